@@ -1,0 +1,21 @@
+#pragma once
+// What the endpoint handlers reach beyond the request: the platform seams and the one bridge
+// supervisor. Built once in the agent role; tests build their own with fakes.
+
+#include <functional>
+
+namespace dravok {
+
+class BridgeSupervisor;
+class Spooler;
+class SerialPorts;
+
+struct AgentServices {
+  BridgeSupervisor* bridge = nullptr;
+  Spooler* spooler = nullptr;
+  SerialPorts* serial = nullptr;
+  // Ends the process; /quit calls it 200 ms after its reply.
+  std::function<void()> exitProcess;
+};
+
+}  // namespace dravok

@@ -1,0 +1,365 @@
+#include "common/json_codec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/utf.h"
+
+namespace dravok::json {
+
+void writeString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '<':
+        case '>':
+        case '&':
+          // Keeps a reply harmless when a browser sniffs it as HTML.
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+          break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t cp = utf::decode(s, i);
+    if (cp == utf::kReplacement && i - start == 1) {
+      out += "\\ufffd";
+    } else if (cp == 0x2028 || cp == 0x2029) {
+      // Line and paragraph separators end a line in JavaScript source.
+      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(s.substr(start, i - start));
+    }
+  }
+  out.push_back('"');
+}
+
+void writeNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  // The shortest digits that read back to the same double, from the scientific form.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  const std::size_t e = sci.find('e');
+  int exp10 = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+  std::string_view mant = sci.substr(0, e);
+  const bool negative = mant.front() == '-';
+  if (negative) mant.remove_prefix(1);
+  std::string digits;
+  for (char c : mant) {
+    if (c != '.') digits.push_back(c);
+  }
+  const double a = std::fabs(d);
+  // Plain digits in the everyday range, exponent form only for the very small and very large.
+  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+    out.append(sci.substr(0, e));
+    out.push_back('e');
+    out.push_back(exp10 < 0 ? '-' : '+');
+    out += std::to_string(exp10 < 0 ? -exp10 : exp10);
+    return;
+  }
+  if (negative) out.push_back('-');
+  const int point = exp10 + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+}
+
+void writeInteger(std::string& out, std::int64_t n) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+void writeValue(std::string& out, const bj::value& v) {
+  switch (v.kind()) {
+    case bj::kind::null:
+      out += "null";
+      break;
+    case bj::kind::bool_:
+      out += v.get_bool() ? "true" : "false";
+      break;
+    case bj::kind::int64:
+      writeInteger(out, v.get_int64());
+      break;
+    case bj::kind::uint64: {
+      char buf[32];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.get_uint64());
+      out.append(buf, r.ptr);
+      break;
+    }
+    case bj::kind::double_:
+      writeNumber(out, v.get_double());
+      break;
+    case bj::kind::string:
+      writeString(out, v.get_string());
+      break;
+    case bj::kind::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& item : v.get_array()) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeValue(out, item);
+      }
+      out.push_back(']');
+      break;
+    }
+    case bj::kind::object: {
+      const auto& obj = v.get_object();
+      std::vector<const bj::key_value_pair*> items;
+      items.reserve(obj.size());
+      for (const auto& kv : obj) items.push_back(&kv);
+      std::sort(items.begin(), items.end(),
+                [](const auto* a, const auto* b) { return a->key() < b->key(); });
+      out.push_back('{');
+      bool first = true;
+      for (const auto* kv : items) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeString(out, kv->key());
+        out.push_back(':');
+        writeValue(out, kv->value());
+      }
+      out.push_back('}');
+      break;
+    }
+  }
+}
+
+void Map::write(std::string& out) const {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [key, encoded] : entries_) {
+    if (!first) out.push_back(',');
+    first = false;
+    writeString(out, key);
+    out.push_back(':');
+    out += encoded;
+  }
+  out.push_back('}');
+}
+
+std::string indent(std::string_view compact, std::string_view unit) {
+  std::string out;
+  int depth = 0;
+  bool inString = false;
+  auto newline = [&](int level) {
+    out.push_back('\n');
+    for (int k = 0; k < level; ++k) out.append(unit);
+  };
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
+    if (inString) {
+      out.push_back(c);
+      if (c == '\\' && i + 1 < compact.size()) {
+        out.push_back(compact[++i]);
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        out.push_back(c);
+        break;
+      case '{':
+      case '[': {
+        out.push_back(c);
+        const char close = c == '{' ? '}' : ']';
+        if (i + 1 < compact.size() && compact[i + 1] == close) {
+          out.push_back(close);
+          ++i;
+        } else {
+          newline(++depth);
+        }
+        break;
+      }
+      case '}':
+      case ']':
+        newline(--depth);
+        out.push_back(c);
+        break;
+      case ',':
+        out.push_back(c);
+        newline(depth);
+        break;
+      case ':':
+        out += ": ";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+Result<bj::value> parseFirst(std::string_view text) {
+  bj::parse_options options;
+  options.allow_invalid_utf8 = true;  // such text is kept, with U+FFFD in place of bad bytes
+  options.max_depth = 10000;
+  bj::stream_parser parser({}, options);
+  bj::error_code ec;
+  parser.write_some(text.data(), text.size(), ec);
+  if (!ec && !parser.done()) parser.finish(ec);
+  if (ec) return Error{ec.message()};
+  return parser.release();
+}
+
+void numbersToDouble(bj::value& v) {
+  switch (v.kind()) {
+    case bj::kind::int64:
+      v = static_cast<double>(v.get_int64());
+      break;
+    case bj::kind::uint64:
+      v = static_cast<double>(v.get_uint64());
+      break;
+    case bj::kind::array:
+      for (auto& item : v.get_array()) numbersToDouble(item);
+      break;
+    case bj::kind::object:
+      for (auto& kv : v.get_object()) numbersToDouble(kv.value());
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+const char* kindName(const bj::value& v) {
+  switch (v.kind()) {
+    case bj::kind::null:
+      return "null";
+    case bj::kind::bool_:
+      return "bool";
+    case bj::kind::int64:
+    case bj::kind::uint64:
+    case bj::kind::double_:
+      return "number";
+    case bj::kind::string:
+      return "string";
+    case bj::kind::array:
+      return "array";
+    case bj::kind::object:
+      return "object";
+  }
+  return "value";
+}
+}  // namespace
+
+Error typeError(const bj::value& v, std::string_view target) {
+  return Error{std::string("cannot decode JSON ") + kindName(v) + " into " + std::string(target)};
+}
+
+bool keyMatchesFold(std::string_view key, std::string_view fieldKey) {
+  if (key.size() != fieldKey.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(key[i]) != lower(fieldKey[i])) return false;
+  }
+  return true;
+}
+
+Status decodeValue(const bj::value& v, std::string& out) {
+  if (v.is_null()) return {};
+  if (!v.is_string()) return typeError(v, "text");
+  out = utf::sanitize(v.get_string());
+  return {};
+}
+
+Status decodeValue(const bj::value& v, bool& out) {
+  if (v.is_null()) return {};
+  if (!v.is_bool()) return typeError(v, "bool");
+  out = v.get_bool();
+  return {};
+}
+
+Status decodeValue(const bj::value& v, std::int64_t& out) {
+  if (v.is_null()) return {};
+  if (v.is_int64()) {
+    out = v.get_int64();
+    return {};
+  }
+  if (v.is_uint64() &&
+      v.get_uint64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    out = static_cast<std::int64_t>(v.get_uint64());
+    return {};
+  }
+  // A fraction, an exponent or a number outside the 64-bit range is not an integer here.
+  if (v.is_number()) return Error{"JSON number is not a 64-bit integer"};
+  return typeError(v, "integer");
+}
+
+Status decodeValue(const bj::value& v, double& out) {
+  if (v.is_null()) return {};
+  if (!v.is_number()) return typeError(v, "number");
+  out = v.to_number<double>();
+  return {};
+}
+
+Status decodeValue(const bj::value& v, bj::object& out) {
+  if (v.is_null()) return {};
+  if (!v.is_object()) return typeError(v, "object");
+  out = v.get_object();
+  return {};
+}
+
+Status decodeValue(const bj::value& v, bj::value& out) {
+  out = v;
+  return {};
+}
+
+}  // namespace dravok::json

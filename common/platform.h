@@ -1,0 +1,39 @@
+#pragma once
+// Small process-level facts that differ per platform. Text is UTF-8.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace dravok {
+
+// The environment variable, or "" when unset.
+std::string getEnv(const char* name);
+
+// The user's roaming configuration folder ("" when unknown).
+std::string roamingConfigDir();
+
+// Full path of the running executable, "" when the system does not tell.
+std::string executablePath();
+
+// A filesystem path from UTF-8 text, and back.
+inline std::filesystem::path fsPath(const std::string& utf8) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+inline std::string utf8Path(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
+inline constexpr char kPathSeparator =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+// fopen with a UTF-8 path.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+}  // namespace dravok

@@ -1,0 +1,32 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "common/platform.h"
+
+namespace dravok {
+
+std::string getEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string roamingConfigDir() {
+  std::string xdg = getEnv("XDG_CONFIG_HOME");
+  if (!xdg.empty()) return xdg;
+  std::string home = getEnv("HOME");
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string executablePath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+}  // namespace dravok

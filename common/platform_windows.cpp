@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "common/platform.h"
+#include "common/utf.h"
+
+namespace dravok {
+
+std::string getEnv(const char* name) {
+  const std::wstring wname = utf::toWide(name);
+  const DWORD need = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+  if (need == 0) return {};
+  std::wstring value(need, L'\0');
+  const DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), need);
+  if (got == 0 || got >= need) return {};
+  value.resize(got);
+  return utf::fromWide(value);
+}
+
+std::string roamingConfigDir() {
+  return getEnv("AppData");
+}
+
+std::string executablePath() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return utf::fromWide(std::wstring_view(buf.data(), n));
+    if (buf.size() > 32768) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+  return _wfopen(utf::toWide(path).c_str(), utf::toWide(mode).c_str());
+}
+
+}  // namespace dravok
