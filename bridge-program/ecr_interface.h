@@ -1,0 +1,116 @@
+#pragma once
+// The bridge's only way to the register: the operations, message tags and record fields of the
+// terminal vendor's integration library that the bridge uses. The default implementation loads
+// PCPOSOKC.dll from the bridge's own folder; unit tests use a scripted fake.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace pos {
+
+// Message tags. Any number may travel ("raw" sends tags by name or value), so this is an open
+// enumeration.
+enum class Tags : int {
+  msgREQ_GMP3Echo = 1,
+  msgREQ_GMP3Pair = 3,
+  msgREQ_Ping = 11,
+  msgREQ_RcptBegin = 15,
+  msgREQ_ReceiptEnd = 17,
+  msgREQ_DoTran = 19,
+  msgREQ_GetReceiptTot = 21,
+  msgREQ_DoPayment = 23,
+  msgREQ_InfoInquiry = 25,
+  msgRSP_InfoInquiry = 26,
+  msgREQ_PrintReport = 31,
+  msgREQ_CashierLogin = 41,
+  msgREQ_ChangeEcrMode = 43,
+  msgREQ_BatchTran = 57,
+};
+
+// The tag's name, or its number as text when it has none.
+std::string tagName(Tags tag);
+// A tag by its name, or by its value written as a decimal number.
+std::optional<Tags> tagFromText(std::string_view text);
+
+struct BatchTranItem {
+  std::string ProcessType, DepartId, CollId, Quantity, UnitPrice, Barcode, Rate, TaxRate, UnitCode,
+      ItemName, Amount, TranId, FreeText;
+};
+
+// One request or response record. Every field is text except BatchTranItems and ResponsedTag.
+struct Members {
+  // Set in requests.
+  std::string DocumentType, PaymentType, Amount, CurrIndex, InstallmentCnt, TranAction,
+      InternalErrNum, ProcessType, CollectionId, CashierId, CashierPwd, EcrMode, ReportType,
+      BatchItemCnt;
+  std::vector<BatchTranItem> BatchTranItems;
+  // Read from responses (InternalErrNum, EcrMode and Amount above too).
+  Tags ResponsedTag{0};
+  std::string FiscalId, ZNum, AppVersion, TranStatus, ReceiptNum, AuthCode, CardNum, CardPrefix;
+};
+
+// The text fields of Members by name, for "raw" and for carrying records over the library's ABI.
+struct TextField {
+  std::string_view name;
+  std::string Members::*member;
+};
+std::span<const TextField> membersTextFields();
+const TextField* findTextField(std::string_view name);
+
+struct BatchItemField {
+  std::string_view name;
+  std::string BatchTranItem::*member;
+};
+std::span<const BatchItemField> batchItemFields();
+
+enum class COMMTYPE : int { RS232 = 1, TCPIP = 2 };
+
+struct CommMedia {
+  int iSelectedMedia = 0;
+  std::string strSerialPort;
+  std::string strServerAddr;
+  int iServerPort = 0;
+};
+
+// Thrown by an implementation when the library itself fails (not when the register answers with
+// an error code); callers log it and let it travel on.
+struct EcrException {
+  std::string message;
+};
+
+// One connection's worth of library state; made anew per connection.
+class EcrInterface {
+ public:
+  virtual ~EcrInterface() = default;
+  virtual void SetLogStat(bool on, const std::string& folder) = 0;
+  virtual void SetDeviceInfo(const std::string& vendor, const std::string& model,
+                             const std::string& version) = 0;
+  // 0 when open, else an error code.
+  virtual int COMM_Open(COMMTYPE type, const CommMedia& media) = 0;
+  // 0 when the exchange completed; negative values are link failures. Fills the response.
+  virtual int SendCmd2ECR(Tags tag, const Members& request, Members& response) = 0;
+  // May throw EcrException.
+  virtual void COMM_Close() = 0;
+};
+
+// The library as a whole: the constructor of EcrInterface and its three static explanation
+// functions.
+class EcrLibrary {
+ public:
+  virtual ~EcrLibrary() = default;
+  virtual std::unique_ptr<EcrInterface> create() = 0;
+  virtual std::string GetErrorExplain(int code) = 0;
+  virtual std::string GetECRStatExplain(int mode) = 0;
+  virtual std::string GetTranStatusExplain(int status) = 0;
+};
+
+// Loads PCPOSOKC.dll (libPCPOSOKC.so natively) from the given folder.
+dravok::Result<std::unique_ptr<EcrLibrary>> loadEcrLibrary(const std::string& folder);
+
+}  // namespace pos

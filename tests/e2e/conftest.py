@@ -1,0 +1,35 @@
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from tilllib.agent import Agent  # noqa: E402
+from tilllib.paths import DRAVOK_EXE  # noqa: E402
+from tilllib.wine import WinePrefix  # noqa: E402
+
+
+@pytest.fixture(scope="session")
+def wine_prefix():
+    """One booted Wine prefix for the whole run; every process in it ends with the run."""
+    if not DRAVOK_EXE.exists():
+        pytest.fail(f"{DRAVOK_EXE} is missing: build the windows preset first")
+    prefix = WinePrefix().boot()
+    yield prefix
+    prefix.stop()
+
+
+@pytest.fixture
+def fresh_prefix():
+    """A prefix of its own, for tests that need an untouched application folder."""
+    prefix = WinePrefix().boot()
+    yield prefix
+    prefix.stop()
+
+
+@pytest.fixture
+def agent(wine_prefix):
+    a = Agent(wine_prefix).start()
+    yield a
+    a.stop()

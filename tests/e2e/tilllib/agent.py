@@ -1,0 +1,54 @@
+import shutil
+import subprocess
+import time
+
+from . import net
+from .paths import DRAVOK_EXE
+
+
+class Agent:
+    """dravok.exe under Wine in a given prefix, as the agent role."""
+
+    def __init__(self, prefix, exe=DRAVOK_EXE, args=("--sessiz",)):
+        self.prefix = prefix
+        self.exe = exe
+        self.args = list(args)
+        self.proc = None
+
+    def start(self, wait=True, timeout=60):
+        if net.port_open(net.AGENT_PORT):
+            raise RuntimeError("port 17788 is already taken by another process")
+        self.proc = self.prefix.popen([self.exe] + self.args)
+        if wait and not net.wait_port(net.AGENT_PORT, timeout):
+            self.stop()
+            raise RuntimeError("agent did not start listening")
+        return self
+
+    def get(self, path, **kw):
+        return net.request("GET", path, **kw)
+
+    def post(self, path, body=None, **kw):
+        return net.request("POST", path, body=body, **kw)
+
+    def log_text(self):
+        p = self.prefix.app_dir() / "nimbrel.log"
+        return p.read_text(encoding="utf-8") if p.exists() else ""
+
+    def stop(self):
+        """Asks the agent to quit; ends this prefix's processes when it does not."""
+        if self.proc is None:
+            return
+        if self.proc.poll() is None and net.port_open(net.AGENT_PORT):
+            try:
+                net.request("POST", "/quit", timeout=5)
+            except OSError:
+                pass
+            net.wait_port_closed(net.AGENT_PORT, 10)
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+        if net.port_open(net.AGENT_PORT):
+            self.prefix.kill_all()
+        self.proc = None

@@ -1,0 +1,66 @@
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+
+class WinePrefix:
+    """A throw-away Wine prefix; stop() ends every process of this prefix and nothing else."""
+
+    def __init__(self, root=None):
+        self.path = Path(root or tempfile.mkdtemp(prefix="dravok-wine-"))
+        self.env = dict(os.environ)
+        self.env.update(
+            WINEPREFIX=str(self.path),
+            WINEDEBUG=os.environ.get("DRAVOK_WINEDEBUG", "-all"),
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+            WINEARCH="win64",
+        )
+        self.env.pop("DISPLAY", None)
+
+    def boot(self):
+        subprocess.run(["wineboot", "-i"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
+        return self
+
+    def local_appdata(self):
+        """Unix path of the prefix's LOCALAPPDATA."""
+        users = [p for p in glob.glob(str(self.path / "drive_c" / "users" / "*"))
+                 if os.path.basename(p) not in ("Public",)]
+        return Path(users[0]) / "AppData" / "Local"
+
+    def app_dir(self):
+        return self.local_appdata() / "Talvoren" / "Nimbrel"
+
+    def popen(self, args, **kw):
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        kw.setdefault("stderr", subprocess.DEVNULL)
+        return subprocess.Popen(["wine"] + [str(a) for a in args], env=self.env, **kw)
+
+    def run(self, args, timeout=120, **kw):
+        kw.setdefault("capture_output", True)
+        return subprocess.run(["wine"] + [str(a) for a in args], env=self.env, timeout=timeout,
+                              **kw)
+
+    def reg_add(self, key, name, value, kind="REG_SZ"):
+        self.run(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"], check=True)
+
+    def dosdevice(self, name, target):
+        """Points a DOS device such as com5 at a Unix path (a pseudo-terminal)."""
+        link = self.path / "dosdevices" / name.lower()
+        if link.is_symlink() or link.exists():
+            link.unlink()
+        link.symlink_to(target)
+
+    def kill_all(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+
+    def stop(self, remove=True):
+        self.kill_all()
+        if remove:
+            shutil.rmtree(self.path, ignore_errors=True)

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Starts the simulated till and dravok.exe under Wine, prints where to look, and waits.
+
+--check starts everything, shows that the agent answers, and stops again (used by the tests).
+"""
+import signal
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+
+from tilllib import net  # noqa: E402
+from tilllib.agent import Agent  # noqa: E402
+from tilllib.wine import WinePrefix  # noqa: E402
+
+
+def main():
+    check = "--check" in sys.argv
+    stack = []  # things to stop, last started first
+    try:
+        print("Wine prefix hazırlanıyor…", flush=True)
+        prefix = WinePrefix().boot()
+        stack.append(prefix.stop)
+
+        agent = Agent(prefix).start()
+        stack.append(agent.stop)
+
+        ping = net.request("GET", "/ping")
+        print()
+        print(f"Ajan çalışıyor: http://{net.AGENT_HOST}:{net.AGENT_PORT}/  ({ping.body.decode().strip()})")
+        print(f"Wine prefix:    {prefix.path}")
+        print(f"Uygulama klasörü: {prefix.app_dir()}")
+        if check:
+            return 0
+        print("\nDurdurmak için Ctrl-C.", flush=True)
+        signal.sigwait({signal.SIGINT, signal.SIGTERM}) if hasattr(signal, "sigwait") else time.sleep(1e9)
+        return 0
+    finally:
+        for stop in reversed(stack):
+            try:
+                stop()
+            except Exception as e:  # keep stopping the rest
+                print(f"durdurma hatası: {e}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM})
+    sys.exit(main())
