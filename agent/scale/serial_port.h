@@ -1,0 +1,51 @@
+#pragma once
+// One open serial port for one scale transaction, and the list of the system's serial ports.
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/scale/scale_config.h"
+#include "agent/scale/serial_ports.h"
+#include "common/result.h"
+
+namespace dravok {
+
+// Owned by the task that opened it; closed by Close or, at the latest, when it goes away.
+class serialPort {
+ public:
+  serialPort(SerialPorts& ports, SerialHandle h) : ports_(&ports), h(h), open_(true) {}
+  serialPort(serialPort&& other) noexcept;
+  serialPort& operator=(serialPort&& other) noexcept;
+  serialPort(const serialPort&) = delete;
+  serialPort& operator=(const serialPort&) = delete;
+  ~serialPort() { Close(); }
+
+  Status Write(std::string_view data);
+  // Everything that arrived within the span: stops early only at 4096 bytes (up to 4351 can
+  // come back, the limit is checked before each read) or when a read fails. Never an error.
+  std::string ReadFor(std::chrono::milliseconds span);
+  void Close();
+
+ private:
+  SerialPorts* ports_;
+  SerialHandle h;
+  bool open_;
+};
+
+inline constexpr std::size_t kReadChunk = 256;
+inline constexpr std::size_t kReadCap = 4096;
+
+// Opens settings.Port with the scale's line settings, no flow control and short read timeouts.
+Result<serialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings);
+
+// {"name": port name such as COM3, "device": the system's device behind it}.
+using PortEntry = std::map<std::string, std::string>;
+
+// The serial map's entries, shorter names first, equal lengths in byte order. A missing map is
+// an empty list; this listing reports no error.
+Result<std::vector<PortEntry>> listSerialPorts(SerialPorts& ports);
+
+}  // namespace dravok
