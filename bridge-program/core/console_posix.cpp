@@ -1,0 +1,7 @@
+#include "bridge-program/core/console.h"
+
+namespace kopru {
+
+void PrepareConsole() {}
+
+}  // namespace kopru

@@ -1,0 +1,11 @@
+#pragma once
+#include <boost/json.hpp>
+#include <string_view>
+
+namespace kopru {
+
+// One request: a JSON object (null counts as an empty one) and nothing after it but white
+// space. Throws BridgeError with the reader's message otherwise.
+boost::json::object DecodeRequest(std::string_view text);
+
+}  // namespace kopru

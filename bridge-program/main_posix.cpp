@@ -1,0 +1,8 @@
+#include <string>
+#include <vector>
+
+#include "bridge-program/core/bridge_entry.h"
+
+int main(int argc, char** argv) {
+  return kopru::BridgeEntry(std::vector<std::string>(argv, argv + argc));
+}

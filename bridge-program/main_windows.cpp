@@ -1,0 +1,13 @@
+// Entry of pos-kopru.exe: the arguments arrive as UTF-16 and go on as UTF-8.
+#include <string>
+#include <vector>
+
+#include "bridge-program/core/bridge_entry.h"
+#include "common/utf.h"
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) args.push_back(dravok::utf::fromWide(argv[i]));
+  return kopru::BridgeEntry(args);
+}
