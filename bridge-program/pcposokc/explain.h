@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace pcpos {
+
+// Turkish texts for result codes (the library's negative ones and the register's own), register
+// modes and transaction statuses. Unknown numbers get a text naming the number.
+std::string errorExplain(int code);
+std::string ecrStatExplain(int mode);
+std::string tranStatusExplain(int status);
+
+}  // namespace pcpos

@@ -1,0 +1,119 @@
+// Serial link on a tty (natively; the tests use a pseudo-terminal).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include "bridge-program/pcposokc/ecr_errors.h"
+#include "bridge-program/pcposokc/transport.h"
+#include "common/app_dir.h"
+#include "common/platform.h"
+
+namespace pcpos {
+namespace {
+
+int msUntil(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
+}
+
+std::string devicePath(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool com = lower.size() > 3 && lower.starts_with("com") &&
+                   std::all_of(lower.begin() + 3, lower.end(),
+                               [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (!com) return name;
+  const std::string dosdevices = dravok::getEnv("PCPOSOKC_DOSDEVICES");
+  if (!dosdevices.empty()) return dravok::joinPath(dosdevices, lower);
+  return "/dev/ttyS" + std::to_string(std::stoi(lower.substr(3)) - 1);
+}
+
+class SerialTransport : public Transport {
+ public:
+  explicit SerialTransport(std::string name) : name_(std::move(name)) {}
+  ~SerialTransport() override { close(); }
+
+  int open(Clock::time_point) override {
+    close();
+    if (name_.empty()) return ECR_ERR_PARAM;
+    fd_ = ::open(devicePath(name_).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return ECR_ERR_OPEN;
+    termios tio{};
+    if (tcgetattr(fd_, &tio) == 0) {
+      cfmakeraw(&tio);
+      cfsetispeed(&tio, B115200);
+      cfsetospeed(&tio, B115200);
+      tio.c_cflag |= CLOCAL | CREAD;
+      tcsetattr(fd_, TCSANOW, &tio);
+    }
+    tcflush(fd_, TCIOFLUSH);
+    return ECR_OK;
+  }
+
+  bool isOpen() const override { return fd_ >= 0; }
+
+  int write(const std::string& bytes, Clock::time_point deadline) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      if (fd_ < 0) return ECR_ERR_LINK;
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return ECR_ERR_LINK;
+      pollfd p{fd_, POLLOUT, 0};
+      if (poll(&p, 1, msUntil(deadline)) == 0) return ECR_ERR_TIMEOUT;
+    }
+    return ECR_OK;
+  }
+
+  int read(std::string& out, Clock::time_point deadline) override {
+    for (;;) {
+      if (fd_ < 0) return ECR_ERR_LINK;
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, msUntil(deadline));
+      if (ready == 0) return ECR_OK;
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return ECR_ERR_LINK;
+      }
+      char buf[4096];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, static_cast<std::size_t>(n));
+        return ECR_OK;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      return ECR_ERR_LINK;
+    }
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string describe() const override { return name_ + " (" + devicePath(name_) + ")"; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> makeSerialTransport(const std::string& name) {
+  return std::make_unique<SerialTransport>(name);
+}
+
+}  // namespace pcpos

@@ -1,0 +1,112 @@
+// Serial link on a COM port (the register's USB virtual COM port).
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "bridge-program/pcposokc/ecr_errors.h"
+#include "bridge-program/pcposokc/transport.h"
+#include "common/utf.h"
+
+namespace pcpos {
+namespace {
+
+DWORD msUntil(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<DWORD>(std::clamp<long long>(left, 1, 24 * 3600 * 1000));
+}
+
+class SerialTransport : public Transport {
+ public:
+  explicit SerialTransport(std::string name) : name_(std::move(name)) {}
+  ~SerialTransport() override { close(); }
+
+  int open(Clock::time_point) override {
+    close();
+    if (name_.empty()) return ECR_ERR_PARAM;
+    const std::string path = name_.starts_with("\\\\.\\") ? name_ : "\\\\.\\" + name_;
+    handle_ = CreateFileW(dravok::utf::toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                          0,              // no sharing: the register has one master
+                          nullptr,        // default security
+                          OPEN_EXISTING,  // ports exist or not
+                          0,              // synchronous; time limits come from the port
+                          nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return ECR_ERR_OPEN;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    // Virtual COM ports of registers ignore the line settings; a port that refuses them is
+    // still used.
+    if (GetCommState(handle_, &dcb)) {
+      dcb.BaudRate = CBR_115200;
+      dcb.ByteSize = 8;
+      dcb.Parity = NOPARITY;
+      dcb.StopBits = ONESTOPBIT;
+      dcb.fBinary = TRUE;
+      dcb.fParity = FALSE;
+      dcb.fOutxCtsFlow = FALSE;
+      dcb.fOutxDsrFlow = FALSE;
+      dcb.fDtrControl = DTR_CONTROL_ENABLE;
+      dcb.fRtsControl = RTS_CONTROL_ENABLE;
+      dcb.fOutX = FALSE;
+      dcb.fInX = FALSE;
+      SetCommState(handle_, &dcb);
+    }
+    PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    return ECR_OK;
+  }
+
+  bool isOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+
+  int write(const std::string& bytes, Clock::time_point deadline) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      if (!isOpen()) return ECR_ERR_LINK;
+      COMMTIMEOUTS t{};
+      t.WriteTotalTimeoutConstant = msUntil(deadline);
+      SetCommTimeouts(handle_, &t);
+      DWORD wrote = 0;
+      if (!WriteFile(handle_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
+                     nullptr)) {
+        return ECR_ERR_LINK;
+      }
+      if (wrote == 0) return ECR_ERR_TIMEOUT;
+      done += wrote;
+    }
+    return ECR_OK;
+  }
+
+  int read(std::string& out, Clock::time_point deadline) override {
+    if (!isOpen()) return ECR_ERR_LINK;
+    // Returns as soon as a byte is there, or empty when the time is up.
+    COMMTIMEOUTS t{};
+    t.ReadIntervalTimeout = MAXDWORD;
+    t.ReadTotalTimeoutMultiplier = MAXDWORD;
+    t.ReadTotalTimeoutConstant = msUntil(deadline);
+    if (!SetCommTimeouts(handle_, &t)) return ECR_ERR_LINK;
+    char buf[4096];
+    DWORD got = 0;
+    if (!ReadFile(handle_, buf, sizeof buf, &got, nullptr)) return ECR_ERR_LINK;
+    out.append(buf, got);
+    return ECR_OK;
+  }
+
+  void close() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+  std::string describe() const override { return name_; }
+
+ private:
+  std::string name_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> makeSerialTransport(const std::string& name) {
+  return std::make_unique<SerialTransport>(name);
+}
+
+}  // namespace pcpos

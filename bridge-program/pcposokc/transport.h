@@ -1,0 +1,33 @@
+#pragma once
+// The byte link to the register: a TCP connection or a serial port.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace pcpos {
+
+using Clock = std::chrono::steady_clock;
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Opens (or opens again) the link; 0 or an ECR_ERRORS value.
+  virtual int open(Clock::time_point deadline) = 0;
+  virtual bool isOpen() const = 0;
+  // Writes every byte; 0 or an ECR_ERRORS value.
+  virtual int write(const std::string& bytes, Clock::time_point deadline) = 0;
+  // Appends what arrives, waiting for at least one byte until the deadline. 0 with nothing
+  // appended means the time is up; ECR_ERR_LINK means the other side closed the link.
+  virtual int read(std::string& out, Clock::time_point deadline) = 0;
+  virtual void close() = 0;
+  // For the library's log: "TCP 127.0.0.1:41200", "COM3".
+  virtual std::string describe() const = 0;
+};
+
+std::unique_ptr<Transport> makeTcpTransport(const std::string& host, int port);
+// A port name such as COM3. Natively a COMn name maps to PCPOSOKC_DOSDEVICES/comn when that
+// variable names a folder (as in a Wine prefix), else to /dev/ttyS(n-1); a path is used as is.
+std::unique_ptr<Transport> makeSerialTransport(const std::string& name);
+
+}  // namespace pcpos

@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <array>
+
+#include "bridge-program/seam/ecr_interface.h"
+
+namespace pos {
+namespace {
+
+constexpr std::array<TextField, 22> kTextFields{{
+    {"DocumentType", &Members::DocumentType},
+    {"PaymentType", &Members::PaymentType},
+    {"Amount", &Members::Amount},
+    {"CurrIndex", &Members::CurrIndex},
+    {"InstallmentCnt", &Members::InstallmentCnt},
+    {"TranAction", &Members::TranAction},
+    {"InternalErrNum", &Members::InternalErrNum},
+    {"ProcessType", &Members::ProcessType},
+    {"CollectionId", &Members::CollectionId},
+    {"CashierId", &Members::CashierId},
+    {"CashierPwd", &Members::CashierPwd},
+    {"EcrMode", &Members::EcrMode},
+    {"ReportType", &Members::ReportType},
+    {"BatchItemCnt", &Members::BatchItemCnt},
+    {"FiscalId", &Members::FiscalId},
+    {"ZNum", &Members::ZNum},
+    {"AppVersion", &Members::AppVersion},
+    {"TranStatus", &Members::TranStatus},
+    {"ReceiptNum", &Members::ReceiptNum},
+    {"AuthCode", &Members::AuthCode},
+    {"CardNum", &Members::CardNum},
+    {"CardPrefix", &Members::CardPrefix},
+}};
+
+constexpr std::array<BatchItemField, 13> kBatchItemFields{{
+    {"ProcessType", &BatchTranItem::ProcessType},
+    {"DepartId", &BatchTranItem::DepartId},
+    {"CollId", &BatchTranItem::CollId},
+    {"Quantity", &BatchTranItem::Quantity},
+    {"UnitPrice", &BatchTranItem::UnitPrice},
+    {"Barcode", &BatchTranItem::Barcode},
+    {"Rate", &BatchTranItem::Rate},
+    {"TaxRate", &BatchTranItem::TaxRate},
+    {"UnitCode", &BatchTranItem::UnitCode},
+    {"ItemName", &BatchTranItem::ItemName},
+    {"Amount", &BatchTranItem::Amount},
+    {"TranId", &BatchTranItem::TranId},
+    {"FreeText", &BatchTranItem::FreeText},
+}};
+
+}  // namespace
+
+std::span<const TextField> membersTextFields() {
+  return kTextFields;
+}
+
+const TextField* findTextField(std::string_view name) {
+  auto it = std::find_if(kTextFields.begin(), kTextFields.end(),
+                         [&](const TextField& f) { return f.name == name; });
+  return it == kTextFields.end() ? nullptr : &*it;
+}
+
+std::span<const BatchItemField> batchItemFields() {
+  return kBatchItemFields;
+}
+
+}  // namespace pos

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""A fiscal register simulator speaking the PCPOSOKC library's framed protocol.
+
+It listens on TCP (127.0.0.1:41200 by default) and, with --pty, on a pseudo-terminal standing in
+for the register's serial port. A control port takes JSON lines:
+  {"cmd": "faults", "set": {...}}   {"cmd": "clear_faults"}   {"cmd": "state"}
+  {"cmd": "set_state", "set": {...}}   {"cmd": "journal", "since": n}   {"cmd": "clear_journal"}
+  {"cmd": "drop"}   {"cmd": "stop"}
+and answers each with one JSON line. When everything listens, one JSON line goes to standard
+output: {"ready": true, "port": ..., "control_port": ..., "pty": ...}.
+"""
+import argparse
+import json
+import os
+import select
+import socket
+import sys
+import threading
+import time
+import tty
+
+from register_state import DEFAULT_FAULTS, Register
+from wire import FRAME, FrameReader, decode_message, encode_frame, encode_message
+
+
+def garbled(frame: bytes, kind: str) -> bytes:
+    if kind == "cut":
+        return frame[: max(6, len(frame) // 2)]
+    damaged = bytearray(frame)
+    damaged[-3] ^= 0xFF  # a byte of the checksum
+    return bytes(damaged)
+
+
+def serve_link(register, link, recv, send, close):
+    """Reads frames from one link and answers them until the link ends."""
+    reader = FrameReader()
+    while True:
+        data = recv()
+        if not data:
+            return
+        reader.feed(data)
+        while True:
+            nxt = reader.next()
+            if nxt is None:
+                break
+            status, body = nxt
+            if status != FRAME:
+                register.note(link, status)
+                continue
+            message = decode_message(body)
+            if message is None:
+                register.note(link, "bad-message")
+                continue
+            seq, tag, fields = message
+            outcome = register.handle(link, seq, tag, fields)
+            if outcome.delay:
+                time.sleep(outcome.delay)
+            if outcome.drop:
+                close()
+                return
+            if outcome.reply is None:
+                continue
+            rsp_tag, rsp_fields = outcome.reply
+            frame = encode_frame(encode_message(seq, rsp_tag, rsp_fields))
+            if outcome.garble:
+                frame = garbled(frame, outcome.garble)
+            try:
+                send(frame)
+            except OSError:
+                return
+            if outcome.garble == "cut":
+                close()
+                return
+
+
+class TcpServer:
+    """One register, one client at a time: a new connection replaces the old one."""
+
+    def __init__(self, register, host, port):
+        self.register = register
+        self.sock = socket.socket()
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((host, port))
+        self.sock.listen(4)
+        self.port = self.sock.getsockname()[1]
+        self.client = None
+        self.client_lock = threading.Lock()
+        register.drop_hook = self.drop
+
+    def drop(self):
+        with self.client_lock:
+            c, self.client = self.client, None
+        if c is not None:
+            try:
+                c.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            c.close()
+
+    def run(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.drop()
+            with self.client_lock:
+                self.client = conn
+            self.register.note("tcp", "connected")
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        def recv():
+            try:
+                return conn.recv(65536)
+            except OSError:
+                return b""
+
+        def close():
+            with self.client_lock:
+                if self.client is conn:
+                    self.client = None
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            conn.close()
+
+        serve_link(self.register, "tcp", recv, conn.sendall, close)
+        close()
+        self.register.note("tcp", "closed")
+
+
+class PtyLink:
+    """The register's serial port: the simulator holds the master side of a pseudo-terminal."""
+
+    def __init__(self, register, link_path=None):
+        self.register = register
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        tty.setraw(self.master)
+        self.path = os.ttyname(self.slave)
+        if link_path:
+            if os.path.lexists(link_path):
+                os.unlink(link_path)
+            os.symlink(self.path, link_path)
+            self.path = link_path
+
+    def run(self):
+        def recv():
+            while True:
+                ready, _, _ = select.select([self.master], [], [], 1.0)
+                if ready:
+                    try:
+                        return os.read(self.master, 65536)
+                    except OSError:
+                        time.sleep(0.05)  # no reader on the other side yet
+
+        def send(data):
+            os.write(self.master, data)
+
+        serve_link(self.register, "pty", recv, send, lambda: None)
+
+
+class ControlServer:
+    def __init__(self, register, host, port, stop_event):
+        self.register = register
+        self.stop_event = stop_event
+        self.sock = socket.socket()
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((host, port))
+        self.sock.listen(8)
+        self.port = self.sock.getsockname()[1]
+
+    def run(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        with conn, conn.makefile("rwb") as f:
+            for line in f:
+                if not line.strip():
+                    continue
+                try:
+                    reply = self.command(json.loads(line))
+                except Exception as e:  # a bad command is answered, not fatal
+                    reply = {"ok": False, "error": str(e)}
+                f.write((json.dumps(reply, ensure_ascii=False) + "\n").encode("utf-8"))
+                f.flush()
+
+    def command(self, c):
+        r = self.register
+        cmd = c.get("cmd")
+        if cmd == "faults":
+            return {"ok": True, "faults": r.set_faults(c.get("set", {}))}
+        if cmd == "clear_faults":
+            r.clear_faults()
+            return {"ok": True}
+        if cmd == "state":
+            return {"ok": True, "state": r.state()}
+        if cmd == "set_state":
+            return {"ok": True, "state": r.set_state(c.get("set", {}))}
+        if cmd == "journal":
+            return {"ok": True, "entries": r.journal_since(int(c.get("since", 0)))}
+        if cmd == "clear_journal":
+            r.clear_journal()
+            return {"ok": True}
+        if cmd == "drop":
+            if r.drop_hook:
+                r.drop_hook()
+            return {"ok": True}
+        if cmd == "stop":
+            self.stop_event.set()
+            return {"ok": True}
+        raise ValueError(f"unknown command {cmd}")
+
+
+def parse_fault(text):
+    name, eq, value = text.partition("=")
+    if not eq or name not in DEFAULT_FAULTS:
+        raise argparse.ArgumentTypeError(f"fault NAME=VALUE expected, NAME one of "
+                                         f"{', '.join(DEFAULT_FAULTS)}")
+    try:
+        return name, json.loads(value)
+    except json.JSONDecodeError:
+        return name, value
+
+
+def parse_cashier(text):
+    cid, colon, pwd = text.partition(":")
+    if not colon or not cid:
+        raise argparse.ArgumentTypeError("cashier ID:PASSWORD expected")
+    return cid, pwd
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=41200, help="register port (0: any free port)")
+    p.add_argument("--control-port", type=int, default=0, help="control port (0: any free port)")
+    p.add_argument("--pty", action="store_true", help="also serve a pseudo-terminal")
+    p.add_argument("--pty-link", help="symlink to create for the pseudo-terminal")
+    p.add_argument("--journal", help="append every exchange to this JSON-lines file")
+    p.add_argument("--cashier", action="append", type=parse_cashier,
+                   help="ID:PASSWORD (repeatable; default 1:1234)")
+    p.add_argument("--mode", type=int, default=2, choices=(2, 3))
+    p.add_argument("--logged-out", action="store_true", help="no cashier logged in at start")
+    p.add_argument("--fiscal-id", default="JH20000123")
+    p.add_argument("--z-num", type=int, default=42)
+    p.add_argument("--fault", action="append", type=parse_fault, default=[],
+                   help="NAME=VALUE, VALUE as JSON when it reads as JSON (repeatable)")
+    args = p.parse_args(argv)
+
+    cashiers = dict(args.cashier) if args.cashier else {"1": "1234"}
+    first = next(iter(cashiers))
+    register = Register(cashiers=cashiers, mode=args.mode,
+                        cashier=None if args.logged_out or args.mode != 2 else first,
+                        fiscal_id=args.fiscal_id, z_num=args.z_num, journal_path=args.journal,
+                        faults=dict(args.fault))
+    stop = threading.Event()
+    tcp = TcpServer(register, args.host, args.port)
+    control = ControlServer(register, "127.0.0.1", args.control_port, stop)
+    pty = PtyLink(register, args.pty_link) if args.pty or args.pty_link else None
+    for target in (tcp.run, control.run) + ((pty.run,) if pty else ()):
+        threading.Thread(target=target, daemon=True).start()
+    print(json.dumps({"ready": True, "port": tcp.port, "control_port": control.port,
+                      "pty": pty.path if pty else None}), flush=True)
+    try:
+        stop.wait()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,419 @@
+"""The simulated fiscal register: its state, its answer to every message, its faults and the
+journal of everything it received."""
+import copy
+import json
+import secrets
+import threading
+import time
+
+TAG_NAMES = {
+    1: "msgREQ_GMP3Echo", 3: "msgREQ_GMP3Pair", 11: "msgREQ_Ping", 15: "msgREQ_RcptBegin",
+    17: "msgREQ_ReceiptEnd", 19: "msgREQ_DoTran", 21: "msgREQ_GetReceiptTot",
+    23: "msgREQ_DoPayment", 25: "msgREQ_InfoInquiry", 26: "msgRSP_InfoInquiry",
+    31: "msgREQ_PrintReport", 41: "msgREQ_CashierLogin", 43: "msgREQ_ChangeEcrMode",
+    57: "msgREQ_BatchTran",
+}
+
+ECHO, PAIR, PING, RCPT_BEGIN, RCPT_END, DO_TRAN, RCPT_TOT = 1, 3, 11, 15, 17, 19, 21
+DO_PAYMENT, INFO_INQUIRY, INFO_ANSWER, REPORT, LOGIN, MODE, BATCH = 23, 25, 26, 31, 41, 43, 57
+
+# The register's own codes.
+OK, BAD_COMMAND, UNEXPECTED, BAD_ITEM, BAD_PARAM, NO_RECEIPT, RECEIPT_OPEN = 0, 1, 2, 3, 4, 5, 6
+BAD_AMOUNT, BAD_CASHIER, NO_CASHIER, NOT_PAID, PAID_CANNOT_CANCEL = 7, 8, 9, 10, 12
+NOT_SALE_MODE, NOT_ADMIN_MODE, NOT_PAIRED, CARD_TIMEOUT = 15, 16, 18, 244
+
+DEFAULT_FAULTS = {
+    "echo_code": 0,            # echo refused with this code
+    "pair_code": 0,            # pairing refused with this code
+    "no_answer": False,        # true, or a list of tags, received but never answered
+    "delay_ms": 0,             # every answer waits this long
+    "drop_after_payment": "",  # "finished" | "open" | "silent": link dropped, no answer (once)
+    "name_limit": 0,           # lines whose name is longer are refused with code 3
+    "partial_batch": False,    # a refused batch keeps the lines before the refused one
+    "card_timeout": False,     # card payments answered with 244
+    "receipt_open_code": 0,    # receipt open refused with this code (9, 15, 208 ...)
+    "receipt_open_times": 1,   # that many times; 0 = always
+    "report_code": NOT_ADMIN_MODE,  # reports outside admin mode are refused with this code
+    "info_questions": 0,       # card payments ask this many information questions
+    "codes": [],               # [{"tag": t, "code": c, "times": n}], n = 0 for always
+    "garble": None,            # {"tag": t, "kind": "checksum" | "cut"}: one damaged answer
+}
+
+
+class Outcome:
+    """What the link does with a received message."""
+
+    def __init__(self, reply=None, drop=False, delay=0.0, garble=None):
+        self.reply = reply      # (tag, fields) or None for no answer
+        self.drop = drop        # close the link after (instead of) answering
+        self.delay = delay      # seconds before answering
+        self.garble = garble    # None | "checksum" | "cut"
+
+
+def amount_of(text):
+    text = (text or "").strip()
+    return int(text) if text.isdigit() else None
+
+
+class Register:
+    def __init__(self, cashiers=None, mode=2, cashier="1", fiscal_id="JH20000123", z_num=42,
+                 receipt_num=0, app_version="3.2.7", journal_path=None, faults=None):
+        self.lock = threading.RLock()
+        self.cashiers = dict(cashiers or {"1": "1234"})
+        self.mode = mode
+        self.cashier = cashier if cashier in self.cashiers else None
+        self.fiscal_id = fiscal_id
+        self.z_num = z_num
+        self.receipt_num = receipt_num
+        self.app_version = app_version
+        self.tran_status = 1
+        self.lines = []
+        self.total = 0
+        self.payments = []
+        self.paid = 0
+        self.receipts = []       # closed or cancelled receipts: {"num", "lines", "total", ...}
+        self.reports = []        # "X" / "Z"
+        self.session = None
+        self.pending = None      # a card payment waiting for answers to its questions
+        self.faults = copy.deepcopy(DEFAULT_FAULTS)
+        self.journal = []
+        self.journal_path = journal_path
+        self.drop_hook = None    # set by the server: drops the current TCP link
+        if faults:
+            self.set_faults(faults)
+
+    # ---- control ------------------------------------------------------------------------
+
+    def set_faults(self, values):
+        with self.lock:
+            for k, v in values.items():
+                if k not in DEFAULT_FAULTS:
+                    raise ValueError(f"unknown fault {k}")
+                self.faults[k] = v
+            return copy.deepcopy(self.faults)
+
+    def clear_faults(self):
+        with self.lock:
+            self.faults = copy.deepcopy(DEFAULT_FAULTS)
+
+    def set_state(self, values):
+        with self.lock:
+            for k, v in values.items():
+                if k == "cashiers":
+                    self.cashiers = dict(v)
+                elif k in ("mode", "cashier", "tran_status", "z_num", "receipt_num", "fiscal_id",
+                           "app_version", "total", "paid"):
+                    setattr(self, k, v)
+                elif k == "session":
+                    self.session = v
+                else:
+                    raise ValueError(f"unknown state {k}")
+            return self.state()
+
+    def state(self):
+        with self.lock:
+            return {
+                "mode": self.mode, "cashier": self.cashier, "tran_status": self.tran_status,
+                "fiscal_id": self.fiscal_id, "z_num": self.z_num,
+                "receipt_num": self.receipt_num, "lines": copy.deepcopy(self.lines),
+                "total": self.total, "payments": copy.deepcopy(self.payments), "paid": self.paid,
+                "receipts": copy.deepcopy(self.receipts), "reports": list(self.reports),
+                "paired": self.session is not None, "pending_questions":
+                    self.pending["left"] if self.pending else 0,
+            }
+
+    def journal_since(self, n=0):
+        with self.lock:
+            return copy.deepcopy(self.journal[n:])
+
+    def clear_journal(self):
+        with self.lock:
+            self.journal = []
+
+    def note(self, link, what):
+        """Records something that was not a message (a damaged frame, a link event)."""
+        with self.lock:
+            self._record({"link": link, "event": what})
+
+    def _record(self, entry):
+        entry["n"] = len(self.journal)
+        entry["time"] = round(time.time(), 3)
+        self.journal.append(entry)
+        if self.journal_path:
+            with open(self.journal_path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    # ---- messages -----------------------------------------------------------------------
+
+    def handle(self, link, seq, tag, fields):
+        with self.lock:
+            plain = {k: v for k, v in fields if not k.startswith("@") and
+                     not k.startswith("BatchTranItems.")}
+            link_fields = {k: v for k, v in fields if k.startswith("@")}
+            items = _items(fields)
+            entry = {"link": link, "seq": seq, "tag": tag, "name": TAG_NAMES.get(tag, str(tag)),
+                     "fields": plain, "items": items}
+            outcome = self._answer(tag, plain, link_fields, items)
+            f = self.faults
+            if outcome.reply is not None and _tag_listed(f["no_answer"], tag):
+                outcome.reply = None
+            if outcome.reply is not None:
+                g = f["garble"]
+                if g and g.get("tag") == tag:
+                    outcome.garble = g.get("kind", "checksum")
+                    f["garble"] = None
+                outcome.delay = max(outcome.delay, f["delay_ms"] / 1000.0)
+            entry["reply"] = None if outcome.reply is None else {
+                "tag": outcome.reply[0],
+                "fields": {k: v for k, v in outcome.reply[1] if not k.startswith("@")}}
+            entry["code"] = None if outcome.reply is None else \
+                int(dict(outcome.reply[1]).get("InternalErrNum", "0"))
+            if outcome.drop:
+                entry["dropped"] = True
+            if outcome.garble:
+                entry["garbled"] = outcome.garble
+            self._record(entry)
+            return outcome
+
+    def _answer(self, tag, req, link_fields, items):
+        f = self.faults
+        if tag == ECHO:
+            code = f["echo_code"]
+            extra = [("@echo", link_fields.get("@echo", ""))] if code == 0 else []
+            return self._reply(tag, code, extra)
+        if tag == PAIR:
+            if f["pair_code"]:
+                return self._reply(tag, f["pair_code"])
+            self.session = secrets.token_hex(8)
+            return self._reply(tag, OK, [("@session", self.session)] + self._status_fields())
+        if self.session is None or link_fields.get("@session") != self.session:
+            return self._reply(tag, NOT_PAIRED)
+        forced = self._forced_code(tag)
+        if forced is not None:
+            return self._reply(tag, forced)
+        handler = {
+            PING: self._ping, RCPT_BEGIN: self._receipt_begin, BATCH: self._batch,
+            RCPT_TOT: self._receipt_total, DO_PAYMENT: self._payment,
+            INFO_ANSWER: self._info_answer, RCPT_END: self._receipt_end, DO_TRAN: self._do_tran,
+            REPORT: self._report, LOGIN: self._login, MODE: self._change_mode,
+        }.get(tag)
+        if handler is None:
+            return self._reply(tag, BAD_COMMAND)
+        return handler(tag, req, items)
+
+    def _forced_code(self, tag):
+        for rule in self.faults["codes"]:
+            if rule.get("tag") != tag:
+                continue
+            times = rule.get("times", 0)
+            if times == 0:
+                return rule["code"]
+            if times > 0:
+                rule["times"] = times - 1
+                if rule["times"] == 0:
+                    self.faults["codes"] = [r for r in self.faults["codes"] if r is not rule]
+                return rule["code"]
+        return None
+
+    def _status_fields(self):
+        return [("FiscalId", self.fiscal_id), ("ZNum", str(self.z_num)),
+                ("AppVersion", self.app_version), ("EcrMode", str(self.mode)),
+                ("TranStatus", str(self.tran_status)), ("ReceiptNum", str(self.receipt_num))]
+
+    def _reply(self, tag, code, fields=(), rsp_tag=None):
+        out = [("InternalErrNum", f"{code:04d}")] + list(fields)
+        return Outcome(reply=(rsp_tag if rsp_tag is not None else tag + 1, out))
+
+    def _receipt_is_open(self):
+        return self.tran_status in (3, 4)
+
+    def _ping(self, tag, req, items):
+        return self._reply(tag, OK, self._status_fields())
+
+    def _receipt_begin(self, tag, req, items):
+        f = self.faults
+        if f["receipt_open_code"]:
+            code = f["receipt_open_code"]
+            if f["receipt_open_times"] > 0:
+                f["receipt_open_times"] -= 1
+                if f["receipt_open_times"] == 0:
+                    f["receipt_open_code"], f["receipt_open_times"] = 0, 1
+            return self._reply(tag, code)
+        if self._receipt_is_open():
+            return self._reply(tag, RECEIPT_OPEN)
+        if self.mode != 2:
+            return self._reply(tag, NOT_SALE_MODE)
+        if self.cashier is None:
+            return self._reply(tag, NO_CASHIER)
+        self.receipt_num += 1
+        self.lines, self.total, self.payments, self.paid = [], 0, [], 0
+        self.tran_status = 3
+        return self._reply(tag, OK, [("ReceiptNum", str(self.receipt_num)),
+                                     ("ZNum", str(self.z_num)), ("TranStatus", "3")])
+
+    def _batch(self, tag, req, items):
+        if self.tran_status != 3:
+            return self._reply(tag, UNEXPECTED if self.tran_status == 4 else NO_RECEIPT)
+        count = amount_of(req.get("BatchItemCnt"))
+        if count is None or count != len(items) or count == 0:
+            return self._reply(tag, BAD_PARAM)
+        limit = self.faults["name_limit"]
+        accepted = []
+        for item in items:
+            name = item.get("ItemName", "")
+            amount = amount_of(item.get("Amount"))
+            if (limit and len(name) > limit) or amount is None or not name.strip():
+                if self.faults["partial_batch"]:
+                    self._add_lines(accepted)
+                return self._reply(tag, BAD_ITEM, [("TranStatus", "3")])
+            accepted.append(dict(item, amount=amount))
+        self._add_lines(accepted)
+        return self._reply(tag, OK, [("TranStatus", "3"), ("Amount", f"{self.total:012d}")])
+
+    def _add_lines(self, lines):
+        for line in lines:
+            self.lines.append(line)
+            self.total += line["amount"]
+
+    def _receipt_total(self, tag, req, items):
+        if not self._receipt_is_open():
+            return self._reply(tag, NO_RECEIPT)
+        return self._reply(tag, OK, [("Amount", f"{self.total:012d}"),
+                                     ("TranStatus", str(self.tran_status))])
+
+    def _payment(self, tag, req, items):
+        if not self._receipt_is_open():
+            return self._reply(tag, NO_RECEIPT)
+        kind = req.get("PaymentType", "")
+        amount = amount_of(req.get("Amount"))
+        if kind not in ("1", "2") or amount is None:
+            return self._reply(tag, BAD_PARAM)
+        drop = self.faults["drop_after_payment"]
+        if drop:
+            self.faults["drop_after_payment"] = ""
+            if drop == "finished":
+                self._take_payment(kind, amount)
+                self._close_receipt()
+            elif drop == "silent":
+                self.faults["no_answer"] = True
+            return Outcome(drop=True)
+        if kind == "2":
+            if self.faults["card_timeout"]:
+                return self._reply(tag, CARD_TIMEOUT)
+            if amount <= 0 or amount > self.total - self.paid:
+                return self._reply(tag, BAD_AMOUNT)
+            if self.faults["info_questions"] > 0:
+                self.pending = {"kind": kind, "amount": amount,
+                                "left": self.faults["info_questions"]}
+                return self._question()
+        return self._payment_done(kind, amount)
+
+    def _question(self):
+        return self._reply(DO_PAYMENT, OK, [("CardPrefix", "454360"),
+                                            ("Amount", f"{self.pending['amount']:012d}")],
+                           rsp_tag=INFO_INQUIRY)
+
+    def _info_answer(self, tag, req, items):
+        if self.pending is None:
+            return self._reply(tag, UNEXPECTED, rsp_tag=DO_PAYMENT + 1)
+        self.pending["left"] -= 1
+        if self.pending["left"] > 0:
+            return self._question()
+        pending, self.pending = self.pending, None
+        return self._payment_done(pending["kind"], pending["amount"])
+
+    def _take_payment(self, kind, amount):
+        payment = {"type": kind, "amount": amount}
+        if kind == "2":
+            payment["auth_code"] = f"{secrets.randbelow(1000000):06d}"
+        self.payments.append(payment)
+        self.paid += amount
+        self.tran_status = 4
+        return payment
+
+    def _payment_done(self, kind, amount):
+        payment = self._take_payment(kind, amount)
+        fields = [("TranStatus", "4"), ("Amount", f"{amount:012d}")]
+        if kind == "2":
+            fields += [("AuthCode", payment["auth_code"]), ("CardNum", "454360******1234")]
+        return self._reply(DO_PAYMENT, OK, fields)
+
+    def _close_receipt(self, cancelled=False):
+        self.receipts.append({"num": self.receipt_num, "z_num": self.z_num, "lines": self.lines,
+                              "total": self.total, "payments": self.payments,
+                              "cancelled": cancelled})
+        self.tran_status = 1
+        self.pending = None
+
+    def _receipt_end(self, tag, req, items):
+        if not self._receipt_is_open():
+            return self._reply(tag, NO_RECEIPT)
+        if self.paid < self.total:
+            return self._reply(tag, NOT_PAID)
+        self._close_receipt()
+        return self._reply(tag, OK, [("ReceiptNum", str(self.receipt_num)),
+                                     ("ZNum", str(self.z_num)), ("TranStatus", "1")])
+
+    def _do_tran(self, tag, req, items):
+        if req.get("ProcessType") != "A7":
+            return self._reply(tag, BAD_PARAM)
+        if self.tran_status == 4:
+            return self._reply(tag, PAID_CANNOT_CANCEL)
+        if self.tran_status == 3:
+            self._close_receipt(cancelled=True)
+        return self._reply(tag, OK, [("TranStatus", str(self.tran_status))])
+
+    def _report(self, tag, req, items):
+        kind = {"100000": "X", "200000": "Z"}.get(req.get("ReportType", ""))
+        if kind is None:
+            return self._reply(tag, BAD_PARAM)
+        if self._receipt_is_open():
+            return self._reply(tag, RECEIPT_OPEN)
+        if self.mode != 3:
+            return self._reply(tag, self.faults["report_code"])
+        self.reports.append(kind)
+        if kind == "Z":
+            self.z_num += 1
+            self.receipt_num = 0
+        return self._reply(tag, OK, [("ZNum", str(self.z_num))])
+
+    def _login(self, tag, req, items):
+        if self._receipt_is_open():
+            return self._reply(tag, RECEIPT_OPEN)
+        cid, pwd = req.get("CashierId", ""), req.get("CashierPwd", "")
+        if cid not in self.cashiers or self.cashiers[cid] != pwd:
+            return self._reply(tag, BAD_CASHIER)
+        self.cashier = cid
+        return self._reply(tag, OK, [("EcrMode", str(self.mode))])
+
+    def _change_mode(self, tag, req, items):
+        if self._receipt_is_open():
+            return self._reply(tag, RECEIPT_OPEN)
+        mode = req.get("EcrMode", "")
+        if mode == "2":
+            if self.cashier is None:
+                return self._reply(tag, NO_CASHIER)
+            self.mode = 2
+        elif mode == "3":
+            # The admin position logs the cashier out; sale mode needs a login again.
+            self.mode, self.cashier = 3, None
+        else:
+            return self._reply(tag, BAD_PARAM)
+        return self._reply(tag, OK, [("EcrMode", str(self.mode))])
+
+
+def _items(fields):
+    items = {}
+    for k, v in fields:
+        if not k.startswith("BatchTranItems."):
+            continue
+        _, index, name = k.split(".", 2)
+        if index.isdigit():
+            items.setdefault(int(index), {})[name] = v
+    return [items[i] for i in sorted(items)]
+
+
+def _tag_listed(setting, tag):
+    if setting is True:
+        return True
+    return isinstance(setting, list) and tag in setting
