@@ -10,6 +10,9 @@ namespace dravok {
 // The environment variable, or "" when unset.
 std::string getEnv(const char* name);
 
+// Sets (or, with an empty value, removes) an environment variable of this process.
+void setEnv(const char* name, const std::string& value);
+
 // The user's roaming configuration folder ("" when unknown).
 std::string roamingConfigDir();
 

@@ -11,6 +11,14 @@ std::string getEnv(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+void setEnv(const char* name, const std::string& value) {
+  if (value.empty()) {
+    unsetenv(name);
+  } else {
+    setenv(name, value.c_str(), 1);
+  }
+}
+
 std::string roamingConfigDir() {
   std::string xdg = getEnv("XDG_CONFIG_HOME");
   if (!xdg.empty()) return xdg;

@@ -19,6 +19,11 @@ std::string getEnv(const char* name) {
   return utf::fromWide(value);
 }
 
+void setEnv(const char* name, const std::string& value) {
+  const std::wstring wvalue = utf::toWide(value);
+  SetEnvironmentVariableW(utf::toWide(name).c_str(), value.empty() ? nullptr : wvalue.c_str());
+}
+
 std::string roamingConfigDir() {
   return getEnv("AppData");
 }

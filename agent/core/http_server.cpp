@@ -270,25 +270,32 @@ Error HttpServer::serve(Handler handler, ServerTimeouts timeouts) {
   auto* shared = new Handler(std::move(handler));
   auto backoff = std::chrono::milliseconds(0);
   for (;;) {
-    auto ioc = std::make_unique<asio::io_context>(1);
-    beast::error_code ec;
-    tcp::socket socket = impl_->acceptor.accept(*ioc, ec);
-    if (ec) {
-      if (ec == asio::error::bad_descriptor || ec == asio::error::operation_aborted ||
-          !impl_->acceptor.is_open()) {
-        return Error{ec.message()};
+    std::unique_ptr<Connection> connection;
+    {
+      auto ioc = std::make_unique<asio::io_context>(1);
+      beast::error_code ec;
+      tcp::socket socket = impl_->acceptor.accept(*ioc, ec);
+      if (ec) {
+        if (ec == asio::error::bad_descriptor || ec == asio::error::operation_aborted ||
+            !impl_->acceptor.is_open()) {
+          return Error{ec.message()};
+        }
+        // Running out of descriptors or a connection reset before accept passes; try again.
+        backoff = backoff.count() == 0 ? std::chrono::milliseconds(5)
+                                       : std::min(backoff * 2, std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(backoff);
+        continue;
       }
-      // Running out of descriptors or a connection reset before accept passes; try again.
-      backoff = backoff.count() == 0 ? std::chrono::milliseconds(5)
-                                     : std::min(backoff * 2, std::chrono::milliseconds(1000));
-      std::this_thread::sleep_for(backoff);
-      continue;
+      backoff = std::chrono::milliseconds(0);
+      connection =
+          std::make_unique<Connection>(std::move(ioc), std::move(socket), *shared, timeouts);
+      // The moved-from socket still refers to the connection's io_context: it must be gone
+      // before the connection's thread can end and destroy that context.
     }
-    backoff = std::chrono::milliseconds(0);
     try {
-      std::thread([ioc = std::move(ioc), socket = std::move(socket), shared, timeouts]() mutable {
+      std::thread([c = std::move(connection)] {
         try {
-          Connection(std::move(ioc), std::move(socket), *shared, timeouts).run();
+          c->run();
         } catch (...) {
           // A failing connection never takes the server down.
         }
