@@ -33,3 +33,11 @@ def agent(wine_prefix):
     a = Agent(wine_prefix).start()
     yield a
     a.stop()
+
+
+@pytest.fixture(scope="module")
+def module_agent(wine_prefix):
+    """One agent for a whole test module, for tests that leave it as they found it."""
+    a = Agent(wine_prefix).start()
+    yield a
+    a.stop()

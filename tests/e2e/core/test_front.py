@@ -1,0 +1,145 @@
+"""dravok.exe under Wine: the HTTP front, the origin guard and bad input."""
+import socket
+import threading
+import time
+
+import pytest
+
+from tilllib import net
+
+PING_BODY = b'{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
+
+
+def raw_exchange(data, timeout=5.0, read_until_close=True):
+    """Sends raw bytes to the agent and returns what comes back until it closes."""
+    with socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=timeout) as s:
+        s.sendall(data)
+        out = b""
+        s.settimeout(timeout)
+        try:
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                out += chunk
+                if not read_until_close and b"\r\n\r\n" in out:
+                    break
+        except socket.timeout:
+            pass
+        return out
+
+
+def test_ping_answers_exactly_with_the_two_reply_headers(module_agent):
+    out = raw_exchange(b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+    head, body = out.split(b"\r\n\r\n", 1)
+    lines = head.split(b"\r\n")
+    assert lines[0] == b"HTTP/1.1 200 OK"
+    assert lines[1:] == [
+        b"Content-Type: application/json; charset=utf-8",
+        b"Cache-Control: no-store",
+        b"Content-Length: %d" % len(PING_BODY),
+        b"Connection: close",
+    ]
+    assert body == PING_BODY
+
+
+ALLOWED = "https://talvoren.com.tr"
+CORS = ["Access-Control-Allow-Origin", "Vary", "Access-Control-Allow-Methods",
+        "Access-Control-Allow-Headers", "Access-Control-Allow-Private-Network",
+        "Access-Control-Max-Age"]
+
+
+@pytest.mark.parametrize(
+    "method,path,origin,status,echo",
+    [
+        ("OPTIONS", "/print", ALLOWED, 204, True),
+        ("OPTIONS", "/print", "https://evil.example", 403, False),
+        ("OPTIONS", "/print", None, 204, False),
+        ("GET", "/ping", None, 200, False),
+        ("GET", "/ping", "HTTP://LOCALHOST:5173", 200, True),
+        ("GET", "/ping", "http://localhost:5173/", 200, True),
+        ("GET", "/ping", "http://localhost.evil.example", 403, False),
+        ("GET", "/ping", "http://localhost@evil.example", 403, False),
+        ("GET", "/ping", "http://localhost:80/x", 403, False),
+        ("GET", "/ping", "https://localhost", 403, False),
+        ("GET", "/ping", "HTTPS://Talvoren.com.tr//", 200, True),
+        ("GET", "/ping", "null", 403, False),
+        ("GET", "/", "null", 403, False),
+        ("GET", "/ping/", None, 404, False),
+    ],
+)
+def test_origin_guard(module_agent, method, path, origin, status, echo):
+    headers = {"Origin": origin} if origin else {}
+    r = net.request(method, path, headers=headers)
+    assert r.status == status
+    names = [k for k, _ in r.headers]
+    if echo:
+        assert [n for n in names if n in CORS] == CORS
+        assert r.header("Access-Control-Allow-Origin") == origin
+        assert r.header("Access-Control-Allow-Private-Network") == "true"
+    else:
+        assert not any(n in CORS for n in names)
+    if status == 403:
+        assert r.json() == {"error": "Bu site için izin yok: " + origin, "ok": False}
+        assert r.body.startswith(b'{"error":')
+    if status == 204:
+        assert r.body == b""
+    if status == 404:
+        assert r.body == b"404 page not found\n"
+
+
+def test_get_quit_is_refused_and_the_agent_keeps_running(module_agent):
+    r = module_agent.get("/quit")
+    assert r.status == 405
+    assert r.body == b'{"error":"POST gerekli","ok":false}\n'
+    assert module_agent.get("/ping").status == 200
+
+
+def test_non_canonical_path_is_redirected(module_agent):
+    r = module_agent.get("//ping")
+    assert r.status == 301
+    assert r.header("Location") == "/ping"
+
+
+def test_bad_input_never_stops_the_agent(module_agent):
+    assert raw_exchange(b"BLAH\r\n\r\n").startswith(b"HTTP/1.1 400 Bad Request")
+    huge = b"GET /ping HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * (1100 * 1024) + b"\r\n\r\n"
+    assert raw_exchange(huge).startswith(b"HTTP/1.1 431")
+    assert module_agent.get("/ping").body == PING_BODY
+
+
+def test_stalled_request_is_closed_after_20_s_while_others_are_served(module_agent):
+    s = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=40)
+    s.sendall(b"POST /print HTTP/1.1\r\nHost: x\r\nContent-Len")
+    started = time.monotonic()
+    served = 0
+    while time.monotonic() - started < 5:
+        served += module_agent.get("/ping").status == 200
+    assert served > 0
+    s.settimeout(40)
+    assert s.recv(100) == b""  # closed by the agent without a reply
+    waited = time.monotonic() - started
+    s.close()
+    assert 15 < waited < 35, waited
+
+
+def test_two_hundred_concurrent_connections(module_agent):
+    results = []
+    lock = threading.Lock()
+
+    def one():
+        try:
+            r = net.request("GET", "/ping", timeout=60)
+            ok = r.status == 200 and r.body == PING_BODY
+        except OSError:
+            ok = False
+        with lock:
+            results.append(ok)
+
+    threads = [threading.Thread(target=one) for _ in range(200)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results.count(True) == 200
+    assert module_agent.get("/ping").status == 200
