@@ -10,6 +10,7 @@
 #include "agent/core/routes.h"
 #include "agent/core/version.h"
 #include "agent/install/install.h"
+#include "agent/print/spooler.h"
 #include "agent/scale/serial_ports.h"
 #include "common/app_dir.h"
 #include "common/platform.h"
@@ -69,6 +70,7 @@ int agentRole(const std::string& first) {
   static AgentServices services;
   services.bridge = &bridge;
   services.serial = &systemSerialPorts();
+  services.spooler = &systemSpooler();
   services.exitProcess = [] { std::_Exit(0); };
   const Error failure = (*server)->serve(handler(services));
   logLine(failure.message);

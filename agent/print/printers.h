@@ -1,0 +1,38 @@
+#pragma once
+// Printer queues and raw documents through the spooler seam.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/print/spooler.h"
+#include "common/json_codec.h"
+#include "common/result.h"
+
+namespace dravok {
+
+struct PrinterInfo {
+  std::string Name;
+  bool Default = false;
+};
+
+// The queues in the spooler's order, the user's default marked; an empty list is a success. The
+// error is the second enumeration's Windows error, without a prefix.
+Result<std::vector<PrinterInfo>> listPrinters(Spooler& spooler);
+
+// The default printer's name, "" when there is none or it cannot be read.
+std::string defaultPrinter(Spooler& spooler);
+
+// Sends `bytes` to the queue as one RAW document named `docName`. Success means the spooler
+// accepted every byte. Every handle and started document or page is released on every path, in
+// the reverse order of acquisition.
+Status rawPrint(Spooler& spooler, const std::string& printer, const std::string& docName,
+                std::string_view bytes);
+
+}  // namespace dravok
+
+template <>
+struct dravok::json::Record<dravok::PrinterInfo> {
+  static constexpr auto fields =
+      std::make_tuple(field("name", &PrinterInfo::Name), field("default", &PrinterInfo::Default));
+};

@@ -1,0 +1,10 @@
+#include "agent/print/spooler.h"
+
+namespace dravok {
+
+Spooler& systemSpooler() {
+  static const std::unique_ptr<Spooler> spooler = makeSystemSpooler();
+  return *spooler;
+}
+
+}  // namespace dravok

@@ -1,0 +1,250 @@
+#include "agent/print/printers.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/print/case_fold.h"
+#include "agent/print/utf16_ptr.h"
+#include "common/win_error.h"
+#include "tests/unit/print/fake_spooler.h"
+
+namespace dravok {
+namespace {
+
+using testing::FakeSpooler;
+using Calls = std::vector<std::string>;
+
+const std::string kOpen = "OpenPrinterW(Kasa, null)";
+const std::string kStartDoc = "StartDocPrinterW(1, Talvoren fiş, null, RAW)";
+
+struct RawPrintCase {
+  const char* what;
+  std::string failCall;
+  bool shortWrite;
+  std::string error;  // "" for success
+  Calls calls;
+};
+
+TEST(RawPrint, ReleasesWhatWasStartedOnEveryPath) {
+  constexpr std::uint32_t code = 1801;
+  const std::string sys = winErrorText(code);
+  const RawPrintCase cases[] = {
+      {"success",
+       "",
+       false,
+       "",
+       {kOpen, kStartDoc, "StartPagePrinter", "WritePrinter(3)", "EndPagePrinter", "EndDocPrinter",
+        "ClosePrinter"}},
+      {"open fails: nothing to release",
+       "OpenPrinterW",
+       false,
+       "yazıcı açılamadı (" + sys + ")",
+       {kOpen}},
+      {"document fails: close only",
+       "StartDocPrinterW",
+       false,
+       "yazdırma başlatılamadı (" + sys + ")",
+       {kOpen, kStartDoc, "ClosePrinter"}},
+      {"page fails: end document, close",
+       "StartPagePrinter",
+       false,
+       "sayfa başlatılamadı (" + sys + ")",
+       {kOpen, kStartDoc, "StartPagePrinter", "EndDocPrinter", "ClosePrinter"}},
+      {"write fails: end page, end document, close",
+       "WritePrinter",
+       false,
+       "yazıcıya yazılamadı (" + sys + ")",
+       {kOpen, kStartDoc, "StartPagePrinter", "WritePrinter(3)", "EndPagePrinter", "EndDocPrinter",
+        "ClosePrinter"}},
+      {"short write: end page, end document, close",
+       "",
+       true,
+       "veri tam gönderilemedi",
+       {kOpen, kStartDoc, "StartPagePrinter", "WritePrinter(3)", "EndPagePrinter", "EndDocPrinter",
+        "ClosePrinter"}},
+      {"failing releases are ignored",
+       "EndDocPrinter",
+       false,
+       "",
+       {kOpen, kStartDoc, "StartPagePrinter", "WritePrinter(3)", "EndPagePrinter", "EndDocPrinter",
+        "ClosePrinter"}},
+  };
+  for (const auto& c : cases) {
+    FakeSpooler sp;
+    sp.failCall = c.failCall;
+    sp.failCode = code;
+    sp.shortWrite = c.shortWrite;
+    const Status st = rawPrint(sp, "Kasa", "Talvoren fiş", "abc");
+    EXPECT_EQ(sp.calls, c.calls) << c.what;
+    if (c.error.empty()) {
+      EXPECT_TRUE(st.ok()) << c.what;
+    } else {
+      ASSERT_FALSE(st.ok()) << c.what;
+      EXPECT_EQ(st.error().message, c.error) << c.what;
+      EXPECT_EQ(st.error().code, c.shortWrite ? 0u : code) << c.what;
+    }
+  }
+}
+
+TEST(RawPrint, BytesArriveAsOneRawDocument) {
+  FakeSpooler sp;
+  const std::string bytes("\x1b\x40\x00\xff", 4);
+  ASSERT_TRUE(rawPrint(sp, "Mutfak ğ", "Talvoren çekmece", bytes).ok());
+  ASSERT_EQ(sp.documents.size(), 1u);
+  EXPECT_EQ(sp.documents[0].printer, "Mutfak ğ");
+  EXPECT_EQ(sp.documents[0].name, "Talvoren çekmece");
+  EXPECT_EQ(sp.documents[0].bytes, bytes);
+}
+
+TEST(RawPrint, EmptyDocumentIsStartedAndEndedWithoutWrite) {
+  FakeSpooler sp;
+  ASSERT_TRUE(rawPrint(sp, "Kasa", "Talvoren fiş", "").ok());
+  EXPECT_EQ(sp.calls, (Calls{kOpen, kStartDoc, "StartPagePrinter", "EndPagePrinter",
+                             "EndDocPrinter", "ClosePrinter"}));
+}
+
+TEST(RawPrint, NameWithNulIsRefusedBeforeAnyCall) {
+  FakeSpooler sp;
+  const Status st = rawPrint(sp, std::string("Ka\0sa", 5), "Talvoren fiş", "abc");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message, "invalid argument");
+  EXPECT_TRUE(sp.calls.empty());
+}
+
+std::vector<std::pair<std::string, bool>> names(const std::vector<PrinterInfo>& list) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const auto& p : list) out.emplace_back(p.Name, p.Default);
+  return out;
+}
+
+TEST(ListPrinters, NoPrintersIsAnEmptyListEvenWhenTheFirstCallFails) {
+  for (const bool firstFails : {false, true}) {
+    FakeSpooler sp;
+    if (firstFails) sp.failCall = "EnumPrintersW";
+    const auto list = listPrinters(sp);
+    ASSERT_TRUE(list.ok());
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(sp.calls, (Calls{"EnumPrintersW(6, null, 4, null, 0)"}));
+  }
+}
+
+TEST(ListPrinters, DefaultMarkedIgnoringLetterCase) {
+  struct Case {
+    const char* what;
+    std::optional<std::u16string> defaultName;
+    std::vector<std::pair<std::string, bool>> expected;
+  };
+  const Case cases[] = {
+      {"no default", std::nullopt, {{"Kasa Çğüşö", false}, {"Mutfak", false}, {"PDF", false}}},
+      {"exact default", u"Mutfak", {{"Kasa Çğüşö", false}, {"Mutfak", true}, {"PDF", false}}},
+      {"default in other letter case",
+       u"KASA ÇĞÜŞÖ",
+       {{"Kasa Çğüşö", true}, {"Mutfak", false}, {"PDF", false}}},
+      {"default naming no listed queue",
+       u"Başka",
+       {{"Kasa Çğüşö", false}, {"Mutfak", false}, {"PDF", false}}},
+  };
+  for (const auto& c : cases) {
+    FakeSpooler sp;
+    sp.queues = {u"Kasa Çğüşö", u"Mutfak", u"PDF"};
+    sp.defaultName = c.defaultName;
+    const auto list = listPrinters(sp);
+    ASSERT_TRUE(list.ok()) << c.what;
+    EXPECT_EQ(names(*list), c.expected) << c.what;
+  }
+}
+
+TEST(ListPrinters, CallsTheSpoolerTheDocumentedWay) {
+  FakeSpooler sp;
+  sp.queues = {u"A"};
+  sp.defaultName = u"A";
+  ASSERT_TRUE(listPrinters(sp).ok());
+  const std::string size = std::to_string(sizeof(PrinterInfo4) + 4);
+  EXPECT_EQ(sp.calls, (Calls{"EnumPrintersW(6, null, 4, null, 0)",
+                             "EnumPrintersW(6, null, 4, buffer, " + size + ")",
+                             "GetDefaultPrinterW(null, 0)", "GetDefaultPrinterW(buffer, 2)"}));
+}
+
+TEST(ListPrinters, LongNameIsCutTo1024Units) {
+  FakeSpooler sp;
+  sp.queues = {std::u16string(1500, u'Y'), u"B"};
+  const auto list = listPrinters(sp);
+  ASSERT_TRUE(list.ok());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].Name, std::string(1024, 'Y'));
+  EXPECT_EQ((*list)[1].Name, "B");
+}
+
+TEST(ListPrinters, SecondEnumerationErrorIsReturnedWithoutPrefix) {
+  FakeSpooler sp;
+  sp.queues = {u"A"};
+  sp.failCall = "EnumPrintersW";
+  sp.failOccurrence = 2;
+  sp.failCode = 5;
+  const auto list = listPrinters(sp);
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error().message, winErrorText(5));
+  EXPECT_EQ(list.error().code, 5u);
+}
+
+TEST(ListPrinters, CountBeyondTheBufferIsNotRead) {
+  FakeSpooler sp;
+  sp.queues = {u"A", u"B"};
+  sp.reportedCount = 1000;
+  const auto list = listPrinters(sp);
+  ASSERT_TRUE(list.ok());
+  // The buffer holds two records and their names, too short for a third record.
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].Name, "A");
+  EXPECT_EQ((*list)[1].Name, "B");
+}
+
+TEST(DefaultPrinter, EmptyWhenNoneOrUnreadable) {
+  FakeSpooler none;
+  EXPECT_EQ(defaultPrinter(none), "");
+  EXPECT_EQ(none.calls, (Calls{"GetDefaultPrinterW(null, 0)"}));
+
+  FakeSpooler failing;
+  failing.defaultName = u"Kasa";
+  failing.failCall = "GetDefaultPrinterW";
+  EXPECT_EQ(defaultPrinter(failing), "");
+
+  FakeSpooler named;
+  named.defaultName = u"Kasa yazıcısı";
+  EXPECT_EQ(defaultPrinter(named), "Kasa yazıcısı");
+}
+
+TEST(Utf16PtrToString, Cases) {
+  EXPECT_EQ(utf16PtrToString(nullptr), "");
+  EXPECT_EQ(utf16PtrToString(u""), "");
+  EXPECT_EQ(utf16PtrToString(u"Kasa €"), "Kasa €");
+  EXPECT_EQ(utf16PtrToString(u"a\xD800z"), "a\uFFFDz");
+  EXPECT_EQ(utf16PtrToString(u"\xDC00"), "\uFFFD");
+  EXPECT_EQ(utf16PtrToString(u"\U0001F600"), "\U0001F600");
+  const std::u16string exact(1024, u'x');
+  EXPECT_EQ(utf16PtrToString(exact.c_str()), std::string(1024, 'x'));
+  // A pair cut at the limit leaves a lone high surrogate.
+  std::u16string cut(1023, u'x');
+  cut += u"\U0001F600tail";
+  EXPECT_EQ(utf16PtrToString(cut.c_str()), std::string(1023, 'x') + "\uFFFD");
+}
+
+TEST(EqualFold, SimpleCaseFolding) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"Kasa", "KASA", true},     {"ÇĞÜŞÖ", "çğüşö", true}, {"ΣΑΣ", "σας", true},
+      {"\u212A", "k", true},      {"ſ", "S", true},         {"\u1E9E", "ß", true},
+      {"İ", "i", false},          {"ı", "I", false},        {"ß", "ss", false},
+      {"Kasa", "Kasa ", false},   {"", "", true},           {"a", "", false},
+      {"Яндекс", "яНДЕКС", true}, {"Ǆ", "ǆ", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::equalFold(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace dravok
