@@ -12,6 +12,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from tilllib import net  # noqa: E402
 from tilllib.agent import Agent  # noqa: E402
+from tilllib.register import RegisterSim  # noqa: E402
 from tilllib.wine import WinePrefix  # noqa: E402
 
 
@@ -23,6 +24,11 @@ def main():
         prefix = WinePrefix().boot()
         stack.append(prefix.stop)
 
+        # The register simulator on its usual port when that is free.
+        register = RegisterSim(port=0 if net.port_open(41200) else 41200).start()
+        stack.append(register.stop)
+        register.state()  # answers on its control port
+
         agent = Agent(prefix).start()
         stack.append(agent.stop)
 
@@ -30,6 +36,7 @@ def main():
         print()
         print(f"Ajan çalışıyor: http://{net.AGENT_HOST}:{net.AGENT_PORT}/  ({ping.body.decode().strip()})")
         print(f"Wine prefix:    {prefix.path}")
+        print(f"Yazarkasa simülatörü: {register.address} (kontrol portu {register.control_port})")
         print(f"Uygulama klasörü: {prefix.app_dir()}")
         if check:
             return 0
