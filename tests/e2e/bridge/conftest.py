@@ -1,0 +1,45 @@
+"""pos-kopru in service mode against the register simulator: the native build and the Windows
+build under Wine, each in a folder of its own with the library beside it."""
+import pytest
+
+from tilllib.kopru import Kopru
+from tilllib.paths import NATIVE_BUILD, WINDOWS_BUILD
+from tilllib.register import RegisterSim
+from tilllib.wine import WinePrefix
+
+
+@pytest.fixture(scope="session")
+def kopru_wine():
+    prefix = WinePrefix().boot()
+    yield prefix
+    prefix.stop()
+
+
+@pytest.fixture(params=["native", "wine"])
+def make_kopru(request):
+    """make_kopru() gives a bridge, not yet started, for the platform under test."""
+    made = []
+
+    def make():
+        if request.param == "native":
+            exe = NATIVE_BUILD / "bridge-program" / "pos-kopru"
+            if not exe.exists():
+                pytest.fail(f"{exe} is missing: build the native preset first")
+            k = Kopru.native(NATIVE_BUILD)
+        else:
+            exe = WINDOWS_BUILD / "bridge-program" / "pos-kopru.exe"
+            if not exe.exists():
+                pytest.fail(f"{exe} is missing: build the windows preset first")
+            k = Kopru.wine(WINDOWS_BUILD, request.getfixturevalue("kopru_wine"))
+        made.append(k)
+        return k
+
+    yield make
+    for k in made:
+        k.stop()
+
+
+@pytest.fixture
+def register():
+    with RegisterSim(cashiers={"1": "1234", "7": "gizli-5529"}) as sim:
+        yield sim

@@ -1,0 +1,120 @@
+"""The bridge program (pos-kopru) as the agent runs it: in a folder of its own beside
+PCPOSOKC, with its standard input and output as pipes, natively or under Wine.
+
+    k = Kopru.native(NATIVE_BUILD)          # or Kopru.wine(WINDOWS_BUILD, prefix)
+    k.start()                               # "servis"
+    reply = k.ask({"action": "test", ...})  # one line out, one line back
+    k.close_input(); k.wait()
+"""
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+
+class Kopru:
+    def __init__(self, exe, library, prefix=None):
+        self.folder = Path(tempfile.mkdtemp(prefix="kopru-"))
+        self.exe = self.folder / exe.name
+        shutil.copy2(exe, self.exe)
+        shutil.copy2(library, self.folder / library.name)
+        self.prefix = prefix
+        # The application folder lives under a local application-data folder of our own.
+        self.local_appdata = self.folder / "LocalAppData"
+        self.local_appdata.mkdir()
+        self.env = dict(prefix.env if prefix else os.environ)
+        self.env["LOCALAPPDATA"] = (f"Z:{self.local_appdata}".replace("/", "\\") if prefix
+                                    else str(self.local_appdata))
+        self.proc = None
+        self._buffer = b""
+
+    @classmethod
+    def native(cls, build):
+        d = Path(build) / "bridge-program"
+        return cls(d / "pos-kopru", d / "libPCPOSOKC.so")
+
+    @classmethod
+    def wine(cls, build, prefix):
+        d = Path(build) / "bridge-program"
+        return cls(d / "pos-kopru.exe", d / "PCPOSOKC.dll", prefix)
+
+    @property
+    def app_dir(self):
+        return self.local_appdata / "Talvoren" / "Nimbrel"
+
+    @property
+    def log_path(self):
+        return self.app_dir / "kopru.log"
+
+    def log_text(self):
+        return self.log_path.read_text(encoding="utf-8") if self.log_path.exists() else ""
+
+    def start(self, *args):
+        args = list(args) or ["servis"]
+        cmd = (["wine"] if self.prefix else []) + [str(self.exe)] + args
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=self.env, cwd=self.folder)
+        return self
+
+    def send_line(self, text):
+        data = text.encode("utf-8") if isinstance(text, str) else text
+        self.proc.stdin.write(data + b"\n")
+        self.proc.stdin.flush()
+
+    def read_line(self, timeout=60):
+        """The next output line (bytes, line feed included), or None at end of output."""
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self._buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no reply line from the bridge")
+            ready, _, _ = select.select([fd], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                rest, self._buffer = self._buffer, b""
+                return rest or None
+            self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return line + b"\n"
+
+    def ask(self, request, timeout=60):
+        self.send_line(json.dumps(request, ensure_ascii=False, separators=(",", ":"),
+                                  sort_keys=True))
+        line = self.read_line(timeout)
+        if line is None:
+            raise RuntimeError(f"the bridge ended (exit code {self.proc.wait(10)})")
+        return json.loads(line)
+
+    def close_input(self):
+        self.proc.stdin.close()
+
+    def wait(self, timeout=60):
+        return self.proc.wait(timeout)
+
+    def stop(self):
+        """Ends the process if it still runs, and removes its folder."""
+        if self.proc is not None:
+            if self.proc.poll() is None:
+                try:
+                    self.proc.stdin.close()
+                except OSError:
+                    pass
+                try:
+                    self.proc.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait(timeout=10)
+            for stream in (self.proc.stdin, self.proc.stdout):
+                try:
+                    stream.close()
+                except OSError:
+                    pass
+            self.proc = None
+        shutil.rmtree(self.folder, ignore_errors=True)
