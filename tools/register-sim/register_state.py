@@ -35,7 +35,9 @@ DEFAULT_FAULTS = {
     "receipt_open_times": 1,   # that many times; 0 = always
     "report_code": NOT_ADMIN_MODE,  # reports outside admin mode are refused with this code
     "info_questions": 0,       # card payments ask this many information questions
-    "codes": [],               # [{"tag": t, "code": c, "times": n}], n = 0 for always
+    "codes": [],               # [{"tag": t, "code": c, "times": n, "still_done": b}]:
+                               # answer tag t with code c (n times, 0 = always); with
+                               # still_done the register carries the command out anyway
     "garble": None,            # {"tag": t, "kind": "checksum" | "cut"}: one damaged answer
 }
 
@@ -188,9 +190,9 @@ class Register:
             return self._reply(tag, OK, [("@session", self.session)] + self._status_fields())
         if self.session is None or link_fields.get("@session") != self.session:
             return self._reply(tag, NOT_PAIRED)
-        forced = self._forced_code(tag)
-        if forced is not None:
-            return self._reply(tag, forced)
+        forced = self._forced_rule(tag)
+        if forced is not None and not forced.get("still_done"):
+            return self._reply(tag, forced["code"])
         handler = {
             PING: self._ping, RCPT_BEGIN: self._receipt_begin, BATCH: self._batch,
             RCPT_TOT: self._receipt_total, DO_PAYMENT: self._payment,
@@ -199,20 +201,24 @@ class Register:
         }.get(tag)
         if handler is None:
             return self._reply(tag, BAD_COMMAND)
-        return handler(tag, req, items)
+        outcome = handler(tag, req, items)
+        if forced is not None and outcome.reply is not None:
+            # The register did the work but answers with an error all the same.
+            rsp_tag, fields = outcome.reply
+            outcome.reply = (rsp_tag, [("InternalErrNum", f"{forced['code']:04d}")] +
+                             [f for f in fields if f[0] != "InternalErrNum"])
+        return outcome
 
-    def _forced_code(self, tag):
+    def _forced_rule(self, tag):
         for rule in self.faults["codes"]:
             if rule.get("tag") != tag:
                 continue
             times = rule.get("times", 0)
-            if times == 0:
-                return rule["code"]
             if times > 0:
                 rule["times"] = times - 1
                 if rule["times"] == 0:
                     self.faults["codes"] = [r for r in self.faults["codes"] if r is not rule]
-                return rule["code"]
+            return rule
         return None
 
     def _status_fields(self):
