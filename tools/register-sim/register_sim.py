@@ -19,7 +19,7 @@ import threading
 import time
 import tty
 
-from register_state import DEFAULT_FAULTS, Register
+from register_state import DEFAULT_FAULTS, FAULTS, Register
 from wire import FRAME, FrameReader, decode_message, encode_frame, encode_message
 
 
@@ -238,7 +238,10 @@ def parse_cashier(text):
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description=__doc__,
+    epilog = "faults (--fault NAME=VALUE, or the control port's faults command):\n" + "".join(
+        f"  {name} (off: {json.dumps(default)}): {text}\n"
+        for name, (default, text) in FAULTS.items())
+    p = argparse.ArgumentParser(description=__doc__, epilog=epilog,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--port", type=int, default=41200, help="register port (0: any free port)")

@@ -22,24 +22,28 @@ OK, BAD_COMMAND, UNEXPECTED, BAD_ITEM, BAD_PARAM, NO_RECEIPT, RECEIPT_OPEN = 0, 
 BAD_AMOUNT, BAD_CASHIER, NO_CASHIER, NOT_PAID, PAID_CANNOT_CANCEL = 7, 8, 9, 10, 12
 NOT_SALE_MODE, NOT_ADMIN_MODE, NOT_PAIRED, CARD_TIMEOUT = 15, 16, 18, 244
 
-DEFAULT_FAULTS = {
-    "echo_code": 0,            # echo refused with this code
-    "pair_code": 0,            # pairing refused with this code
-    "no_answer": False,        # true, or a list of tags, received but never answered
-    "delay_ms": 0,             # every answer waits this long
-    "drop_after_payment": "",  # "finished" | "open" | "silent": link dropped, no answer (once)
-    "name_limit": 0,           # lines whose name is longer are refused with code 3
-    "partial_batch": False,    # a refused batch keeps the lines before the refused one
-    "card_timeout": False,     # card payments answered with 244
-    "receipt_open_code": 0,    # receipt open refused with this code (9, 15, 208 ...)
-    "receipt_open_times": 1,   # that many times; 0 = always
-    "report_code": NOT_ADMIN_MODE,  # reports outside admin mode are refused with this code
-    "info_questions": 0,       # card payments ask this many information questions
-    "codes": [],               # [{"tag": t, "code": c, "times": n, "still_done": b}]:
-                               # answer tag t with code c (n times, 0 = always); with
-                               # still_done the register carries the command out anyway
-    "garble": None,            # {"tag": t, "kind": "checksum" | "cut"}: one damaged answer
+# Faults: name -> (value when off, what it does).
+FAULTS = {
+    "echo_code": (0, "echo refused with this code"),
+    "pair_code": (0, "pairing refused with this code"),
+    "no_answer": (False, "true, or a list of tags: received but never answered"),
+    "delay_ms": (0, "every answer waits this long"),
+    "drop_after_payment": ("", "finished | open | silent: the next payment drops the link "
+                               "unanswered; the register then closed the sale, left it open, "
+                               "or answers nothing more"),
+    "name_limit": (0, "lines whose name is longer are refused with code 3"),
+    "partial_batch": (False, "a refused batch keeps the lines before the refused one"),
+    "card_timeout": (False, "card payments are answered with 244"),
+    "receipt_open_code": (0, "receipt open refused with this code (9, 15, 208 ...)"),
+    "receipt_open_times": (1, "that many times; 0 = always"),
+    "report_code": (16, "the code refusing reports outside admin mode"),
+    "info_questions": (0, "card payments ask this many information questions"),
+    "codes": ([], 'list of {"tag": t, "code": c, "times": n, "still_done": b}: tag t answered '
+                  "with code c, n times (0 = always); with still_done the command is carried "
+                  "out all the same"),
+    "garble": (None, '{"tag": t, "kind": "checksum" | "cut"}: one damaged answer'),
 }
+DEFAULT_FAULTS = {name: default for name, (default, _) in FAULTS.items()}
 
 
 class Outcome:

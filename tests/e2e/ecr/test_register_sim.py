@@ -162,3 +162,28 @@ def test_card_time_out_forced_codes_and_a_dropped_link(sim, client):
     assert state["tran_status"] == 1 and state["receipts"][-1]["payments"][0]["amount"] == 100
     entry = sim.received("msgREQ_DoPayment")[-1]
     assert entry.get("dropped") and entry["reply"] is None
+
+
+@pytest.mark.parametrize("kind, expected", [("checksum", wire.BAD_CHECKSUM), ("cut", None)])
+def test_a_garbled_answer_is_damaged_once(sim, client, kind, expected):
+    sim.set_faults(garble={"tag": 11, "kind": kind})
+    client.seq += 1
+    fields = [("@session", client.session)]
+    client.sock.sendall(wire.encode_frame(wire.encode_message(client.seq, 11, fields)))
+    data = b""
+    while True:
+        chunk = client.sock.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+        client.reader.feed(chunk)
+        nxt = client.reader.next()
+        if nxt is not None:
+            assert nxt[0] == expected
+            break
+    if kind == "cut":
+        assert data and data[0] == wire.STX and client.reader.next() is None  # a partial frame
+    assert sim.received("msgREQ_Ping")[-1]["garbled"] == kind
+    again = Client(sim.port).pair()
+    assert again.code(11) == 0  # damaged once only
+    again.close()
