@@ -1,7 +1,12 @@
+#include <csignal>
+
 #include "bridge-program/core/console.h"
 
 namespace kopru {
 
-void PrepareConsole() {}
+void PrepareConsole() {
+  // A reader that went away must not kill the bridge before it has released the register.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace kopru

@@ -23,12 +23,17 @@ class Kopru:
         shutil.copy2(exe, self.exe)
         shutil.copy2(library, self.folder / library.name)
         self.prefix = prefix
-        # The application folder lives under a local application-data folder of our own.
-        self.local_appdata = self.folder / "LocalAppData"
-        self.local_appdata.mkdir()
         self.env = dict(prefix.env if prefix else os.environ)
-        self.env["LOCALAPPDATA"] = (f"Z:{self.local_appdata}".replace("/", "\\") if prefix
-                                    else str(self.local_appdata))
+        if prefix:
+            # Wine sets LOCALAPPDATA from the prefix's profile, whatever the caller's value: the
+            # prefix's own application folder is used, emptied first (one bridge at a time).
+            self.local_appdata = prefix.local_appdata()
+            shutil.rmtree(self.app_dir, ignore_errors=True)
+        else:
+            # The application folder lives under a local application-data folder of our own.
+            self.local_appdata = self.folder / "LocalAppData"
+            self.local_appdata.mkdir()
+            self.env["LOCALAPPDATA"] = str(self.local_appdata)
         self.proc = None
         self._buffer = b""
 
