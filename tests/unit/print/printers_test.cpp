@@ -156,7 +156,7 @@ TEST(ListPrinters, DefaultMarkedIgnoringLetterCase) {
 TEST(ListPrinters, CallsTheSpoolerTheDocumentedWay) {
   FakeSpooler sp;
   sp.queues = {u"A"};
-  sp.defaultName = u"A";
+  sp.defaultName.emplace(u"A");
   ASSERT_TRUE(listPrinters(sp).ok());
   const std::string size = std::to_string(sizeof(PrinterInfo4) + 4);
   EXPECT_EQ(sp.calls, (Calls{"EnumPrintersW(6, null, 4, null, 0)",
@@ -214,7 +214,7 @@ TEST(DefaultPrinter, EmptyWhenNoneOrUnreadable) {
 }
 
 TEST(Utf16PtrToString, Cases) {
-  EXPECT_EQ(utf16PtrToString(nullptr), "");
+  EXPECT_EQ(utf16PtrToString(static_cast<const char16_t*>(nullptr)), "");
   EXPECT_EQ(utf16PtrToString(u""), "");
   EXPECT_EQ(utf16PtrToString(u"Kasa €"), "Kasa €");
   EXPECT_EQ(utf16PtrToString(u"a\xD800z"), "a\uFFFDz");
