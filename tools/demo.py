@@ -12,6 +12,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from tilllib import net  # noqa: E402
 from tilllib.agent import Agent  # noqa: E402
+from tilllib.cups import TillPrinter, render  # noqa: E402
 from tilllib.register import RegisterSim  # noqa: E402
 from tilllib.wine import WinePrefix  # noqa: E402
 
@@ -20,8 +21,21 @@ def main():
     check = "--check" in sys.argv
     stack = []  # things to stop, last started first
     try:
+        # The receipt printer: a capture printer on 127.0.0.1:9100 (when free) behind a raw CUPS
+        # queue "Kasa" of our own cupsd, set as default; Wine's spooler uses that cupsd.
+        def show_receipt(queue, number, data):
+            print(f"\n== {queue}: belge {number} ({len(data)} bayt)\n{render(data)}", flush=True)
+
+        printer = TillPrinter(("Kasa",), ports=[0 if net.port_open(9100) else 9100],
+                              on_document=None if check else show_receipt)
+        printer.folder = printer.cups.root / "received"
+        printer.start()
+        stack.append(printer.stop)
+
         print("Wine prefix hazırlanıyor…", flush=True)
-        prefix = WinePrefix().boot()
+        prefix = WinePrefix()
+        prefix.env = printer.env(prefix.env)
+        prefix.boot()
         stack.append(prefix.stop)
 
         # The register simulator on its usual port when that is free.
@@ -38,6 +52,8 @@ def main():
         print(f"Wine prefix:    {prefix.path}")
         print(f"Yazarkasa simülatörü: {register.address} (kontrol portu {register.control_port})")
         print(f"Uygulama klasörü: {prefix.app_dir()}")
+        print(f"Fiş yazıcısı:   CUPS kuyruğu Kasa (varsayılan) → 127.0.0.1:{printer.printers['Kasa'].port}, "
+              f"belgeler {printer.folder / 'Kasa'}")
         if check:
             return 0
         print("\nDurdurmak için Ctrl-C.", flush=True)

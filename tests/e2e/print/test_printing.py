@@ -1,0 +1,112 @@
+"""Receipts, copies and the drawer through dravok.exe under Wine, Wine's winspool, our cupsd and
+the capture printers, compared byte for byte."""
+import pytest
+
+from tilllib.cups import render
+
+MIB = 1 << 20
+
+EXAMPLE_CUT = {
+    "printer": "Kasa", "width": 32, "codepage": 13, "cut": True, "drawer": False,
+    "lines": [{"t": "Çay", "a": "c", "b": True, "h": False}],
+}
+EXAMPLE_CUT_BYTES = bytes.fromhex(
+    "1B40 1B740D 1B6101 1B4501 8061790A 1B4500 1B6100 1B6404 1D564200")
+
+EXAMPLE_DRAWER = {
+    "printer": "Mutfak", "width": 42, "codepage": 48, "cut": False, "drawer": True,
+    "lines": [{"t": "TOPLAM 125,50 ₺", "a": "r", "b": True, "h": True}],
+}
+EXAMPLE_DRAWER_BYTES = bytes.fromhex(
+    "1B40 1B700019FA 1B7430 1B6102 1B4501 1D2111 544F504C414D203132352C353020544C0A 1D2100 "
+    "1B4500 1B6100 1B6404")
+
+FEED_ONLY = bytes.fromhex("1B40 1B6100 1B6404")
+
+
+def ok(reply):
+    assert reply.status == 200, reply.body
+    assert reply.json() == {"ok": True}
+
+
+def test_printers_lists_the_cups_queues_with_the_default_marked(till):
+    r = till.agent.get("/printers")
+    assert r.status == 200
+    body = r.json()
+    assert body["ok"] is True and body["version"] == "1.7.0"
+    assert sorted((p["name"], p["default"]) for p in body["printers"]) == [
+        ("Kasa", True), ("Mutfak", False)]
+    assert all(list(p) == ["name", "default"] for p in body["printers"])
+
+
+@pytest.mark.parametrize("job,queue,expected", [
+    (EXAMPLE_CUT, "Kasa", EXAMPLE_CUT_BYTES),
+    (EXAMPLE_DRAWER, "Mutfak", EXAMPLE_DRAWER_BYTES),
+], ids=["centred-bold-pc857-cut", "right-double-drawer-1254"])
+def test_worked_examples_arrive_byte_for_byte(fresh, job, queue, expected):
+    ok(fresh.agent.post("/print", job))
+    fresh.settle()
+    docs = fresh.all_docs()
+    assert docs[queue] == [expected], render(docs[queue][0]) if docs[queue] else docs
+    other = [name for name in docs if name != queue]
+    assert all(docs[name] == [] for name in other)
+
+
+@pytest.mark.parametrize("copies,documents", [(0, 1), (1, 1), (5, 5), (6, 1), (-2, 1)])
+def test_copies(fresh, copies, documents):
+    ok(fresh.agent.post("/print", {"printer": "Kasa", "copies": copies}))
+    fresh.settle()
+    assert fresh.docs("Kasa") == [FEED_ONLY] * documents
+    assert fresh.docs("Mutfak") == []
+
+
+def test_drawer_delivers_exactly_the_pulse(fresh):
+    r = fresh.agent.post("/drawer", {"printer": "Kasa", "width": "yanlış", "cut": True})
+    ok(r)
+    fresh.settle()
+    assert fresh.docs("Kasa") == [bytes.fromhex("1B700019FA")]
+    assert "Talvoren çekmece" in (fresh.printer.cups.root / "log" / "page_log").read_text(
+        errors="replace")
+
+
+def test_unknown_queue_fails_and_prints_nothing(fresh):
+    r = fresh.agent.post("/print", {"printer": "Yok", "lines": [{"t": "x"}]})
+    assert r.status == 500
+    body = r.json()
+    assert body["ok"] is False
+    assert body["error"].startswith("Yazdırılamadı: yazıcı açılamadı (")
+    assert body["error"].endswith(")") and len(body["error"]) > len(
+        "Yazdırılamadı: yazıcı açılamadı ()")
+    fresh.settle()
+    assert fresh.all_docs() == {"Kasa": [], "Mutfak": []}
+    assert "yazdırma hatası (Yok): yazıcı açılamadı (" in fresh.agent.log_text()
+
+
+def test_body_over_a_mebibyte_whose_json_ends_within_the_limit_prints(fresh):
+    job = b'{"printer":"Kasa","lines":[{"t":"' + b"x" * 1000 + b'"}]}'
+    body = job + b" " * (MIB + 4096 - len(job))
+    assert len(body) > MIB
+    ok(fresh.agent.post("/print", body))
+    fresh.settle()
+    assert len(fresh.docs("Kasa")) == 1
+    assert fresh.docs("Kasa")[0].count(b"x") == 1000
+
+
+def test_body_whose_json_runs_past_the_limit_is_refused(fresh):
+    body = b'{"printer":"Kasa","lines":[{"t":"' + b"x" * MIB + b'"}]}'
+    r = fresh.agent.post("/print", body)
+    assert r.status == 400
+    assert r.json() == {"error": "Geçersiz istek", "ok": False}
+    fresh.settle()
+    assert fresh.all_docs() == {"Kasa": [], "Mutfak": []}
+
+
+def test_refusals_print_nothing(fresh):
+    r = fresh.agent.get("/print")
+    assert (r.status, r.json()) == (405, {"error": "POST gerekli", "ok": False})
+    r = fresh.agent.post("/print", {"lines": []})
+    assert (r.status, r.json()) == (400, {"error": "Yazıcı seçilmedi", "ok": False})
+    r = fresh.agent.get("/drawer")
+    assert (r.status, r.json()) == (400, {"error": "Yazıcı seçilmedi", "ok": False})
+    fresh.settle()
+    assert fresh.all_docs() == {"Kasa": [], "Mutfak": []}
