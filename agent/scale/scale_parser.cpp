@@ -35,12 +35,14 @@ bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // The pattern needs a digit; checking for one first spares the engine lines it cannot match.
 bool hasWeight(std::string_view line) {
-  if (std::none_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  return std::regex_search(line.begin(), line.end(), weightPattern);
+  return std::any_of(line.begin(), line.end(), isDigit) &&
+         std::regex_search(line.begin(), line.end(), weightPattern);
 }
 
 ScaleResult failure(std::string raw, std::string message) {
@@ -125,13 +127,17 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
     return failure(std::move(raw), "Terazi aşırı yük gösteriyor.");
   }
 
+  // Left to right, non-overlapping. A match needs a digit, so the search stops where no digit
+  // is left: the engine would otherwise retry every start position of a trailing blank run.
   using Match = std::match_results<std::string_view::const_iterator>;
   std::vector<Match> matches;
-  for (std::regex_iterator<std::string_view::const_iterator>
-           it(line.begin(), line.end(), weightPattern),
-       done;
-       it != done; ++it) {
-    matches.push_back(*it);
+  for (auto pos = line.begin(); std::any_of(pos, line.end(), isDigit);) {
+    Match m;
+    const auto flags = pos == line.begin() ? std::regex_constants::match_default
+                                           : std::regex_constants::match_prev_avail;
+    if (!std::regex_search(pos, line.end(), m, weightPattern, flags)) break;
+    matches.push_back(m);
+    pos = m[0].second;
   }
   if (matches.empty()) {
     return failure(std::move(raw), "Teraziden gelen veri okunamadı: " + std::string(line));
