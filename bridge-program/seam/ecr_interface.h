@@ -94,6 +94,7 @@ class EcrInterface {
   // 0 when open, else an error code.
   virtual int COMM_Open(COMMTYPE type, const CommMedia& media) = 0;
   // 0 when the exchange completed; negative values are link failures. Fills the response.
+  // Throws EcrException when the library itself fails.
   virtual int SendCmd2ECR(Tags tag, const Members& request, Members& response) = 0;
   // May throw EcrException.
   virtual void COMM_Close() = 0;
@@ -104,13 +105,16 @@ class EcrInterface {
 class EcrLibrary {
  public:
   virtual ~EcrLibrary() = default;
+  // A fresh object; throws EcrException when the library cannot make one.
   virtual std::unique_ptr<EcrInterface> create() = 0;
   virtual std::string GetErrorExplain(int code) = 0;
   virtual std::string GetECRStatExplain(int mode) = 0;
   virtual std::string GetTranStatusExplain(int status) = 0;
 };
 
-// Loads PCPOSOKC.dll (libPCPOSOKC.so natively) from the given folder.
+// Loads PCPOSOKC.dll (libPCPOSOKC.so natively) from the given folder; the error names the file.
+// The library's exchanges honour PCPOSOKC_TIMEOUT_MS (one time-out for every exchange, for
+// tests); natively a serial port COMn is PCPOSOKC_DOSDEVICES/comn when that is set.
 dravok::Result<std::unique_ptr<EcrLibrary>> loadEcrLibrary(const std::string& folder);
 
 }  // namespace pos
