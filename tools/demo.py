@@ -14,6 +14,7 @@ from tilllib import net  # noqa: E402
 from tilllib.agent import Agent  # noqa: E402
 from tilllib.cups import TillPrinter, render  # noqa: E402
 from tilllib.register import RegisterSim  # noqa: E402
+from tilllib.scale import ScaleSim  # noqa: E402
 from tilllib.wine import WinePrefix  # noqa: E402
 
 
@@ -43,8 +44,13 @@ def main():
         stack.append(register.stop)
         register.state()  # answers on its control port
 
+        # The scale: a pseudo-terminal behind COM7 of the prefix, answering every prompt.
+        scale = ScaleSim(value=1.234).start().attach(prefix)
+        stack.append(scale.stop)
+
         agent = Agent(prefix).start()
         stack.append(agent.stop)
+        scale.add_to_serial_map(prefix)  # the serial map lives as long as the wineserver
 
         ping = net.request("GET", "/ping")
         print()
@@ -52,6 +58,8 @@ def main():
         print(f"Wine prefix:    {prefix.path}")
         print(f"Yazarkasa simülatörü: {register.address} (kontrol portu {register.control_port})")
         print(f"Uygulama klasörü: {prefix.app_dir()}")
+        weight = net.request("POST", "/scale/read", {"port": scale.com, "type": "w"}).body.decode().strip()
+        print(f"Terazi:         {scale.com} → {scale.pty} (kontrol portu {scale.control_port}): {weight}")
         print(f"Fiş yazıcısı:   CUPS kuyruğu Kasa (varsayılan) → 127.0.0.1:{printer.printers['Kasa'].port}, "
               f"belgeler {printer.folder / 'Kasa'}")
         if check:

@@ -24,6 +24,7 @@ import argparse
 import json
 import os
 import select
+import signal
 import socket
 import socketserver
 import sys
@@ -228,6 +229,10 @@ class ControlHandler(socketserver.StreamRequestHandler):
             self.wfile.flush()
 
 
+def interrupted(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--control", type=int, default=0, help="TCP control port (0: any free one)")
@@ -239,6 +244,10 @@ def main():
     ap.add_argument("--stream", action="store_true", help="send readings without being asked")
     ap.add_argument("--baud", type=int, default=9600, help="pace of the replies")
     args = ap.parse_args()
+
+    # A parent may have blocked these (the demo does, to wait for them): end cleanly on either.
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT, signal.SIGTERM})
+    signal.signal(signal.SIGTERM, interrupted)
 
     scale = Scale(baud=args.baud, value=args.value, unit=args.unit, stable=not args.unstable,
                   style=args.style, stream=args.stream)
