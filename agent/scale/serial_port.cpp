@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/utf.h"
+#include "common/win_error.h"
 
 namespace dravok {
 
@@ -17,6 +18,7 @@ constexpr std::uint32_t kFlagsParity = 0x1013;
 constexpr std::uint8_t kNoParity = 0, kOddParity = 1, kEvenParity = 2;
 constexpr std::uint8_t kOneStopBit = 0, kTwoStopBits = 2;
 constexpr std::uint32_t kPurgeTxRxClear = 0x000C;
+constexpr std::uint32_t kErrorInvalidName = 123;
 
 // A read returns when its buffer is full, 60 ms pass between two bytes, or 120 ms in all; a
 // write gives up after 500 ms.
@@ -62,6 +64,11 @@ void serialPort::Close() {
 }
 
 Result<serialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings) {
+  // The name comes with the request: a path separator would let it reach files, pipes and
+  // devices beyond the port names under "\\.\".
+  if (settings.Port.find_first_of("\\/") != std::string::npos) {
+    return winError(kErrorInvalidName);
+  }
   auto opened = ports.open("\\\\.\\" + settings.Port);
   if (!opened) {
     if (opened.error().code == kErrorAccessDenied) {

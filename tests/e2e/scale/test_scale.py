@@ -93,13 +93,15 @@ def test_silent_scale(scale_agent, scale):
     print(f"silent scale answered after {elapsed:.3f} s for a 0.300 s window")
 
 
-def test_port_that_does_not_exist(scale_agent, scale):
-    r = scale_agent.post("/scale/read", {"port": "COM42", "type": "w"})
+@pytest.mark.parametrize("port", ["COM42", "C:\\windows\\win.ini", "pipe\\scale"])
+def test_port_that_cannot_be_opened(scale_agent, scale, port):
+    r = scale_agent.post("/scale/read", {"port": port, "type": "w"})
     assert r.status == 500
     reply = r.json()
-    assert reply["error"].startswith("COM42 açılamadı: ")
-    assert len(reply["error"]) > len("COM42 açılamadı: ")
+    assert reply["error"].startswith(port + " açılamadı: ")
+    assert len(reply["error"]) > len(port + " açılamadı: ")
     assert (reply["ok"], reply["weight"], reply["stable"], reply["raw"]) == (False, 0, False, "")
+    print(reply["error"])
 
 
 @pytest.mark.parametrize("body", [{}, {"type": "w", "baud": 9600}, {"port": ""}, "{\"port\":"])

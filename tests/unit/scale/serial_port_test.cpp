@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/win_error.h"
 #include "tests/unit/scale/fake_serial.h"
 
 namespace dravok {
@@ -96,6 +97,18 @@ TEST(OpenSerial, OpenErrors) {
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().message, "The system cannot find the file specified.");
   EXPECT_EQ(missing.calls, (Calls{"open"}));  // nothing to close
+}
+
+TEST(OpenSerial, NamesWithPathSeparatorsAreNotOpened) {
+  for (const char* name : {"..\\..\\Windows\\win.ini", "pipe\\scale", "C:/x", "COM3\\"}) {
+    FakeSerialPorts fake;
+    ScaleConfig c = settings();
+    c.Port = name;
+    auto port = openSerial(fake, c);
+    ASSERT_FALSE(port) << name;
+    EXPECT_EQ(port.error().message, winErrorText(123)) << name;
+    EXPECT_TRUE(fake.calls.empty()) << name;
+  }
 }
 
 TEST(OpenSerial, SettingFailuresCloseThePort) {

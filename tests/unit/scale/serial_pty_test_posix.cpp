@@ -42,27 +42,55 @@ class PseudoTerminal : public ::testing::Test {
   std::string slave_;
 };
 
-TEST_F(PseudoTerminal, WritesThePromptAndReadsTheReply) {
-  ScaleConfig c;
-  c.Port = slave_;
-  c.Baud = 9600;
-  c.Bits = 7;
-  c.Parity = "E";
-  c.Stop = 2;
-  auto port = openSerial(systemSerialPorts(), c);
-  ASSERT_TRUE(port) << port.error().message;
-  ASSERT_TRUE(port->Write("W"));
+TEST_F(PseudoTerminal, LineSettingsPromptAndReply) {
+  SerialPorts& ports = systemSerialPorts();
+  auto h = ports.open(slave_);
+  ASSERT_TRUE(h) << h.error().message;
+  serialPort port(ports, *h);
+
+  dcb state;
+  ASSERT_TRUE(ports.getState(*h, state));
+  state.BaudRate = 2400;
+  state.ByteSize = 7;
+  state.Parity = 2;
+  state.StopBits = 2;
+  ASSERT_TRUE(ports.setState(*h, state));
+  dcb back;
+  ASSERT_TRUE(ports.getState(*h, back));
+  // A pseudo-terminal keeps its character size and parity whatever is asked; speed and stop
+  // bits read back.
+  EXPECT_EQ(back.BaudRate, 2400u);
+  EXPECT_EQ(back.StopBits, 2);
+  state.BaudRate = 12345;  // no such line speed here
+  EXPECT_FALSE(ports.setState(*h, state));
+  state.BaudRate = 9600;
+  state.Parity = 0;
+  state.StopBits = 0;
+  state.ByteSize = 8;
+  ASSERT_TRUE(ports.setState(*h, state));
+  ports.setTimeouts(*h, commTimeouts{60, 0, 120, 0, 500});
+
+  const std::string stale = "ST,GS,+0009.999kg\r\n";
+  ASSERT_EQ(write(master_, stale.data(), stale.size()), static_cast<ssize_t>(stale.size()));
+  ports.purge(*h, 0x000C);  // what came before the prompt is gone
+
+  ASSERT_TRUE(port.Write("W"));
   EXPECT_EQ(receive(), "W");
   const std::string reading = "ST,GS,+0001.234kg\r\n";
   ASSERT_EQ(write(master_, reading.data(), reading.size()), static_cast<ssize_t>(reading.size()));
-  EXPECT_EQ(port->ReadFor(std::chrono::milliseconds(300)), reading);
+  EXPECT_EQ(port.ReadFor(std::chrono::milliseconds(300)), reading);
+  // A read with nothing to get ends by its total time-out.
+  char buf[256];
+  auto none = ports.read(*h, buf, sizeof buf);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, 0u);
 
   if (geteuid() != 0) {  // the exclusive open does not hold against root
-    auto second = openSerial(systemSerialPorts(), c);
+    auto second = ports.open(slave_);
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().message, "port başka bir program tarafından kullanılıyor");
+    EXPECT_EQ(second.error().code, 5u);
   }
-  port->Close();
+  port.Close();
 }
 
 TEST(PosixSerialPorts, MissingDeviceIsASystemError) {
