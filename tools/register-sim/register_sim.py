@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import select
+import signal
 import socket
 import sys
 import threading
@@ -273,10 +274,14 @@ def main(argv=None):
         threading.Thread(target=target, daemon=True).start()
     print(json.dumps({"ready": True, "port": tcp.port, "control_port": control.port,
                       "pty": pty.path if pty else None}), flush=True)
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
     try:
-        stop.wait()
+        while not stop.wait(0.5):  # wakes up for signals
+            pass
     except KeyboardInterrupt:
         pass
+    if args.pty_link and os.path.islink(args.pty_link):
+        os.unlink(args.pty_link)
     return 0
 
 
