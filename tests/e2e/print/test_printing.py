@@ -73,6 +73,7 @@ def test_unknown_queue_fails_and_prints_nothing(fresh):
     r = fresh.agent.post("/print", {"printer": "Yok", "lines": [{"t": "x"}]})
     assert r.status == 500
     body = r.json()
+    print("unknown queue:", body["error"])
     assert body["ok"] is False
     assert body["error"].startswith("Yazdırılamadı: yazıcı açılamadı (")
     assert body["error"].endswith(")") and len(body["error"]) > len(
