@@ -115,8 +115,8 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
   std::string_view line = trim(lines[n - 1], " ");
   for (std::size_t i = n; i-- > 0;) {
     const std::string_view candidate = trim(lines[i], " ");
-    if (candidate.empty() || !hasWeight(candidate)) continue;
-    if (i == n - 1 && n >= 2 && !lastComplete) continue;
+    if (candidate.empty() || (i == n - 1 && n >= 2 && !lastComplete)) continue;
+    if (!hasWeight(candidate)) continue;
     line = candidate;
     break;
   }
@@ -131,7 +131,8 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
   // is left: the engine would otherwise retry every start position of a trailing blank run.
   using Match = std::match_results<std::string_view::const_iterator>;
   std::vector<Match> matches;
-  for (auto pos = line.begin(); std::any_of(pos, line.end(), isDigit);) {
+  const auto afterLastDigit = std::find_if(line.rbegin(), line.rend(), isDigit).base();
+  for (auto pos = line.begin(); pos < afterLastDigit;) {
     Match m;
     const auto flags = pos == line.begin() ? std::regex_constants::match_default
                                            : std::regex_constants::match_prev_avail;
