@@ -2,6 +2,7 @@
 // Small process-level facts that differ per platform. Text is UTF-8.
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +36,9 @@ inline constexpr char kPathSeparator =
 #else
     '/';
 #endif
+
+// The local calendar time of a moment.
+std::tm localTime(std::time_t t);
 
 // fopen with a UTF-8 path.
 std::FILE* openFile(const std::string& path, const char* mode);

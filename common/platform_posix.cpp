@@ -33,6 +33,12 @@ std::string executablePath() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
+std::tm localTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
 std::FILE* openFile(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }

@@ -39,6 +39,12 @@ std::string executablePath() {
   }
 }
 
+std::tm localTime(std::time_t t) {
+  std::tm tm{};
+  localtime_s(&tm, &t);
+  return tm;
+}
+
 std::FILE* openFile(const std::string& path, const char* mode) {
   return _wfopen(utf::toWide(path).c_str(), utf::toWide(mode).c_str());
 }

@@ -11,17 +11,6 @@ namespace dravok {
 namespace {
 std::mutex gLogMutex;
 std::FILE* gLogFile = nullptr;  // standard error when null
-
-std::tm localNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  return tm;
-}
 }  // namespace
 
 bool logToFile(const std::string& path) {
@@ -44,7 +33,7 @@ std::string formatLogLine(const std::tm& t, std::string_view message) {
 }
 
 void logLine(std::string_view message) {
-  const std::string line = formatLogLine(localNow(), message);
+  const std::string line = formatLogLine(localTime(std::time(nullptr)), message);
   std::lock_guard lock(gLogMutex);
   std::FILE* out = gLogFile ? gLogFile : stderr;
   // One write per line, flushed at once, so every process appending to the file keeps whole lines.

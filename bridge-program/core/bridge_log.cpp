@@ -28,12 +28,7 @@ void BridgeLog::Write(std::string_view text) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = dravok::localTime(seconds);
   const std::string line = FormatLogLine(local, static_cast<int>(millis.count()), text);
 
   std::lock_guard lock(mutex_);

@@ -9,19 +9,6 @@
 #include "common/platform.h"
 
 namespace pcpos {
-namespace {
-
-std::tm localTime(std::time_t t) {
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
-  return tm;
-}
-
-}  // namespace
 
 void LibraryLog::configure(bool on, const std::string& folder) {
   on_ = on && !folder.empty();
@@ -35,7 +22,7 @@ void LibraryLog::configure(bool on, const std::string& folder) {
 void LibraryLog::write(std::string_view text) const {
   if (!on_) return;
   const auto now = std::chrono::system_clock::now();
-  const std::tm t = localTime(std::chrono::system_clock::to_time_t(now));
+  const std::tm t = dravok::localTime(std::chrono::system_clock::to_time_t(now));
   const int ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   char name[40];

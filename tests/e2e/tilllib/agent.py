@@ -1,6 +1,4 @@
-import shutil
 import subprocess
-import time
 
 from . import net
 from .paths import DRAVOK_EXE

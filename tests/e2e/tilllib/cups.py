@@ -14,6 +14,7 @@ import time
 from pathlib import Path
 
 from .paths import ROOT
+from .process import stop_process
 
 sys.path.insert(0, str(ROOT / "tools"))
 from capture_printer import CapturePrinter, render, text_of  # noqa: E402,F401
@@ -108,13 +109,7 @@ class Cups:
 
     def stop(self):
         if self.proc is not None:
-            if self.proc.poll() is None:
-                self.proc.terminate()
-                try:
-                    self.proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    self.proc.kill()
-                    self.proc.wait(timeout=10)
+            stop_process(self.proc)
             self.proc = None
         shutil.rmtree(self.root, ignore_errors=True)
 

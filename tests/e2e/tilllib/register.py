@@ -11,6 +11,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from .process import stop_process
+
 ROOT = Path(__file__).resolve().parents[3]
 SIM = ROOT / "tools" / "register-sim" / "register_sim.py"
 
@@ -55,14 +57,7 @@ class RegisterSim:
         if self._control is not None:
             self._control.close()
             self._control = None
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+        stop_process(self.proc)
         self.proc = None
 
     def __enter__(self):

@@ -5,6 +5,7 @@ import subprocess
 import sys
 
 from .paths import ROOT
+from .process import stop_process
 
 SIMULATOR = ROOT / "tools" / "scale_sim.py"
 SERIAL_MAP = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
@@ -80,11 +81,5 @@ class ScaleSim:
             self._conn.close()
             self._conn = None
         if self.proc is not None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=10)
-            self.proc.stdout.close()
+            stop_process(self.proc)
             self.proc = None
