@@ -24,7 +24,7 @@ struct ProcessLaunch {
   std::vector<std::string> args;  // after the program, quoted as windowsCommandLine does
   bool hidden = false;            // no console (CREATE_NO_WINDOW) and a hidden window
   // With these the child inherits every handle marked inheritable; without, it inherits none.
-  std::optional<ChildStdHandles> stdHandles;
+  std::optional<ChildStdHandles> stdHandles = std::nullopt;
 };
 
 struct StartedProcess {

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it afterwards. Its name holds a space
-// and Turkish letters, as a Windows user folder may.
+// and Turkish letters, as a Windows user folder may, unless the test names it otherwise.
 
 #include <filesystem>
 #include <fstream>
@@ -13,9 +13,9 @@ namespace dravok::testing {
 
 class ScratchDir {
  public:
-  ScratchDir()
+  explicit ScratchDir(const std::string& stem = "dravok köprü ş")
       : path_(std::filesystem::temp_directory_path() /
-              fsPath("dravok köprü ş " + std::to_string(std::random_device{}()))) {
+              fsPath(stem + " " + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(path_);
   }
   ~ScratchDir() {

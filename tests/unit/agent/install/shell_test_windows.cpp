@@ -67,7 +67,9 @@ TEST(SystemShell, KnownFoldersResolve) {
 // Into a folder of the test's own: a link in the real desktop or start menu would make Wine add
 // a menu entry to the machine running the tests.
 TEST(SystemShell, ShortcutHoldsItsPropertiesAndReplacesAnExistingOne) {
-  testing::TempDir tmp;
+  // Wine keeps a link's target path in the ANSI code page only, so letters outside it (ş, ı)
+  // would read back changed there; Windows keeps it whole.
+  testing::TempDir tmp("dravok kisayol öü");
   const std::string target = joinPath(tmp.sub("Nimbrel Klasörü"), "talvoren-nimbrel.exe");
   testing::writeFile(target, "MZ");
   const std::string file = joinPath(tmp.sub("Masaüstü"), "dravok birim testi.lnk");
