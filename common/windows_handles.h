@@ -38,4 +38,21 @@ struct LibraryTraits {
 };
 using UniqueLibrary = UniqueHandle<LibraryTraits>;
 
+// A COM interface pointer that holds one reference: Release drops it. Objects come back
+// through receiveObject (CoCreateInstance, QueryInterface).
+template <class Interface>
+struct ComReleaseTraits {
+  using Handle = Interface*;
+  static Handle invalid() noexcept { return nullptr; }
+  static void close(Handle object) noexcept { object->Release(); }
+};
+template <class Interface>
+using ComPtr = UniqueHandle<ComReleaseTraits<Interface>>;
+
+// The void** through which COM hands back an interface pointer into ptr.
+template <class Interface>
+void** receiveObject(ComPtr<Interface>& ptr) noexcept {
+  return reinterpret_cast<void**>(ptr.receive());
+}
+
 }  // namespace dravok

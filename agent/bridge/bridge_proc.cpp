@@ -96,7 +96,7 @@ Result<bj::object> BridgeProc::call(const std::string& exe, const bj::object& re
     if (attempt == 0) {
       options_.log("yazarkasa bağlantısı kurulamadı (" + logText(*reply, "message") +
                    "); köprü yeniden başlatılıyor");
-      options_.sleep(kRetryPause);
+      options_.clock->sleep(kRetryPause);
       continue;
     }
     reply->erase("restart");

@@ -9,16 +9,18 @@
 #include <string>
 
 #include "agent/bridge/child_process.h"
-#include "agent/bridge/hooks.h"
 #include "agent/bridge/line_reader.h"
+#include "agent/bridge/log_hook.h"
 #include "agent/bridge/terminal_bridge.h"
+#include "agent/core/logger.h"
+#include "common/clock.h"
 
 namespace dravok {
 
 struct BridgeProcOptions {
   ProcessLauncher* launcher = &systemLauncher();
-  Sleeper sleep = realSleep;  // the pause before the second attempt
-  LogSink log = agentLog;
+  Clock* clock = &systemClock();  // the pause before the second attempt
+  LogHook log = logLine;
   // How long a stopped child may take to end by itself after its input closed.
   std::chrono::milliseconds stopGrace{3000};
 };

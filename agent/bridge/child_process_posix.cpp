@@ -1,49 +1,21 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "agent/bridge/child_process.h"
-
-extern char** environ;
+#include "common/posix_handles.h"
+#include "common/posix_io.h"
+#include "common/posix_process.h"
 
 namespace dravok {
 
 namespace {
-
-Error errnoError(int code) {
-  return Error{std::strerror(code)};
-}
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 Status makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
   int fds[2];
@@ -63,16 +35,7 @@ class PosixChild final : public ChildProcess {
     if (!reaped_ && !waitExit(std::chrono::milliseconds(0))) kill();
   }
 
-  Status write(std::string_view bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(input_.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errnoError(errno);
-      done += static_cast<std::size_t>(n);
-    }
-    return {};
-  }
+  Status write(std::string_view bytes) override { return writeAll(input_.get(), bytes); }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -143,18 +106,10 @@ class PosixLauncher final : public ProcessLauncher {
     posix_spawn_file_actions_adddup2(actions.get(), childOutput.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    std::vector<std::string> arguments{exe};
-    arguments.insert(arguments.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int failed =
-        ::posix_spawn(&pid, exe.c_str(), actions.get(), nullptr, argv.data(), environ);
-    if (failed != 0) return errnoError(failed);
+    auto pid = spawnProcess({.program = exe, .args = args, .fileActions = actions.get()});
+    if (!pid) return pid.error();
     return std::shared_ptr<ChildProcess>(
-        std::make_shared<PosixChild>(pid, std::move(input), std::move(output)));
+        std::make_shared<PosixChild>(*pid, std::move(input), std::move(output)));
   }
 };
 

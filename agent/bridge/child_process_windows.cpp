@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "agent/bridge/child_process.h"
-#include "agent/bridge/command_line.h"
-#include "agent/bridge/win_handle.h"
-#include "common/utf.h"
 #include "common/win_error.h"
+#include "common/windows_handles.h"
+#include "common/windows_io.h"
+#include "common/windows_process.h"
 
 namespace dravok {
 
@@ -18,15 +18,15 @@ Error lastError() {
 
 // Our ends of both pipes stay private; only the child's ends are made inheritable.
 struct Pipe {
-  UniqueHandle read;
-  UniqueHandle write;
+  UniqueKernelObject read;
+  UniqueKernelObject write;
 };
 
 Result<Pipe> makePipe(bool childReads) {
   HANDLE r = nullptr;
   HANDLE w = nullptr;
   if (!CreatePipe(&r, &w, nullptr, 0)) return lastError();
-  Pipe pipe{UniqueHandle(r), UniqueHandle(w)};
+  Pipe pipe{UniqueKernelObject(r), UniqueKernelObject(w)};
   const HANDLE childEnd = childReads ? pipe.read.get() : pipe.write.get();
   if (!SetHandleInformation(childEnd, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
     return lastError();
@@ -36,7 +36,7 @@ Result<Pipe> makePipe(bool childReads) {
 
 class WindowsChild final : public ChildProcess {
  public:
-  WindowsChild(UniqueHandle process, UniqueHandle input, UniqueHandle output)
+  WindowsChild(UniqueKernelObject process, UniqueKernelObject input, UniqueKernelObject output)
       : process_(std::move(process)), input_(std::move(input)), output_(std::move(output)) {}
 
   ~WindowsChild() override {
@@ -46,16 +46,7 @@ class WindowsChild final : public ChildProcess {
 
   Status write(std::string_view bytes) override {
     if (!input_) return winError(ERROR_INVALID_HANDLE);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-      DWORD written = 0;
-      if (!WriteFile(input_.get(), bytes.data() + done, chunk, &written, nullptr)) {
-        return lastError();
-      }
-      done += written;
-    }
-    return {};
+    return writeAll(input_.get(), bytes);
   }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
@@ -83,9 +74,9 @@ class WindowsChild final : public ChildProcess {
   }
 
  private:
-  UniqueHandle process_;
-  UniqueHandle input_;   // write end of the child's standard input
-  UniqueHandle output_;  // read end of the child's standard output
+  UniqueKernelObject process_;
+  UniqueKernelObject input_;   // write end of the child's standard input
+  UniqueKernelObject output_;  // read end of the child's standard output
 };
 
 class WindowsLauncher final : public ProcessLauncher {
@@ -100,46 +91,29 @@ class WindowsLauncher final : public ProcessLauncher {
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof inheritable;
     inheritable.bInheritHandle = TRUE;
-    UniqueHandle nul(CreateFileW(L"NUL",                              // lpFileName
-                                 GENERIC_WRITE,                       // dwDesiredAccess
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE,  // dwShareMode
-                                 &inheritable,                        // lpSecurityAttributes
-                                 OPEN_EXISTING,                       // dwCreationDisposition
-                                 0,                                   // dwFlagsAndAttributes
-                                 nullptr));                           // hTemplateFile
+    UniqueFileHandle nul(CreateFileW(L"NUL",                              // lpFileName
+                                     GENERIC_WRITE,                       // dwDesiredAccess
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE,  // dwShareMode
+                                     &inheritable,                        // lpSecurityAttributes
+                                     OPEN_EXISTING,                       // dwCreationDisposition
+                                     0,                                   // dwFlagsAndAttributes
+                                     nullptr));                           // hTemplateFile
     if (!nul) return lastError();
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = input->read.get();
-    startup.hStdOutput = output->write.get();
-    startup.hStdError = nul.get();
-
-    std::vector<std::string> arguments{exe};
-    arguments.insert(arguments.end(), args.begin(), args.end());
-    std::wstring commandLine = toWide(windowsCommandLine(arguments));
-    const std::wstring application = toWide(exe);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(application.c_str(),  // lpApplicationName: this file, no search
-                        commandLine.data(),   // lpCommandLine: writable, program first
-                        nullptr,              // lpProcessAttributes
-                        nullptr,              // lpThreadAttributes
-                        TRUE,                 // bInheritHandles: the child's pipe ends and NUL
-                        CREATE_NO_WINDOW,     // dwCreationFlags
-                        nullptr,              // lpEnvironment: ours
-                        nullptr,              // lpCurrentDirectory: ours
-                        &startup,             // lpStartupInfo
-                        &info)) {             // lpProcessInformation
-      return lastError();
-    }
-    UniqueHandle thread(info.hThread);
+    auto started = startProcess({
+        .program = exe,
+        .args = args,
+        .hidden = true,
+        .stdHandles =
+            ChildStdHandles{
+                .input = input->read.get(), .output = output->write.get(), .error = nul.get()},
+    });
+    if (!started) return started.error();
     // The child's ends now belong to the child: holding them would keep its output open.
     input->read.reset();
     output->write.reset();
     return std::shared_ptr<ChildProcess>(std::make_shared<WindowsChild>(
-        UniqueHandle(info.hProcess), std::move(input->write), std::move(output->read)));
+        std::move(started->process), std::move(input->write), std::move(output->read)));
   }
 };
 

@@ -1,15 +1,16 @@
 #include "agent/bridge/install_bridge.h"
 
-#include "agent/bridge/file_replace.h"
+#include "agent/core/logger.h"
 #include "common/app_dir.h"
+#include "common/whole_file.h"
 
 namespace dravok {
 
 void installBridge(const std::string& dir) {
-  installBridge(dir, builtinBridgeFiles(), agentLog);
+  installBridge(dir, builtinBridgeFiles(), logLine);
 }
 
-void installBridge(const std::string& dir, std::span<const BridgeFile> files, const LogSink& log) {
+void installBridge(const std::string& dir, std::span<const BridgeFile> files, const LogHook& log) {
   for (const BridgeFile& file : files) {
     const std::string name(file.name);
     const std::string path = joinPath(dir, name);
@@ -17,15 +18,12 @@ void installBridge(const std::string& dir, std::span<const BridgeFile> files, co
     const auto existing = readWholeFile(path);
     if (existing && *existing == file.bytes) continue;
 
-    const std::string fresh = path + ".yeni";
-    if (const Status written = writeWholeFile(fresh, file.bytes); !written) {
-      log("köprü dosyası yazılamadı (" + name + "): " + written.error().message);
-      continue;
-    }
-    removeFileQuietly(path);
-    if (const Status placed = renameReplacing(fresh, path); !placed) {
-      log("köprü dosyası yerleştirilemedi (" + name + "): " + placed.error().message);
-    }
+    const auto failed = replaceFile(path, file.bytes);
+    if (!failed) continue;
+    const char* what = failed->step == ReplaceFailure::Step::write
+                           ? "köprü dosyası yazılamadı ("
+                           : "köprü dosyası yerleştirilemedi (";
+    log(what + name + "): " + failed->error.message);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "agent/bridge/bridge_files.h"
-#include "agent/bridge/hooks.h"
+#include "agent/bridge/log_hook.h"
 
 namespace dravok {
 
@@ -15,6 +15,6 @@ void installBridge(const std::string& dir);
 // For each file: one that already has exactly these bytes is left alone (not even rewritten);
 // otherwise the bytes go to name + ".yeni", the old file is deleted and the new one renamed into
 // place. Failures are only logged, and the next file is still tried.
-void installBridge(const std::string& dir, std::span<const BridgeFile> files, const LogSink& log);
+void installBridge(const std::string& dir, std::span<const BridgeFile> files, const LogHook& log);
 
 }  // namespace dravok

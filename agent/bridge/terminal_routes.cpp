@@ -85,7 +85,7 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
     }
     if (*action == "pair") {
       context->bridge->restart();
-      context->sleep(kPairPause);
+      context->clock->sleep(kPairPause);
     }
 
     auto answer = context->bridge->call(exe, object, kTerminalTimeout);

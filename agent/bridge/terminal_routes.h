@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "agent/bridge/hooks.h"
+#include "agent/bridge/log_hook.h"
 #include "agent/bridge/terminal_bridge.h"
+#include "agent/core/logger.h"
 #include "agent/http/router.h"
+#include "common/clock.h"
 
 namespace dravok {
 
@@ -16,9 +18,9 @@ enum class TerminalKind { sale, test, cmd };
 
 struct TerminalContext {
   TerminalBridge* bridge = nullptr;
-  std::string appDir;         // where the bridge program lies
-  Sleeper sleep = realSleep;  // the pause after a stop before pairing anew
-  LogSink log = agentLog;
+  std::string appDir;             // where the bridge program lies
+  Clock* clock = &systemClock();  // the pause after a stop before pairing anew
+  LogHook log = logLine;
 };
 
 inline constexpr std::size_t kTerminalBodyLimit = 1 << 20;

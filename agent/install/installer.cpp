@@ -7,6 +7,7 @@
 #include "common/case_fold.h"
 #include "common/platform.h"
 #include "common/version.h"
+#include "common/whole_file.h"
 
 namespace dravok::install {
 

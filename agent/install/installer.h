@@ -6,12 +6,12 @@
 #include <string>
 
 #include "agent/install/app_window.h"
-#include "agent/install/clock.h"
 #include "agent/install/instance_control.h"
 #include "agent/install/notifier.h"
 #include "agent/install/processes.h"
 #include "agent/install/registry.h"
 #include "agent/install/shortcuts.h"
+#include "common/clock.h"
 #include "common/file_names.h"
 #include "common/result.h"
 

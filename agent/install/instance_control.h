@@ -7,8 +7,8 @@
 #include <string>
 
 #include "agent/install/agent_client.h"
-#include "agent/install/clock.h"
 #include "agent/install/processes.h"
+#include "common/clock.h"
 #include "common/file_names.h"
 
 namespace dravok::install {

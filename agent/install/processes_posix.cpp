@@ -1,47 +1,29 @@
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "agent/install/processes.h"
-
-extern char** environ;
+#include "common/posix_process.h"
 
 namespace dravok::install {
 
 namespace {
 
-Status spawn(const std::string& program, const std::vector<std::string>& args, bool search,
-             pid_t& pid) {
-  std::vector<std::string> owned;
-  owned.push_back(program);
-  owned.insert(owned.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : owned) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int rc = search
-                     ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                     : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return Error{std::generic_category().message(rc)};
-  return {};
-}
-
 class PosixProcesses : public Processes {
  public:
   Status start(const std::string& program, const std::vector<std::string>& args) override {
-    pid_t pid = 0;
-    return spawn(program, args, /*search=*/false, pid);
+    auto started = spawnProcess({.program = program, .args = args});
+    if (!started) return started.error();
+    return {};
   }
 
   // There are no Windows system tools here; a tool of that name on the search path is run.
   Status runSystemTool(const std::string& tool, const std::vector<std::string>& args) override {
-    pid_t pid = 0;
-    Status started = spawn(tool, args, /*search=*/true, pid);
-    if (!started) return started;
+    auto started = spawnProcess({.program = tool, .args = args, .search = true});
+    if (!started) return started.error();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(*started, &status, 0) < 0 && errno == EINTR) {
     }
     return {};
   }

@@ -27,6 +27,14 @@ class Registry {
   virtual long closeKey(RegistryKey key) = 0;
 };
 
+// A key opened through a registry, closed through the same one (its status is not looked at).
+struct OpenedKeyTraits {
+  using Handle = RegistryKey;
+  static Handle invalid() noexcept { return nullptr; }
+  void close(Handle key) const noexcept { (void)registry->closeKey(key); }
+  Registry* registry = nullptr;
+};
+
 // advapi32 on Windows; elsewhere a registry that cannot be opened.
 Registry& systemRegistry();
 

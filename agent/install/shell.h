@@ -53,6 +53,14 @@ class Shell {
                                        const ShortcutProperties& properties) = 0;
 };
 
+// A buffer that the shell handed to the caller, freed through the same shell.
+struct TaskMemoryTraits {
+  using Handle = char16_t*;
+  static Handle invalid() noexcept { return nullptr; }
+  void close(Handle memory) const noexcept { shell->freeTaskMemory(memory); }
+  Shell* shell = nullptr;
+};
+
 // shell32 and ole32 on Windows; elsewhere a shell that resolves no folder and makes no link.
 Shell& systemShell();
 

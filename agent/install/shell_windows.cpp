@@ -7,28 +7,11 @@
 
 #include "agent/install/shell.h"
 #include "common/utf.h"
+#include "common/windows_handles.h"
 
 namespace dravok::install {
 
 namespace {
-
-// One COM interface pointer, released when it goes out of scope.
-template <class T>
-class ComRef {
- public:
-  ComRef() = default;
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ~ComRef() {
-    if (p_) p_->Release();
-  }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void** receive() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
-};
 
 class WindowsShell : public Shell {
  public:
@@ -54,19 +37,21 @@ class WindowsShell : public Shell {
   void coUninitialize() override { CoUninitialize(); }
 
   ShortcutOutcome saveShortcut(const std::string& path, const ShortcutProperties& p) override {
-    ComRef<IShellLinkW> link;
-    const HRESULT created = CoCreateInstance(CLSID_ShellLink, /*pUnkOuter=*/nullptr,
-                                             CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.receive());
+    ComPtr<IShellLinkW> link;
+    const HRESULT created =
+        CoCreateInstance(CLSID_ShellLink, /*pUnkOuter=*/nullptr, CLSCTX_INPROC_SERVER,
+                         IID_IShellLinkW, receiveObject(link));
     if (FAILED(created) || !link) return ShortcutOutcome::notCreated;
-    link->SetPath(toWide(p.target).c_str());
-    link->SetArguments(toWide(p.arguments).c_str());
-    link->SetWorkingDirectory(toWide(p.workingDirectory).c_str());
-    link->SetIconLocation(toWide(p.iconPath).c_str(), p.iconIndex);
-    link->SetDescription(toWide(p.description).c_str());
-    ComRef<IPersistFile> file;
-    const HRESULT queried = link->QueryInterface(IID_IPersistFile, file.receive());
+    link.get()->SetPath(toWide(p.target).c_str());
+    link.get()->SetArguments(toWide(p.arguments).c_str());
+    link.get()->SetWorkingDirectory(toWide(p.workingDirectory).c_str());
+    link.get()->SetIconLocation(toWide(p.iconPath).c_str(), p.iconIndex);
+    link.get()->SetDescription(toWide(p.description).c_str());
+    // Released before the link, as it was obtained after it.
+    ComPtr<IPersistFile> file;
+    const HRESULT queried = link.get()->QueryInterface(IID_IPersistFile, receiveObject(file));
     if (FAILED(queried) || !file) return ShortcutOutcome::notSaved;
-    if (FAILED(file->Save(toWide(path).c_str(), /*fRemember=*/TRUE))) {
+    if (FAILED(file.get()->Save(toWide(path).c_str(), /*fRemember=*/TRUE))) {
       return ShortcutOutcome::notSaved;
     }
     return ShortcutOutcome::saved;

@@ -2,10 +2,12 @@
 
 #include <thread>
 
-#include "agent/install/file_ops.h"
 #include "common/app_dir.h"
 #include "common/platform.h"
+#include "common/scope_exit.h"
+#include "common/unique_handle.h"
 #include "common/utf16_ptr.h"
+#include "common/whole_file.h"
 
 namespace dravok::install {
 
@@ -25,14 +27,11 @@ Shortcuts::Shortcuts(Shell& shell, std::string appName)
     : shell_(shell), appName_(std::move(appName)) {}
 
 Result<std::string> Shortcuts::knownFolder(KnownFolder folder) {
-  char16_t* text = nullptr;
-  const std::int32_t hr = shell_.getKnownFolderPath(folder, &text);
-  const bool found = hr == 0 && text != nullptr;
-  std::string path = found ? utf16PtrToString(text) : std::string();
   // The caller owns a returned buffer even when the call reports failure.
-  if (text != nullptr) shell_.freeTaskMemory(text);
-  if (!found) return Error{"klasör bulunamadı"};
-  return path;
+  UniqueHandle<TaskMemoryTraits> text(nullptr, TaskMemoryTraits{&shell_});
+  const std::int32_t hr = shell_.getKnownFolderPath(folder, text.receive());
+  if (hr != 0 || !text) return Error{"klasör bulunamadı"};
+  return utf16PtrToString(text.get());
 }
 
 std::vector<std::string> Shortcuts::shortcutPaths() {
@@ -53,6 +52,8 @@ Status Shortcuts::createShortcuts(const std::string& installedPath) {
       result = Error{"COM başlatılamadı"};
       return;
     }
+    // S_FALSE (already initialised on this thread) is a success and needs its uninitialise too.
+    const ScopeExit uninitialise([this] { shell_.coUninitialize(); });
     const ShortcutProperties properties = shortcutProperties(installedPath, appName_);
     for (const auto& path : shortcutPaths()) {
       switch (shell_.saveShortcut(path, properties)) {
@@ -66,7 +67,6 @@ Status Shortcuts::createShortcuts(const std::string& installedPath) {
           break;
       }
     }
-    shell_.coUninitialize();
   };
   try {
     std::thread worker(work);

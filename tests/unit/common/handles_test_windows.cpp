@@ -1,11 +1,16 @@
 // The Windows handle owners and library function tables on real handles and libraries.
 #include <windows.h>
+// The shell headers build on windows.h.
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "common/proc_table.h"
+#include "common/scope_exit.h"
 #include "common/utf.h"
 #include "common/windows_handles.h"
 
@@ -55,6 +60,24 @@ TEST(WindowsHandles, RegistryKeyIsClosedWithItsOwner) {
   EXPECT_NE(RegQueryInfoKeyW(raw, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
+}
+
+TEST(WindowsHandles, ComPointerDropsTheOneReferenceItHolds) {
+  std::thread([] {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const ScopeExit uninitialise([] { CoUninitialize(); });
+    IShellLinkW* raw = nullptr;
+    {
+      ComPtr<IShellLinkW> link;
+      ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IShellLinkW, receiveObject(link))));
+      raw = link.get();
+      raw->AddRef();  // the test's own reference keeps the object alive
+      const ComPtr<IShellLinkW> moved(std::move(link));
+      EXPECT_FALSE(link.valid());
+    }
+    EXPECT_EQ(raw->Release(), 0u) << "the owner's reference was dropped exactly once";
+  }).join();
 }
 
 TEST(ProcTable, ResolvesFromALoadedLibrary) {

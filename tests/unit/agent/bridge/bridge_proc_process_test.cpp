@@ -11,7 +11,8 @@
 #include "common/json_codec.h"
 #include "common/platform.h"
 #include "tests/unit/agent/bridge/process_probe.h"
-#include "tests/unit/agent/bridge/scratch_dir.h"
+#include "tests/unit/common/fake_clock.h"
+#include "tests/unit/common/scratch_dir.h"
 
 namespace dravok {
 namespace {
@@ -36,7 +37,7 @@ class BridgeProcess : public ::testing::Test {
     exe = utf8Path(dir / kChildName);
     fs::copy_file(built, dir / kChildName);
     BridgeProcOptions options;
-    options.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
+    options.clock = &clock;
     options.log = [this](std::string_view line) { logs.emplace_back(line); };
     proc = std::make_unique<BridgeProc>(std::move(options));
   }
@@ -53,7 +54,7 @@ class BridgeProcess : public ::testing::Test {
 
   ScratchDir dir;
   std::string exe;
-  std::vector<std::chrono::milliseconds> sleeps;
+  testing::FakeClock clock;
   std::vector<std::string> logs;
   std::unique_ptr<BridgeProc> proc;
 };
@@ -95,20 +96,20 @@ TEST_F(BridgeProcess, RestartGetsExactlyOneFreshChildAfterThePause) {
   EXPECT_NE(pidOf(*once), restarted);
   EXPECT_FALSE(processRuns(restarted));
   EXPECT_FALSE(once->contains("restart"));
-  EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{1500ms});
+  EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{1500ms});
   EXPECT_EQ(logs,
             std::vector<std::string>{
                 "yazarkasa bağlantısı kurulamadı (bağlantı yok); köprü yeniden başlatılıyor"});
 
   // A child that asks again: its reply is the result, without "restart", and it is gone.
-  sleeps.clear();
+  clock.sleeps.clear();
   auto twice = proc->call(exe, request("restart"), 30s);
   ASSERT_TRUE(twice) << twice.error().message;
   EXPECT_EQ(
       encodeJson(bj::object{{"message", twice->at("message")}, {"status", twice->at("status")}}),
       R"({"message":"bağlantı yok","status":"error"})");
   EXPECT_FALSE(twice->contains("restart"));
-  EXPECT_EQ(sleeps.size(), 1u);
+  EXPECT_EQ(clock.sleeps.size(), 1u);
   EXPECT_FALSE(processRuns(pidOf(*twice)));
 }
 
@@ -119,7 +120,7 @@ TEST_F(BridgeProcess, RestartAsTextOrNumberIsAnOrdinaryReply) {
     EXPECT_TRUE(reply->contains("restart")) << mode;
     EXPECT_TRUE(processRuns(pidOf(*reply))) << mode;
   }
-  EXPECT_TRUE(sleeps.empty());
+  EXPECT_TRUE(clock.sleeps.empty());
   EXPECT_TRUE(logs.empty());
 }
 

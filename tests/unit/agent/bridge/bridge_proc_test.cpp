@@ -7,6 +7,7 @@
 
 #include "common/json_codec.h"
 #include "tests/unit/agent/bridge/fake_child.h"
+#include "tests/unit/common/fake_clock.h"
 
 namespace dravok {
 namespace {
@@ -29,7 +30,7 @@ class Supervisor : public ::testing::Test {
     launcher = std::make_unique<FakeLauncher>(std::move(script));
     BridgeProcOptions options;
     options.launcher = launcher.get();
-    options.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
+    options.clock = &clock;
     options.log = [this](std::string_view line) { logs.emplace_back(line); };
     proc = std::make_unique<BridgeProc>(std::move(options));
     return *proc;
@@ -37,7 +38,7 @@ class Supervisor : public ::testing::Test {
 
   std::unique_ptr<FakeLauncher> launcher;
   std::unique_ptr<BridgeProc> proc;
-  std::vector<std::chrono::milliseconds> sleeps;
+  testing::FakeClock clock;
   std::vector<std::string> logs;
 };
 
@@ -179,7 +180,7 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
     const auto calls = launcher->calls();
     const std::string last = "closeInput#" + std::to_string(c.starts - 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), last), c.childKept ? 0 : 1) << c.what;
-    EXPECT_TRUE(sleeps.empty()) << c.what;
+    EXPECT_TRUE(clock.sleeps.empty()) << c.what;
     EXPECT_TRUE(logs.empty()) << c.what;
   }
 }
@@ -214,7 +215,7 @@ TEST_F(Supervisor, RestartGetsOneMoreAttemptWithAFreshChild) {
     auto result = bridge.call(kExe, bj::object{{"action", "sale"}}, 1s);
     ASSERT_TRUE(result) << c.what;
     EXPECT_EQ(encodeJson(*result), c.result) << c.what;
-    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{1500ms}) << c.what;
+    EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{1500ms}) << c.what;
     EXPECT_EQ(logs, std::vector<std::string>{"yazarkasa bağlantısı kurulamadı (" + c.logged +
                                              "); köprü yeniden başlatılıyor"})
         << c.what;
@@ -225,7 +226,7 @@ TEST_F(Supervisor, RestartGetsOneMoreAttemptWithAFreshChild) {
       expected.insert(expected.end(), {"closeInput#1", "waitExit#1 3000"});
     }
     EXPECT_EQ(launcher->calls(), expected) << c.what;
-    sleeps.clear();
+    clock.sleeps.clear();
     logs.clear();
   }
 }

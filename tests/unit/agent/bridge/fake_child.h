@@ -3,6 +3,7 @@
 // shared by all children of a launcher ("start pos-kopru servis", "write#0 ...", "closeInput#0",
 // "waitExit#0 3000", "kill#0"), and the script decides per written line what the child does.
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,6 +22,18 @@ struct FakeAnswer {
   bool endOutput = false;             // then it ends (its output closes)
   bool failWrite = false;             // the line cannot be written at all
 };
+
+// Hands out at most size bytes of the first pending piece, as a pipe read may; 0 when none
+// is pending.
+inline std::size_t takeOutput(std::deque<std::string>& pieces, char* buffer, std::size_t size) {
+  if (pieces.empty()) return 0;
+  std::string& front = pieces.front();
+  const std::size_t n = std::min(size, front.size());
+  front.copy(buffer, n);
+  front.erase(0, n);
+  if (front.empty()) pieces.pop_front();
+  return n;
+}
 
 // Child number (from 0, in start order) and the line written to it.
 using FakeScript = std::function<FakeAnswer(int child, const std::string& line)>;
@@ -64,13 +77,7 @@ class FakeChild final : public ChildProcess {
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !output_.empty() || ended_; });
-    if (output_.empty()) return std::size_t{0};
-    std::string& front = output_.front();
-    const std::size_t n = std::min(size, front.size());
-    front.copy(buffer, n);
-    front.erase(0, n);
-    if (front.empty()) output_.pop_front();
-    return n;
+    return takeOutput(output_, buffer, size);
   }
 
   void closeInput() override {

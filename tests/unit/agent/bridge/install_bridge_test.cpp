@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "tests/unit/agent/bridge/scratch_dir.h"
+#include "tests/unit/common/scratch_dir.h"
 
 namespace dravok {
 namespace {

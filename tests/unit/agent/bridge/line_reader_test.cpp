@@ -6,6 +6,8 @@
 
 #include <deque>
 
+#include "tests/unit/agent/bridge/fake_child.h"
+
 namespace dravok {
 namespace {
 
@@ -17,16 +19,8 @@ class Pieces final : public ChildProcess {
   Status write(std::string_view) override { return {}; }
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     ++reads;
-    if (pieces_.empty()) {
-      if (failure_) return Error{*failure_};
-      return std::size_t{0};
-    }
-    std::string& front = pieces_.front();
-    const std::size_t n = std::min(size, front.size());
-    front.copy(buffer, n);
-    front.erase(0, n);
-    if (front.empty()) pieces_.pop_front();
-    return n;
+    if (pieces_.empty() && failure_) return Error{*failure_};
+    return testing::takeOutput(pieces_, buffer, size);
   }
   void closeInput() override {}
   bool waitExit(std::chrono::milliseconds) override { return true; }

@@ -1,12 +1,12 @@
 #include <windows.h>
 
-#include "agent/bridge/win_handle.h"
+#include "common/windows_handles.h"
 #include "tests/unit/agent/bridge/process_probe.h"
 
 namespace dravok::testing {
 
 bool processRuns(long pid) {
-  UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+  const UniqueKernelObject process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
   if (!process) return false;
   return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }

@@ -10,7 +10,8 @@
 #include "agent/bridge/bridge_files.h"
 #include "agent/core/core_routes.h"
 #include "common/json_codec.h"
-#include "tests/unit/agent/bridge/scratch_dir.h"
+#include "tests/unit/common/fake_clock.h"
+#include "tests/unit/common/scratch_dir.h"
 
 namespace dravok {
 namespace {
@@ -57,8 +58,9 @@ class TerminalRoutes : public ::testing::Test {
     TerminalContext context;
     context.bridge = &bridge;
     context.appDir = dir.str();
-    context.sleep = [this](std::chrono::milliseconds d) {
-      bridge.calls.push_back("sleep " + std::to_string(d.count()) + "ms");
+    context.clock = &clock;
+    clock.onSleep = [this](int) {
+      bridge.calls.push_back("sleep " + std::to_string(clock.sleeps.back().count()) + "ms");
     };
     context.log = [this](std::string_view line) { logs.emplace_back(line); };
     addTerminalRoutes(router, std::move(context));
@@ -78,6 +80,7 @@ class TerminalRoutes : public ::testing::Test {
 
   ScratchDir dir;
   FakeBridge bridge;
+  testing::FakeClock clock;
   http::Router router;
   std::vector<std::string> logs;
 };

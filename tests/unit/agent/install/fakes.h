@@ -8,12 +8,10 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "agent/install/clock.h"
 #include "agent/install/instance_control.h"
 #include "agent/install/notifier.h"
 #include "agent/install/processes.h"
@@ -21,30 +19,12 @@
 #include "agent/install/shell.h"
 #include "common/platform.h"
 #include "common/utf.h"
+#include "tests/unit/common/fake_clock.h"
+#include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::install::testing {
 
-// Time moves only when someone sleeps.
-class FakeClock : public Clock {
- public:
-  TimePoint now() override { return now_; }
-  void sleep(std::chrono::milliseconds d) override {
-    now_ += d;
-    sleeps.push_back(d);
-    if (onSleep) onSleep(static_cast<int>(sleeps.size()));
-  }
-  std::chrono::milliseconds slept() const {
-    std::chrono::milliseconds total{0};
-    for (auto d : sleeps) total += d;
-    return total;
-  }
-
-  std::vector<std::chrono::milliseconds> sleeps;
-  std::function<void(int count)> onSleep;
-
- private:
-  TimePoint now_{};
-};
+using dravok::testing::FakeClock;
 
 struct ProcessCall {
   std::string kind;  // "start" or "tool"
@@ -232,28 +212,7 @@ class FakeRunningAgent : public RunningAgent {
   std::vector<std::string> calls;
 };
 
-// A folder of its own below the system's temporary folder, removed with its contents.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("dravok-install-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string sub(const std::string& name) const { return utf8Path(path_ / fsPath(name)); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = dravok::testing::ScratchDir;
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(fsPath(path).parent_path());

@@ -8,25 +8,19 @@
 namespace dravok::install {
 namespace {
 
+using dravok::testing::programBytes;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-// Larger than one copy buffer, with every byte value.
-std::string program() {
-  std::string bytes;
-  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
-  return bytes;
-}
 
 TEST(CopyFile, CreatesTheFolderAndReplacesTheDestinationWholeThroughATemporaryFile) {
   TempDir tmp;
   const std::string source = tmp.sub("indirilen.exe");
   const std::string dest =
       joinPath(joinPath(tmp.sub("Talvoren"), "Nimbrel"), "talvoren-nimbrel.exe");
-  writeFile(source, program());
+  writeFile(source, programBytes());
   ASSERT_TRUE(copyFile(source, dest).ok());
-  EXPECT_EQ(readFile(dest), program());
+  EXPECT_EQ(readFile(dest), programBytes());
   EXPECT_FALSE(readFile(dest + ".yeni").has_value()) << "the temporary file became the copy";
 
   writeFile(source, "new");
@@ -65,18 +59,6 @@ TEST(CopyFile, FailuresNeverLeaveAPartialDestination) {
   EXPECT_FALSE(s.error().message.empty());
   EXPECT_EQ(readFile(joinPath(blocked, "inside")), "x");
   EXPECT_EQ(readFile(blocked + ".yeni"), "new agent");
-}
-
-TEST(RemoveFile, DeletedOrAbsentIsSuccessAFolderIsNot) {
-  TempDir tmp;
-  const std::string file = tmp.sub("f.exe");
-  writeFile(file, "x");
-  EXPECT_TRUE(removeFile(file).ok());
-  EXPECT_FALSE(std::filesystem::exists(fsPath(file)));
-  EXPECT_TRUE(removeFile(file).ok());
-  EXPECT_TRUE(removeFile(joinPath(tmp.sub("no-folder"), "f.exe")).ok());
-  writeFile(joinPath(tmp.sub("dir"), "x"), "x");
-  EXPECT_FALSE(removeFile(tmp.sub("dir")).ok());
 }
 
 }  // namespace

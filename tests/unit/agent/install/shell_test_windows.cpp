@@ -11,7 +11,9 @@
 #include "agent/install/shortcuts.h"
 #include "common/app_dir.h"
 #include "common/platform.h"
+#include "common/scope_exit.h"
 #include "common/utf.h"
+#include "common/windows_handles.h"
 #include "tests/unit/agent/install/fakes.h"
 
 namespace dravok::install {
@@ -27,30 +29,28 @@ std::optional<LinkContents> readLink(const std::string& file) {
   std::optional<LinkContents> out;
   std::thread([&] {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-      IPersistFile* persist = nullptr;
-      if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        if (SUCCEEDED(persist->Load(toWide(file).c_str(), STGM_READ))) {
-          LinkContents c;
-          wchar_t buf[MAX_PATH * 2];
-          if (SUCCEEDED(link->GetPath(buf, MAX_PATH * 2, nullptr, SLGP_RAWPATH)))
-            c.path = fromWide(buf);
-          if (SUCCEEDED(link->GetArguments(buf, MAX_PATH * 2))) c.arguments = fromWide(buf);
-          if (SUCCEEDED(link->GetWorkingDirectory(buf, MAX_PATH * 2)))
-            c.workingDirectory = fromWide(buf);
-          if (SUCCEEDED(link->GetDescription(buf, MAX_PATH * 2)))
-            c.description = fromWide(buf);
-          if (SUCCEEDED(link->GetIconLocation(buf, MAX_PATH * 2, &c.iconIndex)))
-            c.iconPath = fromWide(buf);
-          out = c;
-        }
-        persist->Release();
-      }
-      link->Release();
+    const ScopeExit uninitialise([] { CoUninitialize(); });
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                receiveObject(link)))) {
+      return;
     }
-    CoUninitialize();
+    ComPtr<IPersistFile> persist;
+    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, receiveObject(persist))) ||
+        FAILED(persist.get()->Load(toWide(file).c_str(), STGM_READ))) {
+      return;
+    }
+    LinkContents c;
+    wchar_t buf[MAX_PATH * 2];
+    if (SUCCEEDED(link.get()->GetPath(buf, MAX_PATH * 2, nullptr, SLGP_RAWPATH)))
+      c.path = fromWide(buf);
+    if (SUCCEEDED(link.get()->GetArguments(buf, MAX_PATH * 2))) c.arguments = fromWide(buf);
+    if (SUCCEEDED(link.get()->GetWorkingDirectory(buf, MAX_PATH * 2)))
+      c.workingDirectory = fromWide(buf);
+    if (SUCCEEDED(link.get()->GetDescription(buf, MAX_PATH * 2))) c.description = fromWide(buf);
+    if (SUCCEEDED(link.get()->GetIconLocation(buf, MAX_PATH * 2, &c.iconIndex)))
+      c.iconPath = fromWide(buf);
+    out = c;
   }).join();
   return out;
 }
@@ -67,7 +67,9 @@ TEST(SystemShell, KnownFoldersResolve) {
 // Into a folder of the test's own: a link in the real desktop or start menu would make Wine add
 // a menu entry to the machine running the tests.
 TEST(SystemShell, ShortcutHoldsItsPropertiesAndReplacesAnExistingOne) {
-  testing::TempDir tmp;
+  // Wine keeps a link's target path in the ANSI code page only, so letters outside it (ş, ı)
+  // would read back changed there; Windows keeps it whole.
+  testing::TempDir tmp("dravok kisayol öü");
   const std::string target = joinPath(tmp.sub("Nimbrel Klasörü"), "talvoren-nimbrel.exe");
   testing::writeFile(target, "MZ");
   const std::string file = joinPath(tmp.sub("Masaüstü"), "dravok birim testi.lnk");

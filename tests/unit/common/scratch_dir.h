@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it afterwards. Its name holds a space
-// and Turkish letters, as a Windows user folder may.
+// and Turkish letters, as a Windows user folder may, unless the test names it otherwise.
 
 #include <filesystem>
 #include <fstream>
@@ -13,9 +13,9 @@ namespace dravok::testing {
 
 class ScratchDir {
  public:
-  ScratchDir()
+  explicit ScratchDir(const std::string& stem = "dravok köprü ş")
       : path_(std::filesystem::temp_directory_path() /
-              fsPath("dravok köprü ş " + std::to_string(std::random_device{}()))) {
+              fsPath(stem + " " + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(path_);
   }
   ~ScratchDir() {
@@ -28,6 +28,8 @@ class ScratchDir {
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return utf8Path(path_); }
   std::filesystem::path operator/(const std::string& name) const { return path_ / fsPath(name); }
+  // The path of name inside, as UTF-8 text.
+  std::string sub(const std::string& name) const { return utf8Path(*this / name); }
 
   static std::string read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -40,5 +42,13 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// The content of a program file for copying tests: larger than one read or copy buffer, with
+// every byte value.
+inline std::string programBytes() {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
+  return bytes;
+}
 
 }  // namespace dravok::testing

@@ -1,4 +1,4 @@
-#include "agent/bridge/command_line.h"
+#include "common/windows_command_line.h"
 
 namespace dravok {
 
@@ -13,12 +13,9 @@ std::string quoteWindowsArgument(std::string_view argument) {
       ++backslashes;
       continue;
     }
-    if (c == '"') {
-      // Each backslash before a quote is doubled, and one more escapes the quote itself.
-      out.append(backslashes * 2 + 1, '\\');
-    } else {
-      out.append(backslashes, '\\');
-    }
+    // Backslashes count as escapes only in front of a quote: each is doubled there, and one
+    // more escapes the quote itself.
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
     backslashes = 0;
     out.push_back(c);
   }
@@ -28,11 +25,13 @@ std::string quoteWindowsArgument(std::string_view argument) {
   return out;
 }
 
-std::string windowsCommandLine(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (const std::string& argument : arguments) {
-    if (!line.empty()) line.push_back(' ');
-    line += quoteWindowsArgument(argument);
+std::string windowsCommandLine(std::string_view program, const std::vector<std::string>& args) {
+  std::string line = "\"";
+  line += program;
+  line += '"';
+  for (const auto& arg : args) {
+    line.push_back(' ');
+    line += quoteWindowsArgument(arg);
   }
   return line;
 }

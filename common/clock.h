@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-namespace dravok::install {
+namespace dravok {
 
 class Clock {
  public:
@@ -16,4 +16,4 @@ class Clock {
 // The steady clock and a real sleep.
 Clock& systemClock();
 
-}  // namespace dravok::install
+}  // namespace dravok

@@ -1,8 +1,8 @@
-#include "agent/install/clock.h"
+#include "common/clock.h"
 
 #include <thread>
 
-namespace dravok::install {
+namespace dravok {
 
 namespace {
 class SteadyClock : public Clock {
@@ -17,4 +17,4 @@ Clock& systemClock() {
   return clock;
 }
 
-}  // namespace dravok::install
+}  // namespace dravok

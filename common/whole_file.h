@@ -1,0 +1,35 @@
+#pragma once
+// Whole files: read at once, replaced without ever leaving a partial one, removed when present.
+// Errors carry the system's text (and the Windows error code there).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace dravok {
+
+// The whole content of a file.
+Result<std::string> readWholeFile(const std::string& path);
+
+// Which step of replaceFile failed, with the system's error.
+struct ReplaceFailure {
+  enum class Step {
+    write,  // the temporary file could not be written: the old file is untouched
+    place,  // it could not be renamed over the old one: the new bytes wait under ".yeni"
+  };
+  Step step;
+  Error error;
+};
+
+// Writes bytes to path + ".yeni" (created or truncated; runnable where files carry permission
+// bits: 0755), deletes path (a failure there is not one yet) and renames the temporary file over
+// it. So path holds the old bytes or all of the new ones, and is absent only after a failed
+// rename; a temporary file left by a failed attempt is truncated by the next one.
+std::optional<ReplaceFailure> replaceFile(const std::string& path, std::string_view bytes);
+
+// Success when the file is deleted or does not exist.
+Status removeFile(const std::string& path);
+
+}  // namespace dravok
