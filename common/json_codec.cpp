@@ -1,6 +1,7 @@
 #include "common/json_codec.h"
 
 #include <algorithm>
+#include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -307,20 +308,109 @@ std::optional<std::string> withLoneSurrogatesReplaced(std::string_view text) {
   return out;
 }
 
-}  // namespace
+// Builds the value as Boost.JSON's own parser does, except that a number with a fraction or an
+// exponent is read from its text by a correctly rounded conversion: the reader's own conversion
+// misses the nearest double by one unit for many long numbers, and a price read back from a
+// double must give exactly the digits that were written.
+struct ExactNumberHandler {
+  static constexpr std::size_t max_object_size = bj::object::max_size();
+  static constexpr std::size_t max_array_size = bj::array::max_size();
+  static constexpr std::size_t max_key_size = bj::string::max_size();
+  static constexpr std::size_t max_string_size = bj::string::max_size();
 
-Result<bj::value> parseFirstJson(std::string_view text) {
+  bj::value_stack stack;
+  std::string number;  // the current number's text, when it arrives in parts
+
+  bool on_document_begin(bj::error_code&) { return true; }
+  bool on_document_end(bj::error_code&) { return true; }
+  bool on_object_begin(bj::error_code&) { return true; }
+  bool on_object_end(std::size_t n, bj::error_code&) {
+    stack.push_object(n);
+    return true;
+  }
+  bool on_array_begin(bj::error_code&) { return true; }
+  bool on_array_end(std::size_t n, bj::error_code&) {
+    stack.push_array(n);
+    return true;
+  }
+  bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
+    stack.push_chars(s);
+    return true;
+  }
+  bool on_key(bj::string_view s, std::size_t, bj::error_code&) {
+    stack.push_key(s);
+    return true;
+  }
+  bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
+    stack.push_chars(s);
+    return true;
+  }
+  bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
+    stack.push_string(s);
+    return true;
+  }
+  bool on_number_part(bj::string_view s, bj::error_code&) {
+    number.append(s.data(), s.size());
+    return true;
+  }
+  bool on_int64(std::int64_t i, bj::string_view, bj::error_code&) {
+    number.clear();
+    stack.push_int64(i);
+    return true;
+  }
+  bool on_uint64(std::uint64_t u, bj::string_view, bj::error_code&) {
+    number.clear();
+    stack.push_uint64(u);
+    return true;
+  }
+  bool on_double(double d, bj::string_view s, bj::error_code&) {
+    number.append(s.data(), s.size());
+    double exact = 0;
+    const char* end = number.data() + number.size();
+    const auto [ptr, ec] = std::from_chars(number.data(), end, exact);
+    // Out of range, the reader's infinity or zero stands.
+    if (ec == std::errc{} && ptr == end) d = exact;
+    number.clear();
+    stack.push_double(d);
+    return true;
+  }
+  bool on_bool(bool b, bj::error_code&) {
+    stack.push_bool(b);
+    return true;
+  }
+  bool on_null(bj::error_code&) {
+    stack.push_null();
+    return true;
+  }
+  bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
+  bool on_comment(bj::string_view, bj::error_code&) { return true; }
+};
+
+// The first value of the text; with `whole`, anything after it but white space is an error.
+Result<bj::value> parseJsonText(std::string_view text, bool whole) {
   const std::optional<std::string> repaired = withLoneSurrogatesReplaced(text);
   if (repaired) text = *repaired;
   bj::parse_options options;
   options.allow_invalid_utf8 = true;  // such text is kept, with U+FFFD in place of bad bytes
   options.max_depth = 10000;
-  bj::stream_parser parser({}, options);
+  bj::basic_parser<ExactNumberHandler> parser(options);
+  parser.handler().stack.reset();
   bj::error_code ec;
-  parser.write_some(text.data(), text.size(), ec);
-  if (!ec && !parser.done()) parser.finish(ec);
+  // All the text at once: the parser reads the first value and the white space after it.
+  const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+  if (!ec && whole && used < text.size()) ec = bj::error::extra_data;
   if (ec) return Error{ec.message()};
-  return parser.release();
+  return parser.handler().stack.release();
+}
+
+}  // namespace
+
+Result<bj::value> parseFirstJson(std::string_view text) {
+  return parseJsonText(text, false);
+}
+
+Result<bj::value> parseJson(std::string_view text) {
+  return parseJsonText(text, true);
 }
 
 void jsonNumbersToDouble(bj::value& v) {

@@ -103,8 +103,12 @@ std::string indentJson(std::string_view compact, std::string_view unit);
 
 // ---- Decoding ------------------------------------------------------------------------------
 
-// Parses the first JSON value of `text`; whatever follows it is not looked at.
+// Parses the first JSON value of `text`; whatever follows it is not looked at. Numbers with a
+// fraction or an exponent are read correctly rounded (the nearest double; out of range, an
+// infinity or zero), and a \u escape of a surrogate without its partner reads as U+FFFD.
 Result<boost::json::value> parseFirstJson(std::string_view text);
+// The same for a text that holds one JSON value and nothing after it but white space.
+Result<boost::json::value> parseJson(std::string_view text);
 
 // Turns every number into a double, as a value that only passes through us is held.
 void jsonNumbersToDouble(boost::json::value& v);

@@ -4,13 +4,14 @@
 #include "bridge-program/core/connection_settings.h"
 #include "bridge-program/core/register_session.h"
 #include "common/app_dir.h"
+#include "common/file_names.h"
 #include "common/platform.h"
 
 namespace dravok::bridge {
 
 std::string LockedSession::vendorLogFolder() const {
   const auto& override = session_->logOverride_;
-  return override ? *override : joinPath(session_->env_.appFolder, "verifone-log");
+  return override ? *override : joinPath(session_->env_.appFolder, kTerminalLogFolderName);
 }
 
 std::optional<std::string> LockedSession::connect(const bj::object& request) {

@@ -1,12 +1,12 @@
 #include "bridge-program/core/connection_settings.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "bridge-program/core/cmd_exception.h"
 #include "bridge-program/core/parse_int.h"
 #include "bridge-program/core/request_text.h"
+#include "common/ascii.h"
 
 namespace dravok::bridge {
 
@@ -14,21 +14,9 @@ namespace {
 
 constexpr std::string_view kDefaultPort = "41200";
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Text that is no number gives 0, a fraction is cut off.
 int portNumber(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
+  text = trimAscii(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -52,7 +40,7 @@ int serverPortOf(const bj::object& request) {
 }
 
 std::string serialPortOf(const bj::object& request) {
-  return upper(textOr(request, "com", ""));
+  return toAsciiUpper(textOr(request, "com", ""));
 }
 
 std::string connKeyOf(const bj::object& request) {
@@ -63,9 +51,9 @@ std::string connKeyOf(const bj::object& request) {
 }
 
 void connFromArg(bj::object& request, std::string_view text) {
-  if (text.size() >= 3 && upper(std::string(text.substr(0, 3))) == "COM") {
+  if (equalsIgnoreAsciiCase(text.substr(0, 3), "COM")) {
     request["conn"] = "usb";
-    request["com"] = upper(std::string(text));
+    request["com"] = toAsciiUpper(text);
     return;
   }
   request["conn"] = "ethernet";

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <utility>
 
+#include "common/ascii.h"
+
 namespace dravok::bridge {
 
 namespace {
@@ -20,11 +22,6 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The white space that a culture-independent number may have around it.
-bool isSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 Decimal saturated(bool negative) {
   return Decimal(negative ? -1 : 1, Decimal::kMagnitudeLimit + 1);
 }
@@ -35,8 +32,7 @@ Decimal::Decimal(Integer coefficient, int exponent)
     : coefficient_(std::move(coefficient)), exponent_(exponent) {}
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  text = trimAscii(text);
 
   std::size_t i = 0;
   const auto at = [&](auto test) { return i < text.size() && test(text[i]); };

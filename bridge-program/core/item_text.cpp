@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "common/utf.h"
 
 namespace dravok::bridge {
@@ -32,7 +33,7 @@ std::string ascii(std::string_view text, std::size_t maxChars) {
 }
 
 char32_t simpleUpper(char32_t cp) {
-  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
+  if (cp < 0x80) return static_cast<unsigned char>(asciiUpper(static_cast<char>(cp)));
   const UpperPair* end = kUpperPairs + kUpperPairCount;
   const UpperPair* p = std::lower_bound(
       kUpperPairs, end, cp, [](const UpperPair& pair, char32_t c) { return pair.from < c; });

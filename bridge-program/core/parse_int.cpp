@@ -2,17 +2,12 @@
 
 #include <charconv>
 
+#include "common/ascii.h"
+
 namespace dravok::bridge {
 
-namespace {
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-}  // namespace
-
 std::optional<int> tryParseInt(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  text = trimAscii(text);
   // from_chars takes a minus but no plus sign.
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);

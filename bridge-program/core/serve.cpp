@@ -8,17 +8,10 @@
 #include "bridge-program/core/replies.h"
 #include "bridge-program/core/request_decode.h"
 #include "bridge-program/core/run.h"
+#include "common/ascii.h"
 #include "common/json_codec.h"
 
 namespace dravok::bridge {
-
-namespace {
-
-bool blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
-}  // namespace
 
 bj::object serveLine(LockedSession& session, std::string_view line) {
   bj::object reply;
@@ -38,7 +31,7 @@ int serve(RegisterSession& session, std::istream& in, std::ostream& out,
   session.startKeepalive(keepalivePeriod);
   std::string line;
   while (std::getline(in, line)) {
-    if (blank(line)) continue;
+    if (trimAscii(line).empty()) continue;
     // The lock is held from decoding the request until its reply is complete, not while the
     // reply is written.
     const bj::object reply = [&] {

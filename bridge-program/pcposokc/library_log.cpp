@@ -1,13 +1,13 @@
 #include "bridge-program/pcposokc/library_log.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "common/app_dir.h"
+#include "common/append_file.h"
+#include "common/log_line.h"
 #include "common/platform.h"
 
 namespace dravok::pcposokc {
@@ -23,23 +23,17 @@ void LibraryLog::configure(bool on, const std::string& folder) {
 
 void LibraryLog::write(std::string_view text) {
   if (!on_) return;
-  const auto now = std::chrono::system_clock::now();
-  const std::tm t = localTime(std::chrono::system_clock::to_time_t(now));
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  // One reading of the clock, so that a line never lands in the file of another day than its
+  // stamp.
+  const LocalTime now = localNow();
+  const std::tm& t = now.calendar;
   char name[40];
   std::snprintf(name, sizeof name, "PCPOSOKC_%04d%02d%02d.log", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d [%d] ", t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms, instance_);
-  std::string line = stamp;
-  line.append(text);
-  line += "\r\n";
-  std::FILE* f = openFile(joinPath(folder_, name), "ab");
-  if (f == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fclose(f);
+  const std::string message = "[" + std::to_string(instance_) + "] " + std::string(text);
+  if (!appendToFile(joinPath(folder_, name), formatLogLine(kLibraryLogFormat, now, message))) {
+    return;
+  }
   // The keepalive writes every minute for as long as the bridge runs: old days must go. Today's
   // file exists by now and counts as one of the days kept.
   if (name != today_) {

@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 
 #include "bridge-program/pcposokc/ecr_errors.h"
 #include "bridge-program/pcposokc/transport.h"
 #include "common/app_dir.h"
+#include "common/ascii.h"
 #include "common/platform.h"
+#include "common/posix_handles.h"
 #include "common/serial_port_name.h"
 
 namespace dravok::pcposokc {
@@ -28,9 +29,7 @@ int msUntil(Clock::time_point deadline) {
 // COMn is PCPOSOKC_DOSDEVICES/comn when that names a folder (as in a Wine prefix), else
 // /dev/ttyS(n-1); "" (which opens nothing) for COM0 and numbers out of range.
 std::string devicePath(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = toAsciiLower(name);
   const std::string dosdevices = getEnv("PCPOSOKC_DOSDEVICES");
   if (!dosdevices.empty()) return joinPath(dosdevices, lower);
   unsigned number = 0;
@@ -42,17 +41,16 @@ std::string devicePath(const std::string& name) {
 class SerialTransport : public Transport {
  public:
   explicit SerialTransport(std::string name) : name_(std::move(name)) {}
-  ~SerialTransport() override { close(); }
 
   int open(Clock::time_point) override {
     close();
     // Only a port name is opened: a path would open (and the echo overwrite) a file.
     if (!isSerialPortName(name_)) return ECR_ERR_PARAM;
-    fd_ = ::open(devicePath(name_).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return ECR_ERR_OPEN;
+    fd_.reset(::open(devicePath(name_).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_) return ECR_ERR_OPEN;
     termios tio{};
     // Without a line state it is no terminal (a file or a pipe behind the name).
-    if (tcgetattr(fd_, &tio) != 0) {
+    if (tcgetattr(fd_.get(), &tio) != 0) {
       close();
       return ECR_ERR_OPEN;
     }
@@ -60,24 +58,24 @@ class SerialTransport : public Transport {
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
     tio.c_cflag |= CLOCAL | CREAD;
-    tcsetattr(fd_, TCSANOW, &tio);
-    tcflush(fd_, TCIOFLUSH);
+    tcsetattr(fd_.get(), TCSANOW, &tio);
+    tcflush(fd_.get(), TCIOFLUSH);
     return ECR_OK;
   }
 
-  bool isOpen() const override { return fd_ >= 0; }
+  bool isOpen() const override { return fd_.valid(); }
 
   int write(const std::string& bytes, Clock::time_point deadline) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      if (fd_ < 0) return ECR_ERR_LINK;
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (!fd_) return ECR_ERR_LINK;
+      const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         continue;
       }
       if (n < 0 && errno != EAGAIN && errno != EINTR) return ECR_ERR_LINK;
-      pollfd p{fd_, POLLOUT, 0};
+      pollfd p{fd_.get(), POLLOUT, 0};
       if (poll(&p, 1, msUntil(deadline)) == 0) return ECR_ERR_TIMEOUT;
     }
     return ECR_OK;
@@ -85,8 +83,8 @@ class SerialTransport : public Transport {
 
   int read(std::string& out, Clock::time_point deadline) override {
     for (;;) {
-      if (fd_ < 0) return ECR_ERR_LINK;
-      pollfd p{fd_, POLLIN, 0};
+      if (!fd_) return ECR_ERR_LINK;
+      pollfd p{fd_.get(), POLLIN, 0};
       const int ready = poll(&p, 1, msUntil(deadline));
       if (ready == 0) return ECR_OK;
       if (ready < 0) {
@@ -94,7 +92,7 @@ class SerialTransport : public Transport {
         return ECR_ERR_LINK;
       }
       char buf[4096];
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      const ssize_t n = ::read(fd_.get(), buf, sizeof buf);
       if (n > 0) {
         out.append(buf, static_cast<std::size_t>(n));
         return ECR_OK;
@@ -104,10 +102,7 @@ class SerialTransport : public Transport {
     }
   }
 
-  void close() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void close() override { fd_.reset(); }
 
   std::string describe() const override {
     return isSerialPortName(name_) ? name_ + " (" + devicePath(name_) + ")" : name_;
@@ -115,7 +110,7 @@ class SerialTransport : public Transport {
 
  private:
   std::string name_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace

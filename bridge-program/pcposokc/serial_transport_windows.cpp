@@ -8,6 +8,7 @@
 #include "bridge-program/pcposokc/transport.h"
 #include "common/serial_port_name.h"
 #include "common/utf.h"
+#include "common/windows_handles.h"
 
 namespace dravok::pcposokc {
 namespace {
@@ -21,23 +22,22 @@ DWORD msUntil(Clock::time_point deadline) {
 class SerialTransport : public Transport {
  public:
   explicit SerialTransport(std::string name) : name_(std::move(name)) {}
-  ~SerialTransport() override { close(); }
 
   int open(Clock::time_point) override {
     close();
     // Only a port name reaches CreateFileW: a path would open (and the echo overwrite) a file.
     if (!isSerialPortName(name_)) return ECR_ERR_PARAM;
-    handle_ = CreateFileW(toWide("\\\\.\\" + name_).c_str(), GENERIC_READ | GENERIC_WRITE,
+    handle_.reset(CreateFileW(toWide("\\\\.\\" + name_).c_str(), GENERIC_READ | GENERIC_WRITE,
                           0,              // no sharing: the register has one master
                           nullptr,        // default security
                           OPEN_EXISTING,  // ports exist or not
                           0,              // synchronous; time limits come from the port
-                          nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) return ECR_ERR_OPEN;
+                          nullptr));
+    if (!handle_) return ECR_ERR_OPEN;
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     // A handle without a line state is no serial port (a named device that is something else).
-    if (!GetCommState(handle_, &dcb)) {
+    if (!GetCommState(handle_.get(), &dcb)) {
       close();
       return ECR_ERR_OPEN;
     }
@@ -55,12 +55,12 @@ class SerialTransport : public Transport {
     dcb.fInX = FALSE;
     // Virtual COM ports of registers ignore the line settings; a port that refuses them is
     // still used.
-    SetCommState(handle_, &dcb);
-    PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    SetCommState(handle_.get(), &dcb);
+    PurgeComm(handle_.get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
     return ECR_OK;
   }
 
-  bool isOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  bool isOpen() const override { return handle_.valid(); }
 
   int write(const std::string& bytes, Clock::time_point deadline) override {
     std::size_t done = 0;
@@ -68,9 +68,9 @@ class SerialTransport : public Transport {
       if (!isOpen()) return ECR_ERR_LINK;
       COMMTIMEOUTS t{};
       t.WriteTotalTimeoutConstant = msUntil(deadline);
-      SetCommTimeouts(handle_, &t);
+      SetCommTimeouts(handle_.get(), &t);
       DWORD wrote = 0;
-      if (!WriteFile(handle_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
+      if (!WriteFile(handle_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
                      nullptr)) {
         return ECR_ERR_LINK;
       }
@@ -87,24 +87,21 @@ class SerialTransport : public Transport {
     t.ReadIntervalTimeout = MAXDWORD;
     t.ReadTotalTimeoutMultiplier = MAXDWORD;
     t.ReadTotalTimeoutConstant = msUntil(deadline);
-    if (!SetCommTimeouts(handle_, &t)) return ECR_ERR_LINK;
+    if (!SetCommTimeouts(handle_.get(), &t)) return ECR_ERR_LINK;
     char buf[4096];
     DWORD got = 0;
-    if (!ReadFile(handle_, buf, sizeof buf, &got, nullptr)) return ECR_ERR_LINK;
+    if (!ReadFile(handle_.get(), buf, sizeof buf, &got, nullptr)) return ECR_ERR_LINK;
     out.append(buf, got);
     return ECR_OK;
   }
 
-  void close() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  void close() override { handle_.reset(); }
 
   std::string describe() const override { return name_; }
 
  private:
   std::string name_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  UniqueFileHandle handle_;
 };
 
 }  // namespace

@@ -7,12 +7,35 @@
 #include "bridge-program/seam/members_record.h"
 #include "bridge-program/seam/shared_library.h"
 #include "common/app_dir.h"
+#include "common/file_names.h"
+#include "common/proc_table.h"
+#include "common/unique_handle.h"
 
 namespace dravok::ecr {
 namespace {
 
+// A text the library handed out, given back to the library on every path.
+struct LibraryTextTraits {
+  using Handle = char*;
+  decltype(&PCPOS_Free) freeText = nullptr;
+  static Handle invalid() noexcept { return nullptr; }
+  void close(Handle text) const noexcept { freeText(text); }
+};
+
+class LibraryText {
+ public:
+  LibraryText(PcposOwnedText text, decltype(&PCPOS_Free) freeText)
+      : data_(text.data, {freeText}), size_(text.size) {}
+  bool empty() const { return !data_; }
+  std::string str() const { return data_ ? std::string(data_.get(), size_) : std::string(); }
+
+ private:
+  UniqueHandle<LibraryTextTraits> data_;
+  std::size_t size_;
+};
+
 struct Api {
-  std::unique_ptr<SharedLibrary> library;
+  SharedLibrary library;  // declared first: it goes last
   decltype(&PCPOS_AbiVersion) abiVersion = nullptr;
   decltype(&PCPOS_Create) create = nullptr;
   decltype(&PCPOS_Destroy) destroy = nullptr;
@@ -26,13 +49,7 @@ struct Api {
   decltype(&PCPOS_GetTranStatusExplain) getTranStatusExplain = nullptr;
   decltype(&PCPOS_Free) freeText = nullptr;
 
-  // Takes a text the library handed out and gives it back to the library.
-  std::string take(PcposOwnedText text) const {
-    if (text.data == nullptr) return {};
-    std::string s(text.data, text.size);
-    freeText(text.data);
-    return s;
-  }
+  LibraryText own(PcposOwnedText text) const { return LibraryText(text, freeText); }
 };
 
 // Texts cross with their length: a NUL inside one does not cut it short.
@@ -40,25 +57,30 @@ PcposText pass(const std::string& s) {
   return {s.data(), s.size()};
 }
 
+// One EcrInterface object of the library, destroyed through the library.
+struct EcrHandleTraits {
+  using Handle = PcposEcr*;
+  decltype(&PCPOS_Destroy) destroy = nullptr;
+  static Handle invalid() noexcept { return nullptr; }
+  void close(Handle ecr) const noexcept { destroy(ecr); }
+};
+
 class LoadedEcr : public EcrInterface {
  public:
   LoadedEcr(std::shared_ptr<const Api> api, PcposEcr* handle)
-      : api_(std::move(api)), handle_(handle) {}
-  ~LoadedEcr() override { api_->destroy(handle_); }
-  LoadedEcr(const LoadedEcr&) = delete;
-  LoadedEcr& operator=(const LoadedEcr&) = delete;
+      : api_(std::move(api)), handle_(handle, {api_->destroy}) {}
 
   void SetLogStat(bool on, const std::string& folder) override {
-    api_->setLogStat(handle_, on ? 1 : 0, pass(folder));
+    api_->setLogStat(handle_.get(), on ? 1 : 0, pass(folder));
   }
 
   void SetDeviceInfo(const std::string& vendor, const std::string& model,
                      const std::string& version) override {
-    api_->setDeviceInfo(handle_, pass(vendor), pass(model), pass(version));
+    api_->setDeviceInfo(handle_.get(), pass(vendor), pass(model), pass(version));
   }
 
   int COMM_Open(COMMTYPE type, const CommMedia& media) override {
-    return api_->commOpen(handle_, static_cast<int>(type), media.iSelectedMedia,
+    return api_->commOpen(handle_.get(), static_cast<int>(type), media.iSelectedMedia,
                           pass(media.strSerialPort), pass(media.strServerAddr), media.iServerPort);
   }
 
@@ -66,10 +88,11 @@ class LoadedEcr : public EcrInterface {
     const std::string text = wire::encodeRecordText(toRecordFields(request));
     PcposOwnedText out{};
     PcposOwnedText failure{};
-    const int r = api_->sendCmd(handle_, static_cast<int>(tag), pass(text), &out, &failure);
-    const std::string responseText = api_->take(out);
-    if (failure.data != nullptr) throw EcrException{api_->take(failure)};
-    auto fields = wire::decodeRecordText(responseText);
+    const int r = api_->sendCmd(handle_.get(), static_cast<int>(tag), pass(text), &out, &failure);
+    const LibraryText responseText = api_->own(out);
+    const LibraryText failureText = api_->own(failure);
+    if (!failureText.empty()) throw EcrException{failureText.str()};
+    auto fields = wire::decodeRecordText(responseText.str());
     std::optional<Members> decoded = fields ? fromRecordFields(*fields) : std::nullopt;
     if (!decoded) throw EcrException{"PCPOSOKC yanıt kaydı okunamadı"};
     response = std::move(*decoded);
@@ -78,14 +101,14 @@ class LoadedEcr : public EcrInterface {
 
   void COMM_Close() override {
     PcposOwnedText failure{};
-    const int r = api_->commClose(handle_, &failure);
-    const std::string why = api_->take(failure);
+    const int r = api_->commClose(handle_.get(), &failure);
+    const std::string why = api_->own(failure).str();
     if (r != 0) throw EcrException{why.empty() ? "COMM_Close " + std::to_string(r) : why};
   }
 
  private:
-  std::shared_ptr<const Api> api_;
-  PcposEcr* handle_;
+  std::shared_ptr<const Api> api_;  // declared first: the object goes before the library
+  UniqueHandle<EcrHandleTraits> handle_;
 };
 
 class LoadedLibrary : public EcrLibrary {
@@ -97,56 +120,52 @@ class LoadedLibrary : public EcrLibrary {
     if (handle == nullptr) throw EcrException{"PCPOSOKC nesnesi oluşturulamadı"};
     return std::make_unique<LoadedEcr>(api_, handle);
   }
-  std::string GetErrorExplain(int code) override { return api_->take(api_->getErrorExplain(code)); }
+  std::string GetErrorExplain(int code) override {
+    return api_->own(api_->getErrorExplain(code)).str();
+  }
   std::string GetECRStatExplain(int mode) override {
-    return api_->take(api_->getECRStatExplain(mode));
+    return api_->own(api_->getECRStatExplain(mode)).str();
   }
   std::string GetTranStatusExplain(int status) override {
-    return api_->take(api_->getTranStatusExplain(status));
+    return api_->own(api_->getTranStatusExplain(status)).str();
   }
 
  private:
   std::shared_ptr<const Api> api_;
 };
 
-template <class Fn>
-bool resolve(const SharedLibrary& lib, const char* name, Fn& fn, std::string& missing) {
-  fn = reinterpret_cast<Fn>(lib.symbol(name));
-  if (fn == nullptr && missing.empty()) missing = name;
-  return fn != nullptr;
-}
-
 }  // namespace
 
 dravok::Result<std::unique_ptr<EcrLibrary>> loadEcrLibrary(const std::string& folder) {
-  const std::string path = dravok::joinPath(folder, sharedLibraryFileName("PCPOSOKC"));
-  auto lib = openSharedLibrary(path);
-  if (!lib) {
-    return dravok::Error{"PCPOSOKC kütüphanesi yüklenemedi (" + path + "): " + lib.error().message,
-                         lib.error().code};
+  const std::string path = dravok::joinPath(folder, kTerminalLibraryFileName);
+  auto library = openSharedLibrary(path);
+  if (!library) {
+    return dravok::Error{"PCPOSOKC kütüphanesi yüklenemedi (" + path +
+                             "): " + library.error().message,
+                         library.error().code};
   }
   auto api = std::make_shared<Api>();
-  std::string missing;
-  const SharedLibrary& l = **lib;
-  resolve(l, "PCPOS_AbiVersion", api->abiVersion, missing);
-  resolve(l, "PCPOS_Create", api->create, missing);
-  resolve(l, "PCPOS_Destroy", api->destroy, missing);
-  resolve(l, "PCPOS_SetLogStat", api->setLogStat, missing);
-  resolve(l, "PCPOS_SetDeviceInfo", api->setDeviceInfo, missing);
-  resolve(l, "PCPOS_CommOpen", api->commOpen, missing);
-  resolve(l, "PCPOS_SendCmd", api->sendCmd, missing);
-  resolve(l, "PCPOS_CommClose", api->commClose, missing);
-  resolve(l, "PCPOS_GetErrorExplain", api->getErrorExplain, missing);
-  resolve(l, "PCPOS_GetECRStatExplain", api->getECRStatExplain, missing);
-  resolve(l, "PCPOS_GetTranStatusExplain", api->getTranStatusExplain, missing);
-  resolve(l, "PCPOS_Free", api->freeText, missing);
-  if (!missing.empty()) {
-    return dravok::Error{"PCPOSOKC kütüphanesinde " + missing + " bulunamadı (" + path + ")"};
+  const char* missing =
+      resolveProcs(library->get(), {{"PCPOS_AbiVersion", api->abiVersion},
+                                    {"PCPOS_Create", api->create},
+                                    {"PCPOS_Destroy", api->destroy},
+                                    {"PCPOS_SetLogStat", api->setLogStat},
+                                    {"PCPOS_SetDeviceInfo", api->setDeviceInfo},
+                                    {"PCPOS_CommOpen", api->commOpen},
+                                    {"PCPOS_SendCmd", api->sendCmd},
+                                    {"PCPOS_CommClose", api->commClose},
+                                    {"PCPOS_GetErrorExplain", api->getErrorExplain},
+                                    {"PCPOS_GetECRStatExplain", api->getECRStatExplain},
+                                    {"PCPOS_GetTranStatusExplain", api->getTranStatusExplain},
+                                    {"PCPOS_Free", api->freeText}});
+  if (missing != nullptr) {
+    return dravok::Error{"PCPOSOKC kütüphanesinde " + std::string(missing) + " bulunamadı (" +
+                         path + ")"};
   }
   if (api->abiVersion() != PCPOS_ABI_VERSION) {
     return dravok::Error{"PCPOSOKC kütüphanesinin sürümü uyumsuz (" + path + ")"};
   }
-  api->library = std::move(*lib);
+  api->library = std::move(*library);
   return std::unique_ptr<EcrLibrary>(new LoadedLibrary(std::move(api)));
 }
 

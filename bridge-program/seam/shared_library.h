@@ -1,5 +1,5 @@
 #pragma once
-// Loading a shared library at run time (LoadLibraryW / dlopen), behind one small seam.
+// Loading a shared library at run time (LoadLibraryExW / dlopen), behind one small seam.
 
 #include <memory>
 #include <string>
@@ -8,16 +8,11 @@
 
 namespace dravok::ecr {
 
-class SharedLibrary {
- public:
-  virtual ~SharedLibrary() = default;
-  // The exported symbol's address, or null.
-  virtual void* symbol(const char* name) const = 0;
-};
+// The library's handle (an HMODULE on Windows, a dlopen handle elsewhere), for resolveProcs
+// (common/proc_table.h). The library stays loaded while any copy of the pointer lives.
+using SharedLibrary = std::shared_ptr<void>;
 
-// The file name of a library called base on this platform: PCPOSOKC.dll / libPCPOSOKC.so.
-std::string sharedLibraryFileName(const std::string& base);
-
-dravok::Result<std::unique_ptr<SharedLibrary>> openSharedLibrary(const std::string& path);
+// Loads the library file at the UTF-8 path; the error carries the system's reason.
+Result<SharedLibrary> openSharedLibrary(const std::string& path);
 
 }  // namespace dravok::ecr

@@ -1,36 +1,19 @@
 #include <dlfcn.h>
 
 #include "bridge-program/seam/shared_library.h"
+#include "common/posix_handles.h"
 
 namespace dravok::ecr {
-namespace {
 
-class PosixLibrary : public SharedLibrary {
- public:
-  explicit PosixLibrary(void* handle) : handle_(handle) {}
-  ~PosixLibrary() override { dlclose(handle_); }
-  PosixLibrary(const PosixLibrary&) = delete;
-  PosixLibrary& operator=(const PosixLibrary&) = delete;
-
-  void* symbol(const char* name) const override { return dlsym(handle_, name); }
-
- private:
-  void* handle_;
-};
-
-}  // namespace
-
-std::string sharedLibraryFileName(const std::string& base) {
-  return "lib" + base + ".so";
-}
-
-dravok::Result<std::unique_ptr<SharedLibrary>> openSharedLibrary(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
+Result<SharedLibrary> openSharedLibrary(const std::string& path) {
+  UniqueLibrary library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!library) {
     const char* why = dlerror();
-    return dravok::Error{why ? why : "dlopen"};
+    return Error{why ? why : "dlopen"};
   }
-  return std::unique_ptr<SharedLibrary>(new PosixLibrary(handle));
+  // The shared pointer owns the owner and hands out its handle.
+  auto owner = std::make_shared<UniqueLibrary>(std::move(library));
+  return SharedLibrary(owner, owner->get());
 }
 
 }  // namespace dravok::ecr

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace dravok {
@@ -135,6 +137,37 @@ TEST(JsonCodec, SurrogateEscapeWithoutItsPartnerBecomesReplacementCharacter) {
   EXPECT_EQ(s.name, "y");
   EXPECT_FALSE(decodeJson(R"({"name":"\ud83c)", s).ok());
   EXPECT_FALSE(decodeJson(R"({"name":"\ud8)", s).ok());
+}
+
+// Boost.JSON's own conversion misses the nearest double by one unit for many long numbers; the
+// reader converts every number text correctly rounded, so the shortest form gives back the digits.
+TEST(JsonCodec, NumbersAreReadCorrectlyRounded) {
+  const struct {
+    const char* text;
+    double want;
+  } cases[] = {
+      {"468.03017420987635", 468.03017420987635},
+      {"0.30000000000000004", 0.30000000000000004},
+      {"1.4391405068012775", 1.4391405068012775},
+      {"39055.484721400324", 39055.484721400324},
+      {"-0.0", -0.0},
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {"-1e400", -std::numeric_limits<double>::infinity()},
+      {"1e-400", 0.0},
+  };
+  for (const auto& c : cases) {
+    auto v = parseJson(std::string("{\"v\":") + c.text + "}");
+    ASSERT_TRUE(v.ok()) << c.text;
+    const double got = v->as_object().at("v").as_double();
+    EXPECT_EQ(c.want, got) << c.text;
+    EXPECT_EQ(std::signbit(c.want), std::signbit(got)) << c.text;
+    EXPECT_EQ(c.want, std::strtod(c.text, nullptr)) << "the table itself: " << c.text;
+  }
+  auto first = parseFirstJson("{\"v\":0.1} and more");
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(0.1, first->as_object().at("v").as_double());
+  EXPECT_FALSE(parseJson("{\"v\":0.1} and more").ok());
+  EXPECT_TRUE(parseJson(" {} \r\n").ok());
 }
 
 struct EncodeCase {

@@ -14,17 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(BridgeLogLine, StampHasMillisecondsAndTheLineEndsInCrLf) {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 0;
-  t.tm_mday = 5;
-  t.tm_hour = 7;
-  t.tm_min = 3;
-  t.tm_sec = 9;
-  EXPECT_EQ("2024-01-05 07:03:09.045 istek: test\r\n", formatLogLine(t, 45, "istek: test"));
-}
-
 class BridgeLogFile : public ::testing::Test {
  protected:
   BridgeLogFile()
@@ -51,6 +40,16 @@ TEST_F(BridgeLogFile, CreatesTheFolderAndAppendsUtf8Lines) {
   log.write("ikinci");
   const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} sonuç: paid Açık fiş yok\.\r\n)"
                         R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ikinci\r\n)");
+  EXPECT_TRUE(std::regex_match(read(), line)) << read();
+}
+
+// A request's action or a product name carrying a line break must not pass for an entry of its
+// own: the log is what a support call reads to tell what the register was asked to do.
+TEST_F(BridgeLogFile, RequestTextCannotStartALineOfItsOwn) {
+  BridgeLog log(utf8Path(folder_));
+  log.write("istek: test\r\n2026-01-01 00:00:00.000 sahte\x1b[2J");
+  const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )"
+                        R"(istek: test\\r\\n2026-01-01 00:00:00\.000 sahte\\x1b\[2J\r\n)");
   EXPECT_TRUE(std::regex_match(read(), line)) << read();
 }
 

@@ -70,6 +70,15 @@ TEST(RequestDecode, NumbersReadBackAsTheDigitsSent) {
   }
 }
 
+// A browser that cuts a product name inside an emoji sends half a surrogate pair; the sale must
+// still go through, with the replacement character where the emoji was.
+TEST(RequestDecode, ANameCutInsideAnEmojiStillMakesAnItemLine) {
+  const bj::object o = decodeRequest(R"({"items":[{"name":"çay \ud83c","price":5}]})");
+  const std::string name(o.at("items").as_array().at(0).as_object().at("name").as_string());
+  EXPECT_EQ("çay \uFFFD", name);
+  EXPECT_EQ("ÇAY \uFFFD", upperTurkish(ascii(name, 20)));
+}
+
 TEST(RegisterFields, Bcd12IsKurusInTwelveDigitsHalvesAwayFromZero) {
   const struct {
     const char* lira;
