@@ -246,5 +246,4 @@ Status decodeJsonValue(const boost::json::value& v, T& out) {
   return first;
 }
 
-
 }  // namespace dravok

@@ -28,11 +28,11 @@ class SerialTransport : public Transport {
     // Only a port name reaches CreateFileW: a path would open (and the echo overwrite) a file.
     if (!isSerialPortName(name_)) return ECR_ERR_PARAM;
     handle_.reset(CreateFileW(toWide("\\\\.\\" + name_).c_str(), GENERIC_READ | GENERIC_WRITE,
-                          0,              // no sharing: the register has one master
-                          nullptr,        // default security
-                          OPEN_EXISTING,  // ports exist or not
-                          0,              // synchronous; time limits come from the port
-                          nullptr));
+                              0,              // no sharing: the register has one master
+                              nullptr,        // default security
+                              OPEN_EXISTING,  // ports exist or not
+                              0,              // synchronous; time limits come from the port
+                              nullptr));
     if (!handle_) return ECR_ERR_OPEN;
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -70,8 +70,8 @@ class SerialTransport : public Transport {
       t.WriteTotalTimeoutConstant = msUntil(deadline);
       SetCommTimeouts(handle_.get(), &t);
       DWORD wrote = 0;
-      if (!WriteFile(handle_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
-                     nullptr)) {
+      if (!WriteFile(handle_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                     &wrote, nullptr)) {
         return ECR_ERR_LINK;
       }
       if (wrote == 0) return ECR_ERR_TIMEOUT;

@@ -140,9 +140,9 @@ dravok::Result<std::unique_ptr<EcrLibrary>> loadEcrLibrary(const std::string& fo
   const std::string path = dravok::joinPath(folder, kTerminalLibraryFileName);
   auto library = openSharedLibrary(path);
   if (!library) {
-    return dravok::Error{"PCPOSOKC kütüphanesi yüklenemedi (" + path +
-                             "): " + library.error().message,
-                         library.error().code};
+    return dravok::Error{
+        "PCPOSOKC kütüphanesi yüklenemedi (" + path + "): " + library.error().message,
+        library.error().code};
   }
   auto api = std::make_shared<Api>();
   const char* missing =

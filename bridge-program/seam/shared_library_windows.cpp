@@ -9,7 +9,8 @@ namespace dravok::ecr {
 
 Result<SharedLibrary> openSharedLibrary(const std::string& path) {
   // The altered search path lets the library's own dependencies come from its folder.
-  UniqueLibrary library(LoadLibraryExW(toWide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  UniqueLibrary library(
+      LoadLibraryExW(toWide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!library) return winError(GetLastError());
   // The shared pointer owns the owner and hands out its handle.
   auto owner = std::make_shared<UniqueLibrary>(std::move(library));
