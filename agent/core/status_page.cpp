@@ -22,6 +22,21 @@ constexpr std::string_view kStyle =
     ".ok{color:#1f9d55}"
     "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}";
 
+// A page that reaches the status page but not the agent: the browser refuses the site access
+// to this computer (Chrome and Edge ask once per site, and "Engelle" sticks).
+constexpr std::string_view kBrowserPermissionHelp =
+    "<h2>Tarayıcı izni</h2>\n"
+    "<p>Bu sayfa açıldıysa ajan çalışıyor. Talvoren yine de ajana ulaşamıyorsa tarayıcı, siteye "
+    "bu bilgisayardaki uygulamalara erişim izni vermiyor olabilir (izin sorusunda “Engelle” "
+    "seçilmiş olabilir). İzni Talvoren'in sayfasındayken yeniden açın:</p>\n"
+    "<p><b>Chrome:</b> adres çubuğunda site adresinin solundaki simgeye (“Site bilgilerini "
+    "görüntüle”) tıklayın, “Site ayarları”nı açın, “Cihazdaki uygulamalar” iznini “İzin ver” "
+    "yapın ve sayfayı yenileyin.</p>\n"
+    "<p><b>Edge:</b> adres çubuğundaki kilit simgesine tıklayın, site izinlerini açın, bu "
+    "cihazdaki uygulamalara erişim iznini “İzin ver” yapın ve sayfayı yenileyin.</p>\n"
+    "<p>Tarayıcı “Bu cihazdaki diğer uygulamalara ve hizmetlere erişin” diye sorarsa “İzin ver”i "
+    "seçin. Masaüstündeki kısayolun açtığı uygulama penceresi bu izni kendiliğinden alır.</p>\n";
+
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -53,6 +68,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
           "</code><br>\nDeğiştirmek için: <code>" +
           http::escapeHtml(joinPath(appDir(), kSettingsFileName)) + "</code></p>\n";
+  page += kBrowserPermissionHelp;
   page += std::string(
               "<p>Yazıcıyı Talvoren'de kasa ekranındaki yazıcı simgesinden seçin. Kaldırmak için: "
               "<code>") +

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "agent/core/logger.h"
+#include "agent/install/browser_profile.h"
 #include "common/app_dir.h"
 #include "common/platform.h"
 
@@ -33,12 +35,13 @@ std::string profileDir(const std::string& appDir) {
 }  // namespace
 
 AppWindow::AppWindow(Shell& shell, Processes& processes, EnvLookup env, std::string appDir,
-                     std::string appURL)
+                     std::string appURL, std::vector<std::string> origins)
     : shell_(shell),
       processes_(processes),
       env_(std::move(env)),
       appDir_(std::move(appDir)),
-      appURL_(std::move(appURL)) {}
+      appURL_(std::move(appURL)),
+      origins_(std::move(origins)) {}
 
 std::string AppWindow::appBrowser() {
   for (const auto& c : kCandidates) {
@@ -67,6 +70,9 @@ void AppWindow::shellOpen(const std::string& address) {
 void AppWindow::launchApp() {
   std::error_code ec;
   std::filesystem::create_directories(fsPath(profileDir(appDir_)), ec);
+  // Only before the browser starts: a running one keeps its settings in memory.
+  const Status prepared = prepareBrowserProfile(profileDir(appDir_), origins_);
+  if (!prepared) logLine("tarayıcı profili hazırlanamadı: " + prepared.error().message);
   const std::string browser = appBrowser();
   if (!browser.empty() && processes_.start(browser, browserArguments())) return;
   shellOpen(appURL_);

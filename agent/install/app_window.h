@@ -15,9 +15,10 @@ using EnvLookup = std::function<std::string(const char* name)>;
 
 class AppWindow {
  public:
-  // `appDir` holds the profile folder "Uygulama"; `env` reads environment variables.
+  // `appDir` holds the profile folder "Uygulama"; `env` reads environment variables;
+  // `origins` are the allowed web origins, whose pages may reach the agent from the window.
   AppWindow(Shell& shell, Processes& processes, EnvLookup env, std::string appDir,
-            std::string appURL);
+            std::string appURL, std::vector<std::string> origins = {});
 
   // The first browser candidate that exists and is not a folder, "" when none does: Edge under
   // ProgramFiles(x86), ProgramFiles, LOCALAPPDATA, then Chrome under ProgramFiles,
@@ -27,8 +28,10 @@ class AppWindow {
   std::vector<std::string> browserArguments();
   // Asks the shell to open the address with its default handler.
   void shellOpen(const std::string& address);
-  // Creates the profile folder (errors ignored), starts the browser without waiting, or opens
-  // the address through the shell when there is none or it does not start.
+  // Creates the profile folder (errors ignored) and grants the allowed origins' pages access to
+  // this computer in it (a failure is logged, the window opens anyway), starts the browser
+  // without waiting, or opens the address through the shell when there is none or it does not
+  // start.
   void launchApp();
 
  private:
@@ -37,6 +40,7 @@ class AppWindow {
   EnvLookup env_;
   std::string appDir_;
   std::string appURL_;
+  std::vector<std::string> origins_;
 };
 
 }  // namespace dravok::install

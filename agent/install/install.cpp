@@ -13,7 +13,7 @@ InstanceControl systemInstanceControl() {
 }
 
 AppWindow systemAppWindow() {
-  return AppWindow(systemShell(), systemProcesses(), getEnv, appDir(), appURL());
+  return AppWindow(systemShell(), systemProcesses(), getEnv, appDir(), appURL(), config().origins);
 }
 
 // The settings are read once at start; each call sees them as they are then.

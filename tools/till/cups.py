@@ -146,6 +146,17 @@ class TillPrinter:
         for p in self.printers.values():
             p.clear()
 
+    def settle(self, timeout=60):
+        """Waits until our cupsd has no job left that is not completed. Wine hands a document to
+        CUPS before the agent replies, so after this every document sent has arrived."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            r = subprocess.run(["lpstat", "-o"], env=self.env(), capture_output=True, text=True)
+            if r.returncode == 0 and not r.stdout.strip():
+                return
+            time.sleep(0.2)
+        raise AssertionError("CUPS jobs still pending:\n" + r.stdout + self.cups.error_log())
+
     def stop(self):
         self.cups.stop()
         for p in self.printers.values():

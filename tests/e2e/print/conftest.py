@@ -1,7 +1,6 @@
 """The receipt printer of the till for these tests: capture printers behind raw queues of a
 cupsd of our own, and dravok.exe under Wine in a prefix whose processes use that cupsd."""
 import subprocess
-import time
 
 import pytest
 
@@ -22,16 +21,7 @@ class Till:
         return {name: list(p.documents) for name, p in self.printer.printers.items()}
 
     def settle(self, timeout=60):
-        """Waits until our cupsd has no job left that is not completed. Wine hands a document to
-        CUPS before the agent replies, so after this every document sent has arrived."""
-        env = self.printer.env()
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            r = subprocess.run(["lpstat", "-o"], env=env, capture_output=True, text=True)
-            if r.returncode == 0 and not r.stdout.strip():
-                return
-            time.sleep(0.2)
-        raise AssertionError("CUPS jobs still pending:\n" + r.stdout + self.printer.cups.error_log())
+        self.printer.settle(timeout)
 
     def completed_jobs(self):
         r = subprocess.run(["lpstat", "-W", "completed", "-o"], env=self.printer.env(),

@@ -2,12 +2,9 @@
 simulator: from a loopback origin its calls pass the agent's origin guard (the JSON posts after a
 real CORS preflight) and their replies are shown; from an origin outside the allow-list the
 browser hands the page nothing. A screenshot is kept under artifacts/."""
-import html
-import re
-
 import pytest
 
-from till.browser import CHROMIUM, chromium
+from till.browser import CHROMIUM, chromium, element_text, replies
 from till.paths import ARTIFACTS
 from till.test_page_server import TestPageServer
 
@@ -15,22 +12,6 @@ pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="Debian chromium is not
 
 # Chromium stops its clock while fetches are pending, so the page's steps all finish within this.
 WAIT = "--virtual-time-budget=120000"
-
-
-def replies(dom):
-    """(path, status, shown text) of every reply entry, in the order the page made the calls."""
-    out = []
-    for attrs, inner in re.findall(r'<li class="reply"([^>]*)>(.*?)</li>', dom, re.S):
-        path = re.search(r'data-path="([^"]*)"', attrs).group(1)
-        status = re.search(r'data-status="([^"]*)"', attrs).group(1)
-        text = html.unescape(re.sub(r"<[^>]+>", " ", inner))
-        out.append((path, status, text))
-    return list(reversed(out))
-
-
-def element_text(dom, element_id):
-    m = re.search(r'id="%s"[^>]*>(.*?)</' % element_id, dom, re.S)
-    return html.unescape(m.group(1)) if m else None
 
 
 def page_url(page, register, host="127.0.0.1"):

@@ -62,6 +62,9 @@ TEST(StatusPage, PartsInOrder) {
       "<br>",
       "Değiştirmek için: <code>",
       "ayarlar.json</code>",
+      "<h2>Tarayıcı izni</h2>",
+      "<p><b>Chrome:</b>",
+      "<p><b>Edge:</b>",
       "Yazıcıyı Talvoren'de kasa ekranındaki yazıcı simgesinden seçin. Kaldırmak "
       "için: <code>talvoren-nimbrel.exe --kaldir</code></p>"};
   std::size_t at = 0;

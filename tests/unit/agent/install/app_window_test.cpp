@@ -35,14 +35,17 @@ struct Machine {
   std::string chrome(const std::string& variable) {
     return browserPath(variable, "Google", "Chrome", "chrome.exe");
   }
-  AppWindow window() {
+  AppWindow window(std::vector<std::string> origins = {}) {
     return AppWindow(
         shell, processes,
         [this](const char* name) {
           auto it = env.find(name);
           return it == env.end() ? std::string() : it->second;
         },
-        tmp.sub("app"), kUrl);
+        tmp.sub("app"), kUrl, std::move(origins));
+  }
+  std::string preferences() {
+    return joinPath(joinPath(joinPath(tmp.sub("app"), "Uygulama"), "Default"), "Preferences");
   }
 };
 
@@ -104,6 +107,30 @@ TEST(LaunchApp, DefaultBrowserThroughTheShellWhenNoneIsFoundOrItDoesNotStart) {
     EXPECT_EQ(m.shell.calls,
               std::vector<std::string>{std::string("ShellExecuteW(open, ") + kUrl + ")"});
   }
+}
+
+TEST(LaunchApp, GrantsTheAllowedOriginsInTheProfileBeforeTheBrowserStarts) {
+  Machine m;
+  testing::writeFile(m.edge("ProgramFiles"), "MZ");
+  std::optional<std::string> atStart;
+  m.processes.onStart = [&] { atStart = testing::readFile(m.preferences()); };
+  m.window({"https://talvoren.com.tr"}).launchApp();
+  ASSERT_EQ(m.processes.calls.size(), 1u);
+  ASSERT_TRUE(atStart.has_value()) << "the browser started before its profile was prepared";
+  EXPECT_NE(atStart->find(R"("loopback_network":{"https://talvoren.com.tr:443,*":{"setting":1}})"),
+            std::string::npos)
+      << *atStart;
+}
+
+TEST(LaunchApp, OpensTheWindowEvenWhenTheProfileCannotBePrepared) {
+  Machine m;
+  testing::writeFile(m.edge("ProgramFiles"), "MZ");
+  // A folder where the settings file belongs cannot be read or replaced.
+  std::filesystem::create_directories(fsPath(m.preferences()));
+  m.window({"https://talvoren.com.tr"}).launchApp();
+  EXPECT_EQ(m.processes.calls.size(), 1u);
+  EXPECT_TRUE(m.shell.calls.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(fsPath(m.preferences())));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class FakeProcesses : public Processes {
  public:
   Status start(const std::string& program, const std::vector<std::string>& args) override {
     calls.push_back({"start", program, args});
+    if (onStart) onStart();
     if (failStart) return Error{"başlatılamadı: " + program};
     return {};
   }
@@ -55,6 +56,7 @@ class FakeProcesses : public Processes {
 
   std::vector<ProcessCall> calls;
   bool failStart = false;
+  std::function<void()> onStart;  // runs when a program is started, before the answer
   std::uint32_t pid = 4242;
   std::function<void(int count)> onTool;
 };
