@@ -12,6 +12,7 @@
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
 #include "agent/core/logger.h"
+#include "agent/http/host_guard.h"
 #include "agent/http/origin_guard.h"
 #include "agent/http/server.h"
 #include "agent/install/install.h"
@@ -36,8 +37,8 @@ bool installedMode() {
 
 namespace {
 
-// The route table of the running agent inside the origin guard. Everything here lives as long
-// as the process.
+// The route table of the running agent inside the origin guard, inside the Host check.
+// Everything here lives as long as the process.
 http::Handler agentHandler(BridgeProc& bridge) {
   http::Router router;
   addStatusRoute(router, printerListing(systemSpooler()), config());
@@ -46,7 +47,7 @@ http::Handler agentHandler(BridgeProc& bridge) {
   addPrintRoutes(router, systemSpooler());
   addScaleRoutes(router, systemSerialPorts());
   addTerminalRoutes(router, bridge, appDir());
-  return http::cors(http::toHandler(std::move(router)), config().origins);
+  return http::guardHost(http::cors(http::toHandler(std::move(router)), config().origins));
 }
 
 std::string boxTitle() {

@@ -174,9 +174,9 @@ def test_reply_headers_too_long_for_the_server_still_get_an_answer(module_agent)
     # non-canonical path comes back in Location.
     origin = b"http://localhost:" + b"9" * 70000
     status, _, _ = split_reply(raw_exchange(
-        b"GET /ping HTTP/1.1\r\nHost: x\r\nOrigin: " + origin + b"\r\nConnection: close\r\n\r\n"))
+        b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin + b"\r\nConnection: close\r\n\r\n"))
     assert status == b"HTTP/1.1 431 Request Header Fields Too Large"
     status, _, _ = split_reply(raw_exchange(
-        b"GET //" + b"%C3%87" * 12000 + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"))
+        b"GET //" + b"%C3%87" * 12000 + b" HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"))
     assert status == b"HTTP/1.1 414 URI Too Long"
     assert module_agent.get("/ping").body == PING_BODY

@@ -18,7 +18,7 @@ def test_quit_frees_the_port_for_a_new_agent_even_after_keep_alive_connections(w
     for _ in range(5):
         s = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=5)
         for _ in range(3):
-            s.sendall(b"GET /ping HTTP/1.1\r\nHost: x\r\n\r\n")
+            s.sendall(b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1:17788\r\n\r\n")
             got = b""
             while PING_BODY not in got:
                 got += s.recv(4096)
