@@ -1,0 +1,60 @@
+// A "/print" body: decoding, the round trip through our own encoder, line wrapping and the
+// ESC/POS build.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "agent/print/escpos.h"
+#include "agent/print/print_job.h"
+#include "agent/print/wrap.h"
+#include "common/json_codec.h"
+#include "common/utf.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++n) dravok::decodeUtf8(text, i);
+  return n;
+}
+
+bool sameJob(const dravok::PrintJob& a, const dravok::PrintJob& b) {
+  if (a.printer != b.printer || a.width != b.width || a.codepage != b.codepage || a.cut != b.cut ||
+      a.drawer != b.drawer || a.copies != b.copies || a.lines.size() != b.lines.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.lines.size(); ++i) {
+    const auto& x = a.lines[i];
+    const auto& y = b.lines[i];
+    if (x.text != y.text || x.align != y.align || x.bold != y.bold ||
+        x.doubleSize != y.doubleSize) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  dravok::PrintJob job;
+  if (!dravok::decodeJson(body, job)) return 0;
+
+  // What we decoded, encoded by us, decodes to the same job.
+  dravok::PrintJob again;
+  FUZZ_CHECK(dravok::decodeJson(dravok::encodeJson(job), again));
+  FUZZ_CHECK(sameJob(job, again));
+
+  // Every piece fits the paper, in characters, double-size lines in half the width.
+  const std::int64_t width = dravok::effectiveWidth(job.width);
+  for (const auto& line : job.lines) {
+    const std::int64_t lineWidth = line.doubleSize ? width / 2 : width;
+    for (const auto& piece : dravok::wrap(line.text, lineWidth)) {
+      FUZZ_CHECK(characters(piece) <= static_cast<std::size_t>(lineWidth));
+    }
+  }
+  (void)dravok::buildEscPos(job);
+  return 0;
+}
