@@ -3,48 +3,28 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "common/platform.h"
+#include "tests/unit/common/scratch_dir.h"
 
 namespace dravok {
 
-class TempFolder {
+class TempFolder : public testing::ScratchDir {
  public:
-  TempFolder() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("dravok-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-             std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  // A file may still be held open (the process-wide log): Windows then keeps the folder.
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  TempFolder() : ScratchDir(testName()) {}
 
   // The UTF-8 path of a file in the folder.
-  std::string file(const std::string& name) const { return utf8Path(path_ / fsPath(name)); }
-
+  std::string file(const std::string& name) const { return sub(name); }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / fsPath(name), std::ios::binary) << bytes;
+    ScratchDir::write(*this / name, bytes);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / fsPath(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read(const std::string& name) const { return ScratchDir::read(*this / name); }
 
  private:
-  std::filesystem::path path_;
+  static std::string testName() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return "dravok-" + std::string(test->test_suite_name()) + "-" + test->name();
+  }
 };
 
 }  // namespace dravok
