@@ -3,9 +3,8 @@ PCPOSOKC and the register simulator, in a Wine prefix of these tests' own."""
 import pytest
 
 from till.agent import Agent
+from till.procs import bridge_pids, kill_bridges
 from till.register import RegisterSim
-
-from terminal_procs import bridge_pids, kill_bridges
 
 
 class Terminal:
