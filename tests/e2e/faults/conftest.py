@@ -48,17 +48,21 @@ def till(shared_prefix, register):
 
 
 @pytest.fixture(scope="module")
-def printer_till(shared_prefix):
-    """A running agent whose prefix prints to a capture printer behind a cupsd of its own."""
+def printer():
     printer = TillPrinter(queues=("Kasa",)).start()
+    yield printer
+    printer.stop()
+
+
+@pytest.fixture
+def printer_till(shared_prefix, printer):
+    """A running agent whose prefix prints to a capture printer behind a cupsd of our own."""
     # The prefix's processes find our cupsd only through the environment it was booted with.
-    prefix = shared_prefix("faults-cups", printer.env)
-    agent = Agent(prefix).start()
+    agent = Agent(shared_prefix("faults-cups", printer.env)).start()
     try:
         yield printer, agent
     finally:
         agent.stop()
-        printer.stop()
 
 
 @pytest.fixture

@@ -1,0 +1,59 @@
+"""The receipt printer and the scale failing under a running dravok.exe: the agent keeps
+answering, says what went wrong in Turkish, and works again once the device is back."""
+import concurrent.futures
+
+from till.capture_printer import CapturePrinter
+from till.procs import wait_for
+from till.scale import SCALE_COM, ScaleSim
+
+NO_DATA = "Teraziden veri gelmedi. Port, hız (baud) ve terazi tipini kontrol edin."
+RECEIPT = {"printer": "Kasa", "width": 32, "codepage": 13, "cut": True,
+           "lines": [{"t": "Çay", "a": "c", "b": True, "h": False}]}
+RECEIPT_BYTES = bytes.fromhex(
+    "1B40 1B740D 1B6101 1B4501 8061790A 1B4500 1B6100 1B6404 1D564200")
+
+
+def test_printer_refusing_connections_leaves_the_receipt_with_the_spooler(printer_till):
+    printer, agent = printer_till
+    port = printer.printers["Kasa"].port
+    printer.printers["Kasa"].stop()  # the printer is switched off: its port refuses
+    try:
+        r = agent.post("/print", RECEIPT)
+        assert r.status == 200 and r.json() == {"ok": True}, r.body
+        r = agent.post("/drawer", {"printer": "Kasa"})
+        assert r.status == 200 and r.json() == {"ok": True}, r.body
+        assert agent.get("/ping").status == 200
+        r = agent.get("/printers")
+        assert r.status == 200 and [p["name"] for p in r.json()["printers"]] == ["Kasa"]
+    finally:
+        back = printer.printers["Kasa"] = CapturePrinter(port).start()
+    # Switched on again, the printer gets the receipt and the drawer pulse, each exactly once.
+    printer.settle(90)
+    assert back.documents == [RECEIPT_BYTES, b"\x1bp\x00\x19\xfa"]
+
+
+def read(agent, **body):
+    return agent.post("/scale/read", {"port": SCALE_COM, "type": "w", **body}, timeout=30)
+
+
+def test_scale_gone_mid_read_gives_a_turkish_error_and_the_next_read_works(scale_till):
+    prefix, agent, scales = scale_till
+    first = scales[0]
+    first.set(silent=True)  # takes the command, answers nothing: the read window stays open
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        pending = pool.submit(read, agent, timeout=3000)
+        assert wait_for(lambda: first.received() == b"W", 20)
+        first.stop()  # the scale's cable pulled: its end of the line is gone
+        r = pending.result(timeout=30)
+    assert r.status == 500, r.body
+    assert r.json() == {"ok": False, "weight": 0, "stable": False, "raw": "", "error": NO_DATA}
+    assert agent.get("/ping").status == 200
+
+    # Plugged in again (on a new line, as a replugged adapter gets).
+    second = ScaleSim().start().attach(prefix, SCALE_COM)
+    scales.append(second)
+    second.show(2.5)
+    r = read(agent, timeout=400)
+    assert r.status == 200, r.body
+    assert r.json() == {"ok": True, "weight": 2.5, "stable": True,
+                        "raw": "ST,GS,+0002.500kg<d><a>"}
