@@ -1,0 +1,92 @@
+"""A sale through dravok.exe when the chain to the register breaks half-way: the bridge dies, or
+the register drops the link after taking the card. The shop must learn the truth about the money,
+and the register must not be left with a doubled or dangling receipt."""
+import concurrent.futures
+import os
+import signal
+
+import pytest
+
+from till.procs import wait_for
+
+SIMIT = {"name": "simit", "quantity": 2, "unit_price": 7.5, "vat_rate": 10}
+SIMIT_LINE = {"name": "SİMİT", "quantity": 2000, "unit_price": 750, "amount": 1500,
+              "department": "3", "barcode": "200000000001"}
+AYRAN = {"name": "ayran", "quantity": 1, "unit_price": 17.5, "vat_rate": 20}
+AYRAN_LINE = {"name": "AYRAN", "quantity": 1000, "unit_price": 1750, "amount": 1750,
+              "department": "3", "barcode": "200000000001"}
+
+
+def receipt(num, lines, total, payments, cancelled=False):
+    return {"num": num, "z_num": 42, "cancelled": cancelled, "lines": lines, "total": total,
+            "payments": payments}
+
+
+# Where the bridge dies: the register has taken the lines, or the card too, and keeps its answer
+# back. The next sale finds the receipt still open: it cancels an unpaid one; a paid one can no
+# longer be cancelled and is closed as the sale it was, with nothing more taken.
+STALE = [
+    ("lines", 57, 3, [], True),
+    ("card", 23, 4, [{"type": "card", "amount": 1500}, {"type": "cash", "amount": 0}], False),
+]
+
+
+@pytest.mark.parametrize("unanswered, tran_status, stale_payments, cancelled",
+                         [case[1:] for case in STALE], ids=[case[0] for case in STALE])
+def test_bridge_killed_during_a_sale_then_the_next_sale_clears_its_receipt(
+        till, unanswered, tran_status, stale_payments, cancelled):
+    till.register.set_faults(no_answer=[unanswered])
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        pending = pool.submit(till.agent.post, "/terminal", till.sale(amount=15, items=[SIMIT]),
+                              timeout=120)
+        assert wait_for(lambda: till.register.received(unanswered), 60)
+        [killed] = till.bridges()
+        os.kill(killed, signal.SIGKILL)
+        r = pending.result(timeout=120)
+    assert r.status == 500, r.body
+    error = r.json()["error"]
+    assert error.startswith("POS cihazına ulaşılamadı: köprü yanıt vermedi: "), error
+    assert till.register.state()["tran_status"] == tran_status  # the receipt stays open
+    assert till.agent.get("/ping").status == 200
+
+    till.register.clear_faults()
+    r = till.agent.post("/terminal", till.sale(amount=17.5, items=[AYRAN]), timeout=120)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert reply["status"] == "paid", reply
+    [fresh] = till.bridges()
+    assert fresh != killed
+    # The stale receipt cleared once, the new sale printed once, and nothing else.
+    num = int(reply["receipt_no"])
+    assert till.register.printed_receipts() == [
+        receipt(num - 1, [SIMIT_LINE], 1500, stale_payments, cancelled=cancelled),
+        receipt(num, [AYRAN_LINE], 1750, [{"type": "card", "amount": 1750}]),
+    ]
+    assert till.register.state()["tran_status"] == 1
+
+
+def test_link_dropped_after_the_card_was_charged_and_the_register_closed_the_receipt(till):
+    till.register.set_faults(drop_after_payment="finished")
+    r = till.agent.post("/terminal", till.sale(amount=15, items=[SIMIT]), timeout=120)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert (reply["status"], reply["message"]) == ("paid", "Ödeme alındı; fiş cihazda kapandı.")
+    assert till.register.printed_receipts() == [
+        receipt(int(reply["receipt_no"]), [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]
+
+
+def test_link_dropped_after_the_card_was_charged_with_the_receipt_still_open(till):
+    # The register took the card and waits for the receipt to be closed; the bridge learns of
+    # it only from the status it reports after the link comes back.
+    till.register.set_faults(drop_after_payment="paid")
+    r = till.agent.post("/terminal", till.sale(amount=15, items=[SIMIT]), timeout=150)
+    assert r.status == 200, r.body
+    reply = r.json()
+    num = int(reply["receipt_no"])
+    assert (reply["status"], reply["message"]) == (
+        "paid", f"Kart ödemesi alındı, yazarkasa fişi kesildi (Z 42 / fiş {num}).")
+    # Closed as the sale it was: never cancelled, never paid twice.
+    assert till.register.printed_receipts() == [
+        receipt(num, [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]
+    assert len(till.register.received("msgREQ_DoPayment")) == 1
+    assert till.register.state()["tran_status"] == 1
