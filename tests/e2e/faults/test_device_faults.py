@@ -2,6 +2,7 @@
 answering, says what went wrong in Turkish, and works again once the device is back."""
 import concurrent.futures
 
+from till.agent import Agent
 from till.capture_printer import CapturePrinter
 from till.procs import wait_for
 from till.scale import SCALE_COM, ScaleSim
@@ -57,3 +58,30 @@ def test_scale_gone_mid_read_gives_a_turkish_error_and_the_next_read_works(scale
     assert r.status == 200, r.body
     assert r.json() == {"ok": True, "weight": 2.5, "stable": True,
                         "raw": "ST,GS,+0002.500kg<d><a>"}
+
+
+def test_print_service_down_gives_a_turkish_error_and_the_agent_keeps_serving(printer_till):
+    printer, agent = printer_till
+    printer.cups.proc.kill()
+    printer.cups.proc.wait(10)
+    try:
+        r = agent.post("/print", RECEIPT, timeout=60)
+        assert r.status == 500, r.body
+        assert r.json()["error"].startswith("Yazdırılamadı: yazıcı açılamadı ("), r.body
+        assert "yazdırma hatası (Kasa): yazıcı açılamadı (" in agent.log_text()
+        r = agent.get("/printers", timeout=60)
+        assert r.status == 200 and r.json()["ok"] is True, r.body
+        assert agent.get("/ping").status == 200
+    finally:
+        printer.cups.start()
+    # Wine's spooler learns the queues again only in a new process: the agent's next start.
+    agent.stop()
+    agent = Agent(agent.prefix).start()
+    printer.clear()
+    try:
+        ok = agent.post("/print", RECEIPT, timeout=60)
+        assert ok.status == 200, ok.body
+        printer.settle(60)
+        assert printer.printers["Kasa"].documents == [RECEIPT_BYTES]
+    finally:
+        agent.stop()
