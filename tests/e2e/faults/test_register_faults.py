@@ -8,6 +8,7 @@ import signal
 import pytest
 
 from till.procs import wait_for
+from till.register import RegisterSim
 
 SIMIT = {"name": "simit", "quantity": 2, "unit_price": 7.5, "vat_rate": 10}
 SIMIT_LINE = {"name": "SİMİT", "quantity": 2000, "unit_price": 750, "amount": 1500,
@@ -90,3 +91,34 @@ def test_link_dropped_after_the_card_was_charged_with_the_receipt_still_open(til
         receipt(num, [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]
     assert len(till.register.received("msgREQ_DoPayment")) == 1
     assert till.register.state()["tran_status"] == 1
+
+
+def test_link_dropped_between_sales_is_made_again_by_the_next_sale(till):
+    r = till.agent.post("/terminal/test", till.settings)
+    assert r.status == 200 and r.json()["status"] == "paid", r.body
+    till.register.drop_link()  # the cable pulled and pushed back between two customers
+    r = till.agent.post("/terminal", till.sale(amount=15, items=[SIMIT]), timeout=120)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert reply["status"] == "paid", reply
+    assert till.register.printed_receipts() == [
+        receipt(int(reply["receipt_no"]), [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]
+
+
+def test_register_switched_off_then_on_again(till):
+    with RegisterSim() as sim:
+        port = sim.port
+        settings = dict(till.settings, port=port)
+        assert till.agent.post("/terminal/test", settings).json()["status"] == "paid"
+    # Off: the agent answers with the bridge's Turkish reason after one more try.
+    r = till.agent.post("/terminal/test", settings, timeout=120)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert reply["status"] == "error" and reply["message"].startswith("Cihaza bağlanılamadı ("), \
+        reply
+    assert "restart" not in reply
+    assert till.agent.get("/ping").status == 200
+    with RegisterSim(port=port) as sim:
+        r = till.agent.post("/terminal/test", settings, timeout=120)
+        assert r.status == 200 and r.json()["status"] == "paid", r.body
+        assert sim.received("msgREQ_GMP3Pair")
