@@ -122,3 +122,32 @@ def test_register_switched_off_then_on_again(till):
         r = till.agent.post("/terminal/test", settings, timeout=120)
         assert r.status == 200 and r.json()["status"] == "paid", r.body
         assert sim.received("msgREQ_GMP3Pair")
+
+
+def test_agent_killed_during_a_sale_then_started_again(till):
+    till.register.set_faults(no_answer=[57])
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        pending = pool.submit(till.agent.post, "/terminal", till.sale(amount=15, items=[SIMIT]),
+                              timeout=120)
+        assert wait_for(lambda: till.register.received("msgREQ_BatchTran"), 60)
+        [orphan] = till.bridges()
+        till.agent.proc.kill()  # ended by force, as an update or a crash does
+        till.agent.proc.wait(30)
+        with pytest.raises(OSError):
+            pending.result(timeout=60)
+    till.register.clear_faults()
+    # Its input gone, the orphaned bridge lets go of the register and ends by itself.
+    assert wait_for(lambda: orphan not in till.bridges(), 60)
+
+    till.agent.proc = None
+    till.agent.start()
+    r = till.agent.post("/terminal", till.sale(amount=17.5, items=[AYRAN]), timeout=120)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert reply["status"] == "paid", reply
+    num = int(reply["receipt_no"])
+    assert till.register.printed_receipts() == [
+        receipt(num - 1, [SIMIT_LINE], 1500, [], cancelled=True),
+        receipt(num, [AYRAN_LINE], 1750, [{"type": "card", "amount": 1750}]),
+    ]
+    assert till.register.state()["tran_status"] == 1
