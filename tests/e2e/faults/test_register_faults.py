@@ -151,3 +151,22 @@ def test_agent_killed_during_a_sale_then_started_again(till):
         receipt(num, [AYRAN_LINE], 1750, [{"type": "card", "amount": 1750}]),
     ]
     assert till.register.state()["tran_status"] == 1
+
+
+def test_quit_during_a_sale_lets_the_sale_finish_first(till):
+    till.register.set_faults(delay_ms=1000)  # a slow register: the sale takes several seconds
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        sale = pool.submit(till.agent.post, "/terminal", till.sale(amount=15, items=[SIMIT]),
+                           timeout=120)
+        assert wait_for(lambda: till.register.received("msgREQ_RcptBegin"), 60)
+        quit_reply = pool.submit(till.agent.post, "/quit", timeout=120)
+        r = sale.result(timeout=120)
+        assert r.status == 200, r.body
+        reply = r.json()
+        assert reply["status"] == "paid", reply
+        q = quit_reply.result(timeout=120)
+    assert q.status == 200 and q.json() == {"ok": True, "version": "1.7.0"}
+    assert till.agent.proc.wait(timeout=30) == 0
+    assert till.register.printed_receipts() == [
+        receipt(int(reply["receipt_no"]), [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]
+    assert wait_for(lambda: till.bridges() == [], 30)
