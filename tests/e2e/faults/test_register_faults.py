@@ -93,6 +93,33 @@ def test_link_dropped_after_the_card_was_charged_with_the_receipt_still_open(til
     assert till.register.state()["tran_status"] == 1
 
 
+CHECK_THE_DEVICE = ("Yazarkasa ödeme sonrası yanıt vermedi; kartın çekilip çekilmediğini cihazdan / "
+                    "slipten kontrol edin. Fiş iptal edilmedi.")
+
+
+def test_register_silent_after_the_card_payment_says_to_check_and_keeps_the_receipt(till):
+    # The link drops on the payment and the register answers nothing more: nobody knows
+    # whether the card was charged.
+    till.register.set_faults(drop_after_payment="silent")
+    r = till.agent.post("/terminal", till.sale(amount=15, items=[SIMIT]), timeout=150)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert (reply["status"], reply["message"]) == ("failed", CHECK_THE_DEVICE)
+    assert "auth_code" not in reply
+    # Nothing was cancelled behind the operator's back.
+    assert till.register.received("msgREQ_DoTran") == []
+    assert till.register.printed_receipts() == []
+
+    till.register.clear_faults()
+    r = till.agent.post("/terminal", till.sale(amount=17.5, items=[AYRAN]), timeout=120)
+    assert r.status == 200 and r.json()["status"] == "paid", r.body
+    num = int(r.json()["receipt_no"])
+    assert till.register.printed_receipts() == [
+        receipt(num - 1, [SIMIT_LINE], 1500, [], cancelled=True),
+        receipt(num, [AYRAN_LINE], 1750, [{"type": "card", "amount": 1750}]),
+    ]
+
+
 def test_link_dropped_between_sales_is_made_again_by_the_next_sale(till):
     r = till.agent.post("/terminal/test", till.settings)
     assert r.status == 200 and r.json()["status"] == "paid", r.body
