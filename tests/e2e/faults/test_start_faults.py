@@ -60,34 +60,67 @@ def test_spoiled_settings_file_leaves_the_defaults_and_the_file_as_it_was(prefix
         settings.unlink()
 
 
+def serve_with_log_on_stderr(prefix, check):
+    """Runs an agent, calls check(agent) while it serves, and returns its standard error, where
+    the log goes when its file cannot be opened: then the only trace of the trouble."""
+    with tempfile.TemporaryFile() as err:
+        agent = Agent(prefix, stderr=err).start()
+        try:
+            assert agent.get("/ping").status == 200
+            check(agent)
+        finally:
+            agent.stop()
+        err.seek(0)
+        log = err.read().decode("utf-8", "replace")
+    assert re.search(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d " + re.escape(START_LINE), log,
+                     re.M), log
+    return log
+
+
 def test_application_folder_that_cannot_be_made_still_serves(prefix):
     # A file stands where the application folder belongs: nothing can be created in it.
     app_dir = prefix.app_dir()
     moved = app_dir.with_name("Nimbrel.kenara")
+    app_dir.parent.mkdir(parents=True, exist_ok=True)
     if app_dir.exists():
         app_dir.rename(moved)
     app_dir.write_bytes(b"kasiyerin dosyasi")
+
+    def check(agent):
+        assert allowed(ALLOWED) and not allowed(OWN)
+        r = agent.post("/terminal/test", {})
+        assert r.status == 501 and r.json() == {"error": NOT_INSTALLED, "ok": False}
+
     try:
-        with tempfile.TemporaryFile() as err:
-            agent = Agent(prefix, stderr=err).start()
-            try:
-                assert agent.get("/ping").status == 200
-                assert allowed(ALLOWED) and not allowed(OWN)
-                r = agent.post("/terminal/test", {})
-                assert r.status == 501 and r.json() == {"error": NOT_INSTALLED, "ok": False}
-            finally:
-                agent.stop()
-            err.seek(0)
-            log = err.read().decode("utf-8", "replace")
-        # The log goes to standard error, where it is the only trace of the trouble.
-        assert re.search(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d " + re.escape(START_LINE), log,
-                         re.M), log
+        log = serve_with_log_on_stderr(prefix, check)
         assert "köprü dosyası yazılamadı (pos-kopru.exe): " in log, log
         assert app_dir.read_bytes() == b"kasiyerin dosyasi"
     finally:
         app_dir.unlink()
         if moved.exists():
             moved.rename(app_dir)
+
+
+def test_log_file_that_cannot_be_opened_sends_the_log_to_standard_error(prefix):
+    log_file = prefix.app_dir() / "nimbrel.log"
+    kept = log_file.with_name("nimbrel.log.kenara")
+    log_file.parent.mkdir(parents=True, exist_ok=True)
+    if log_file.exists():
+        log_file.rename(kept)
+    log_file.mkdir()  # a folder in its place
+
+    def check(agent):
+        r = agent.post("/print", {"printer": "Olmayan Yazıcı"})
+        assert r.status == 500, r.body
+
+    try:
+        log = serve_with_log_on_stderr(prefix, check)
+        assert "yazdırma hatası (Olmayan Yazıcı): " in log, log
+        assert list(log_file.iterdir()) == []
+    finally:
+        log_file.rmdir()
+        if kept.exists():
+            kept.rename(log_file)
 
 
 def test_second_agent_of_the_same_version_leaves_the_first_serving(prefix):
