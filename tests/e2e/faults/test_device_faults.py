@@ -85,3 +85,32 @@ def test_print_service_down_gives_a_turkish_error_and_the_agent_keeps_serving(pr
         assert printer.printers["Kasa"].documents == [RECEIPT_BYTES]
     finally:
         agent.stop()
+
+
+def test_printing_and_weighing_go_on_while_a_slow_register_takes_a_sale(printer_till, register):
+    printer, agent = printer_till
+    scale = ScaleSim().start().attach(agent.prefix, SCALE_COM)
+    register.clear_faults()
+    register.clear_journal()
+    printer.clear()
+    try:
+        scale.show(0.75)
+        register.set_faults(delay_ms=3000)  # every answer of the register takes 3 s
+        sale = {"conn": "ethernet", "ip": "127.0.0.1", "port": register.port, "amount": 15,
+                "items": [{"name": "simit", "quantity": 2, "unit_price": 7.5}]}
+        with concurrent.futures.ThreadPoolExecutor(1) as pool:
+            pending = pool.submit(agent.post, "/terminal", sale, timeout=150)
+            assert wait_for(lambda: register.received("msgREQ_RcptBegin"), 90)
+            r = agent.post("/print", RECEIPT, timeout=30)
+            assert r.status == 200, r.body
+            r = read(agent, timeout=400)
+            assert r.status == 200 and r.json()["weight"] == 0.75, r.body
+            assert not pending.done()  # both served while the sale was still under way
+            r = pending.result(timeout=150)
+        assert r.status == 200 and r.json()["status"] == "paid", r.body
+        printer.settle()
+        assert printer.printers["Kasa"].documents == [RECEIPT_BYTES]
+    finally:
+        register.clear_faults()
+        scale.detach(agent.prefix)
+        scale.stop()
