@@ -2,11 +2,14 @@
 the register drops the link after taking the card. The shop must learn the truth about the money,
 and the register must not be left with a doubled or dangling receipt."""
 import concurrent.futures
+import json
 import os
 import signal
+import socket
 
 import pytest
 
+from till import net
 from till.procs import wait_for
 from till.register import RegisterSim
 
@@ -197,3 +200,22 @@ def test_quit_during_a_sale_lets_the_sale_finish_first(till):
     assert till.register.printed_receipts() == [
         receipt(int(reply["receipt_no"]), [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]
     assert wait_for(lambda: till.bridges() == [], 30)
+
+
+def test_browser_gone_during_a_sale_the_sale_still_finishes(till):
+    # The cashier reloads the page while the customer's card is being read.
+    till.register.set_faults(delay_ms=1000)
+    body = json.dumps(till.sale(amount=15, items=[SIMIT])).encode()
+    conn = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=10)
+    conn.sendall(b"POST /terminal HTTP/1.1\r\nHost: 127.0.0.1:17788\r\n"
+                 b"Content-Type: application/json\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+    assert wait_for(lambda: till.register.received("msgREQ_RcptBegin"), 60)
+    conn.close()
+
+    # The next request waits for the sale, which ends as it would have with the page open.
+    r = till.agent.post("/terminal/cmd", dict(till.settings, cmd="status"), timeout=120)
+    assert r.status == 200 and r.json()["status"] == "paid", r.body
+    [printed] = till.register.printed_receipts()
+    assert printed == receipt(printed["num"], [SIMIT_LINE], 1500,
+                              [{"type": "card", "amount": 1500}])
+    assert till.register.state()["tran_status"] == 1
