@@ -219,3 +219,20 @@ def test_browser_gone_during_a_sale_the_sale_still_finishes(till):
     assert printed == receipt(printed["num"], [SIMIT_LINE], 1500,
                               [{"type": "card", "amount": 1500}])
     assert till.register.state()["tran_status"] == 1
+
+
+def test_bridge_file_spoiled_while_the_agent_runs_is_put_right_by_the_next_start(till):
+    exe = till.prefix.app_dir() / "pos-kopru.exe"
+    good = exe.read_bytes()
+    exe.write_bytes(b"bozuk")  # damaged by a disk error or a virus scanner
+    r = till.agent.post("/terminal/test", till.settings, timeout=60)
+    assert r.status == 500, r.body
+    assert r.json()["error"].startswith("POS cihazına ulaşılamadı: "), r.body
+    assert till.bridges() == []
+    assert till.agent.get("/ping").status == 200
+
+    till.agent.stop()
+    till.agent.start()
+    assert exe.read_bytes() == good
+    r = till.agent.post("/terminal/test", till.settings, timeout=60)
+    assert r.status == 200 and r.json()["status"] == "paid", r.body
