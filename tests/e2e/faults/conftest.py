@@ -35,7 +35,7 @@ def register():
 @pytest.fixture
 def till(shared_prefix, register):
     """A running agent, the register without faults and with an empty journal, no bridge yet."""
-    prefix = shared_prefix("faults")
+    prefix = shared_prefix("terminal")
     register.clear_faults()
     register.clear_journal()
     agent = Agent(prefix).start()

@@ -23,8 +23,8 @@ START_LINE = "Nimbrel 1.7.0 başladı (127.0.0.1:17788)"
 
 
 @pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    return shared_prefix("faults-start")
+def prefix(wine_prefix):
+    return wine_prefix
 
 
 def allowed(origin):
@@ -49,6 +49,7 @@ def test_spoiled_settings_file_leaves_the_defaults_and_the_file_as_it_was(prefix
                                                                            origins_in_force):
     settings = prefix.app_dir() / "ayarlar.json"
     settings.parent.mkdir(parents=True, exist_ok=True)
+    before = settings.read_bytes() if settings.exists() else None
     settings.write_bytes(content)
     agent = Agent(prefix).start()
     try:
@@ -57,7 +58,10 @@ def test_spoiled_settings_file_leaves_the_defaults_and_the_file_as_it_was(prefix
         assert settings.read_bytes() == content
     finally:
         agent.stop()
-        settings.unlink()
+        if before is None:
+            settings.unlink()
+        else:
+            settings.write_bytes(before)
 
 
 def serve_with_log_on_stderr(prefix, check):
