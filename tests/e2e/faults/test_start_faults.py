@@ -206,12 +206,16 @@ def test_agent_started_while_an_older_one_runs_replaces_it(prefix):
         old.close()
 
 
-def test_agent_started_while_a_newer_one_runs_leaves_it_alone(prefix):
-    newer = FakeAgent("1.8.0")
+# A newer agent, compared by number and not as text, and one that names no version: neither is
+# stopped, and the new start gives way silently.
+@pytest.mark.parametrize("running", ["1.8.0", "1.10.0", ""], ids=["newer", "newer-by-number",
+                                                                  "no-version"])
+def test_agent_started_while_a_newer_one_runs_leaves_it_alone(prefix, running):
+    other = FakeAgent(running)
     try:
         proc = prefix.popen([DRAVOK_EXE, "--sessiz"])
         assert proc.wait(timeout=60) == 0
-        assert newer.quits == 0
-        assert version() == "1.8.0"
+        assert other.quits == 0
+        assert version() == running
     finally:
-        newer.close()
+        other.close()
