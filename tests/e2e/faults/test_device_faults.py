@@ -49,6 +49,10 @@ def test_scale_gone_mid_read_gives_a_turkish_error_and_the_next_read_works(scale
     assert r.status == 500, r.body
     assert r.json() == {"ok": False, "weight": 0, "stable": False, "raw": "", "error": NO_DATA}
     assert agent.get("/ping").status == 200
+    # Unplugged: the port itself is gone.
+    r = read(agent, timeout=400)
+    assert r.status == 500, r.body
+    assert r.json()["error"].startswith(SCALE_COM + " açılamadı: "), r.body
 
     # Plugged in again (on a new line, as a replugged adapter gets).
     second = ScaleSim().start().attach(prefix, SCALE_COM)
