@@ -5,7 +5,6 @@ import pytest
 from till.agent import Agent
 from till.cups import TillPrinter
 from till.procs import bridge_pids, kill_bridges
-from till.register import RegisterSim
 from till.scale import SCALE_COM, ScaleSim
 
 
@@ -24,12 +23,6 @@ class Till:
 
     def bridges(self):
         return bridge_pids(self.prefix)
-
-
-@pytest.fixture(scope="module")
-def register():
-    with RegisterSim() as sim:
-        yield sim
 
 
 @pytest.fixture

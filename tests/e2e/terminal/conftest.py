@@ -4,7 +4,6 @@ import pytest
 
 from till.agent import Agent
 from till.procs import bridge_pids, kill_bridges
-from till.register import RegisterSim
 
 
 class Terminal:
@@ -23,12 +22,6 @@ class Terminal:
 @pytest.fixture(scope="module")
 def terminal_prefix(shared_prefix):
     return shared_prefix("terminal")
-
-
-@pytest.fixture(scope="module")
-def register():
-    with RegisterSim() as sim:
-        yield sim
 
 
 @pytest.fixture
