@@ -28,6 +28,8 @@ constexpr std::size_t kNameLengths[] = {20, 16, 12};
 constexpr int kItemRefused = 3;
 constexpr int kMaxAnswers = 3;
 constexpr int kCardTimeout = 244;
+// The register's transaction status once a payment is on the receipt that is not closed yet.
+constexpr int kTranPaid = 4;
 constexpr auto kPollPause = 1500ms;
 constexpr auto kPaymentWait = 45s;
 constexpr auto kCloseWait = 4s;
@@ -189,6 +191,10 @@ class Sale {
           receiptOpen_ = false;
           reply_["receipt_no"] = opened_.ReceiptNum;
           return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
+        }
+        if (status == kTranPaid) {
+          // The payment was taken before the link broke: close the receipt, never cancel it.
+          return close();
         }
         if (status == -1) {
           receiptOpen_ = false;

@@ -2,6 +2,7 @@ import pytest
 
 from till.agent import Agent
 from till.paths import DRAVOK_EXE
+from till.register import RegisterSim
 from till.wine import WinePrefix
 
 
@@ -64,3 +65,10 @@ def module_agent(wine_prefix):
     a = Agent(wine_prefix).start()
     yield a
     a.stop()
+
+
+@pytest.fixture(scope="module")
+def register():
+    """The register simulator for a test module, without faults, on a free port."""
+    with RegisterSim() as sim:
+        yield sim

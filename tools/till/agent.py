@@ -7,16 +7,20 @@ from .paths import DRAVOK_EXE
 class Agent:
     """dravok.exe under Wine in a given prefix, as the agent role."""
 
-    def __init__(self, prefix, exe=DRAVOK_EXE, args=("--sessiz",)):
+    def __init__(self, prefix, exe=DRAVOK_EXE, args=("--sessiz",), stderr=None):
+        """stderr: a file for the agent's standard error, where its log goes when the log file
+        cannot be opened; discarded when None."""
         self.prefix = prefix
         self.exe = exe
         self.args = list(args)
+        self.stderr = stderr
         self.proc = None
 
     def start(self, wait=True, timeout=60):
         if net.port_open(net.AGENT_PORT):
             raise RuntimeError("port 17788 is already taken by another process")
-        self.proc = self.prefix.popen([self.exe] + self.args)
+        kw = {} if self.stderr is None else {"stderr": self.stderr}
+        self.proc = self.prefix.popen([self.exe] + self.args, **kw)
         if wait and not net.wait_serving(timeout):
             self.stop()
             raise RuntimeError("agent did not start serving")

@@ -32,9 +32,10 @@ FAULTS = {
     "pair_code": (0, "pairing refused with this code"),
     "no_answer": (False, "true, or a list of tags: received but never answered"),
     "delay_ms": (0, "every answer waits this long"),
-    "drop_after_payment": ("", "finished | open | silent: the next payment drops the link "
-                               "unanswered; the register then closed the sale, left it open, "
-                               "or answers nothing more"),
+    "drop_after_payment": ("", "finished | paid | open | silent: the next payment drops the "
+                               "link unanswered; the register then closed the sale, took the "
+                               "payment and kept the receipt open, left it open unpaid, or "
+                               "answers nothing more"),
     "name_limit": (0, "lines whose name is longer are refused with code 3"),
     "partial_batch": (False, "a refused batch keeps the lines before the refused one"),
     "card_timeout": (False, "card payments are answered with 244"),
@@ -327,8 +328,9 @@ class Register:
         drop = self.faults["drop_after_payment"]
         if drop:
             self.faults["drop_after_payment"] = ""
-            if drop == "finished":
+            if drop in ("finished", "paid"):
                 self._take_payment(kind, amount)
+            if drop == "finished":
                 self._close_receipt()
             elif drop == "silent":
                 self.faults["no_answer"] = True

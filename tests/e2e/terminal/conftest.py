@@ -3,9 +3,7 @@ PCPOSOKC and the register simulator, in a Wine prefix of these tests' own."""
 import pytest
 
 from till.agent import Agent
-from till.register import RegisterSim
-
-from terminal_procs import bridge_pids, kill_bridges
+from till.procs import bridge_pids, kill_bridges
 
 
 class Terminal:
@@ -24,12 +22,6 @@ class Terminal:
 @pytest.fixture(scope="module")
 def terminal_prefix(shared_prefix):
     return shared_prefix("terminal")
-
-
-@pytest.fixture(scope="module")
-def register():
-    with RegisterSim() as sim:
-        yield sim
 
 
 @pytest.fixture

@@ -9,8 +9,7 @@ import time
 from till import net
 from till.agent import Agent
 from till.paths import WINDOWS_BUILD
-
-from terminal_procs import wait_for
+from till.procs import wait_for
 
 BRIDGE_FILES = ("pos-kopru.exe", "PCPOSOKC.dll")
 NOT_INSTALLED = ("Bu yazarkasa POS için üretici entegrasyon kitaplığı (GMP3 köprüsü) kurulu "

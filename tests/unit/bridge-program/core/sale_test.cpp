@@ -698,16 +698,30 @@ TEST_F(Sales, LinkLostDuringPayment) {
     EXPECT_EQ(c.waitMs, elapsedMs());
   }
 
-  // Answering but never finished for 45 s: a ping every 1.5 s, then the receipt is cancelled.
+  // Answering but never finished for 45 s, the receipt still unpaid: a ping every 1.5 s, then
+  // the receipt is cancelled.
   expectOpenAndEkmek();
   script.expect({Tags::msgREQ_DoPayment, pay("2", "000000001000"), -4});
-  expectPings(30, tran("4"));
+  expectPings(30, tran("3"));
   expectCancel();
   markStart();
   bj::object reply = sell(kTen);
   EXPECT_EQ("failed", replyText(reply, "status"));
   EXPECT_EQ("Kart ödemesi alınamadı: açıklama -4 Fiş iptal edildi.", replyText(reply, "message"));
   EXPECT_EQ(45'000, elapsedMs());
+
+  // The payment is on the receipt that the register still holds open: the money is taken, so
+  // the receipt is closed as the sale, never cancelled.
+  expectOpenAndEkmek();
+  script.expect({Tags::msgREQ_DoPayment, pay("2", "000000001000"), -4});
+  expectPings(30, tran("4"));
+  script.expect({Tags::msgREQ_ReceiptEnd, {}, 0, closedAs("0007")});
+  reply = sell(kTen);
+  EXPECT_EQ("paid", replyText(reply, "status"));
+  EXPECT_EQ("Kart ödemesi alındı, yazarkasa fişi kesildi (Z 0043 / fiş 0007).",
+            replyText(reply, "message"));
+  EXPECT_EQ("0007", replyText(reply, "receipt_no"));
+  EXPECT_FALSE(reply.contains("auth_code"));
 
   // Silent for 45 s, each ping taking the library's 15 s: the receipt is left as it is.
   for (const char* method : {"card", "cash"}) {

@@ -1,12 +1,13 @@
-"""The bridge processes that an agent under Wine started, found by their Wine prefix."""
+"""Processes that a program under Wine started, found by their Wine prefix, and waiting for a
+condition."""
 import os
 import signal
 import time
 from pathlib import Path
 
 
-def bridge_pids(prefix):
-    """Unix ids of the bridge processes running in this prefix (and no other)."""
+def prefix_pids(prefix, image):
+    """Unix ids of the processes of this executable running in this prefix (and no other)."""
     wanted = f"WINEPREFIX={prefix.path}".encode()
     pids = []
     for entry in Path("/proc").iterdir():
@@ -17,9 +18,14 @@ def bridge_pids(prefix):
             cmdline = (entry / "cmdline").read_bytes()
         except OSError:
             continue
-        if wanted in environ and b"pos-kopru.exe" in cmdline:
+        if wanted in environ and image.encode() in cmdline:
             pids.append(int(entry.name))
     return pids
+
+
+def bridge_pids(prefix):
+    """The bridge processes that an agent in this prefix started."""
+    return prefix_pids(prefix, "pos-kopru.exe")
 
 
 def wait_for(condition, timeout=60.0, step=0.1):
@@ -32,9 +38,13 @@ def wait_for(condition, timeout=60.0, step=0.1):
     return condition()
 
 
-def kill_bridges(prefix):
-    for pid in bridge_pids(prefix):
+def kill_pids(pids):
+    for pid in pids:
         try:
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+def kill_bridges(prefix):
+    kill_pids(bridge_pids(prefix))

@@ -1,0 +1,221 @@
+"""dravok.exe starting on a bad day: a settings file spoiled by hand, an application folder it
+cannot write, another agent already on the port. It must serve all the same, keep the user's
+files as they were, and leave exactly one agent on the port."""
+import http.server
+import json
+import re
+import tempfile
+import threading
+
+import pytest
+
+from till import net
+from till.agent import Agent
+from till.paths import DRAVOK_EXE
+from till.procs import wait_for
+
+ALLOWED = "https://talvoren.com.tr"  # a default origin
+OWN = "https://kasa.example"
+NOT_INSTALLED = ("Bu yazarkasa POS için üretici entegrasyon kitaplığı (GMP3 köprüsü) kurulu "
+                 "değil. Kart tutarını cihaza elle girip “Cihazda ödendi, elle onayla” ile "
+                 "kaydedin.")
+START_LINE = "Nimbrel 1.7.0 başladı (127.0.0.1:17788)"
+
+
+@pytest.fixture(scope="module")
+def prefix(wine_prefix):
+    return wine_prefix
+
+
+def allowed(origin):
+    r = net.request("GET", "/ping", headers={"Origin": origin})
+    assert r.status in (200, 403), r.body
+    return r.status == 200
+
+
+OWN_ONLY = json.dumps({"origins": [OWN], "app_name": "Dükkan"}).encode()
+
+
+@pytest.mark.parametrize("content, origins_in_force", [
+    (OWN_ONLY, OWN),
+    (b"\x00\xff\xfe garbage {{{", ALLOWED),
+    (OWN_ONLY[: len(OWN_ONLY) // 2], ALLOWED),  # a save cut short
+    (b"\xef\xbb\xbf" + OWN_ONLY, ALLOWED),  # a byte-order mark does not decode
+    (b'{"origins": [], "app_name": "D\xc3\xbckkan", "app_url": "https://kasa.example/"}',
+     ALLOWED),
+    (b'{"origins": [5]}', ALLOWED),
+], ids=["own-origin", "garbage", "cut-short", "bom", "empty-origins", "origin-not-text"])
+def test_spoiled_settings_file_leaves_the_defaults_and_the_file_as_it_was(prefix, content,
+                                                                           origins_in_force):
+    settings = prefix.app_dir() / "ayarlar.json"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    before = settings.read_bytes() if settings.exists() else None
+    settings.write_bytes(content)
+    agent = Agent(prefix).start()
+    try:
+        assert (allowed(ALLOWED), allowed(OWN)) == (origins_in_force == ALLOWED,
+                                                    origins_in_force == OWN)
+        assert settings.read_bytes() == content
+    finally:
+        agent.stop()
+        if before is None:
+            settings.unlink()
+        else:
+            settings.write_bytes(before)
+
+
+def serve_with_log_on_stderr(prefix, check):
+    """Runs an agent, calls check(agent) while it serves, and returns its standard error, where
+    the log goes when its file cannot be opened: then the only trace of the trouble."""
+    with tempfile.TemporaryFile() as err:
+        agent = Agent(prefix, stderr=err).start()
+        try:
+            assert agent.get("/ping").status == 200
+            check(agent)
+        finally:
+            agent.stop()
+        err.seek(0)
+        log = err.read().decode("utf-8", "replace")
+    assert re.search(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d " + re.escape(START_LINE), log,
+                     re.M), log
+    return log
+
+
+def test_application_folder_that_cannot_be_made_still_serves(prefix):
+    # A file stands where the application folder belongs: nothing can be created in it.
+    app_dir = prefix.app_dir()
+    moved = app_dir.with_name("Nimbrel.kenara")
+    app_dir.parent.mkdir(parents=True, exist_ok=True)
+    if app_dir.exists():
+        app_dir.rename(moved)
+    app_dir.write_bytes(b"kasiyerin dosyasi")
+
+    def check(agent):
+        assert allowed(ALLOWED) and not allowed(OWN)
+        r = agent.post("/terminal/test", {})
+        assert r.status == 501 and r.json() == {"error": NOT_INSTALLED, "ok": False}
+
+    try:
+        log = serve_with_log_on_stderr(prefix, check)
+        assert "köprü dosyası yazılamadı (pos-kopru.exe): " in log, log
+        assert app_dir.read_bytes() == b"kasiyerin dosyasi"
+    finally:
+        app_dir.unlink()
+        if moved.exists():
+            moved.rename(app_dir)
+
+
+def test_log_file_that_cannot_be_opened_sends_the_log_to_standard_error(prefix):
+    log_file = prefix.app_dir() / "nimbrel.log"
+    kept = log_file.with_name("nimbrel.log.kenara")
+    log_file.parent.mkdir(parents=True, exist_ok=True)
+    if log_file.exists():
+        log_file.rename(kept)
+    log_file.mkdir()  # a folder in its place
+
+    def check(agent):
+        r = agent.post("/print", {"printer": "Olmayan Yazıcı"})
+        assert r.status == 500, r.body
+
+    try:
+        log = serve_with_log_on_stderr(prefix, check)
+        assert "yazdırma hatası (Olmayan Yazıcı): " in log, log
+        assert list(log_file.iterdir()) == []
+    finally:
+        log_file.rmdir()
+        if kept.exists():
+            kept.rename(log_file)
+
+
+def test_second_agent_of_the_same_version_leaves_the_first_serving(prefix):
+    first = Agent(prefix).start()
+    try:
+        started = first.log_text().count(START_LINE)
+        second = prefix.popen([DRAVOK_EXE, "--sessiz"])
+        assert second.wait(timeout=60) == 0
+        r = first.get("/ping")
+        assert r.status == 200 and r.json()["version"] == "1.7.0"
+        assert first.proc.poll() is None
+        # The second never got as far as serving; the first was not asked to quit.
+        log = first.log_text()
+        assert log.count(START_LINE) == started
+        assert "kapatma isteği" not in log.split(START_LINE)[-1]
+    finally:
+        first.stop()
+
+
+def version():
+    try:
+        return net.request("GET", "/ping", timeout=5).json()["version"]
+    except OSError:
+        return None
+
+
+class FakeAgent(http.server.ThreadingHTTPServer):
+    """Something answering on the agent's port as an agent of another version would."""
+
+    def __init__(self, version):
+        self.version = version
+        self.quits = 0
+        super().__init__((net.AGENT_HOST, net.AGENT_PORT), FakeAgentHandler)
+        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
+        self.thread.start()
+
+    def leave(self):
+        self.shutdown()
+        self.server_close()
+
+    def close(self):
+        if self.thread.is_alive():
+            self.leave()
+
+
+class FakeAgentHandler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def answer(self, body):
+        data = json.dumps(body).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        self.answer({"name": "Talvoren Nimbrel", "ok": True, "version": self.server.version})
+
+    def do_POST(self):
+        if self.path != "/quit":
+            return self.answer({"ok": False})
+        self.server.quits += 1
+        self.answer({"ok": True, "version": self.server.version})
+        # Frees the port as an agent does after a quit.
+        threading.Thread(target=self.server.leave, daemon=True).start()
+
+
+def test_agent_started_while_an_older_one_runs_replaces_it(prefix):
+    old = FakeAgent("1.6.9")
+    agent = Agent(prefix)
+    try:
+        agent.proc = prefix.popen([DRAVOK_EXE, "--sessiz"])
+        assert wait_for(lambda: version() == "1.7.0", 60), version()
+        assert old.quits == 1
+    finally:
+        agent.stop()
+        old.close()
+
+
+# A newer agent, compared by number and not as text, and one that names no version: neither is
+# stopped, and the new start gives way silently.
+@pytest.mark.parametrize("running", ["1.8.0", "1.10.0", ""], ids=["newer", "newer-by-number",
+                                                                  "no-version"])
+def test_agent_started_while_a_newer_one_runs_leaves_it_alone(prefix, running):
+    other = FakeAgent(running)
+    try:
+        proc = prefix.popen([DRAVOK_EXE, "--sessiz"])
+        assert proc.wait(timeout=60) == 0
+        assert other.quits == 0
+        assert version() == running
+    finally:
+        other.close()
