@@ -333,9 +333,10 @@ TEST(Server, ConnectionsBeyondTheCapAreRefusedClearlyAndServedOnceOthersClose) {
 }
 
 TEST(Server, StopEndsServingWithOpenConnectionsAndFreesThePort) {
-  std::atomic<bool> bodyFailed{false};
+  std::atomic<bool> reading{false}, bodyFailed{false};
   auto server = std::make_unique<RunningServer>(
       [&](Request& rq, Reply& rp) {
+        reading = true;
         bodyFailed = rq.readBody(100).failed;
         rp.body = "done";
       },
@@ -347,7 +348,7 @@ TEST(Server, StopEndsServingWithOpenConnectionsAndFreesThePort) {
   asio::write(
       midBody,
       asio::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n12")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!reading.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   EXPECT_EQ(server->stop(), "sunucu durduruldu");
   EXPECT_TRUE(bodyFailed.load()) << "a body read cut off by stopping reports the failure";
