@@ -131,19 +131,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ~Connection() { hub_.leave(this, served_); }
 
   void start() {
-    if (!hub_.enter(this)) {
-      close();
-      return;
-    }
-    beast::error_code ec;
-    const auto remote = stream_.socket().remote_endpoint(ec);
-    remoteAddress_ =
-        ec ? std::string() : remote.address().to_string() + ":" + std::to_string(remote.port());
-    if (served_) {
-      readHead();
-    } else {
-      refuse();
-    }
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->begin(); });
   }
 
   // Closes the socket from the strand: whatever is pending ends with an error.
@@ -183,6 +171,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   enum class Goal { head, bodyPiece };
+
+  void begin() {
+    if (!hub_.enter(this)) {
+      close();
+      return;
+    }
+    beast::error_code ec;
+    const auto remote = stream_.socket().remote_endpoint(ec);
+    remoteAddress_ =
+        ec ? std::string() : remote.address().to_string() + ":" + std::to_string(remote.port());
+    if (served_) {
+      readHead();
+    } else {
+      refuse();
+    }
+  }
 
   void readHead() {
     parser_.emplace();
