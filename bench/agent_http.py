@@ -118,15 +118,18 @@ http {{
 def hold_connections(count):
     """Opens count connections, each asking /ping once and then left open and idle."""
     held = []
-    for _ in range(count):
-        s = socket.create_connection(("127.0.0.1", PORT), timeout=30)
-        s.sendall(b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-        held.append(s)
     served = refused = 0
-    for s in held:
-        reply = s.recv(4096)
-        served += reply.startswith(b"HTTP/1.1 200")
-        refused += reply.startswith(b"HTTP/1.1 503")
+    try:
+        for _ in range(count):
+            s = socket.create_connection(("127.0.0.1", PORT), timeout=30)
+            held.append(s)
+            s.sendall(b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        for s in held:
+            reply = s.recv(4096)
+            served += reply.startswith(b"HTTP/1.1 200")
+            refused += reply.startswith(b"HTTP/1.1 503")
+    except OSError as e:
+        print(f"connection {len(held) + 1} of {count} failed: {e}")
     return held, served, refused
 
 
@@ -165,6 +168,9 @@ def main():
             print("wrk not installed: throughput not measured")
         idle = rss_kib(proc.pid)
         for count in (1000, 10000):
+            if proc.poll() is not None:
+                print(f"the agent has ended (status {proc.returncode})")
+                break
             held, served, refused = hold_connections(count)
             time.sleep(1)
             print(f"{count} connections held open ({served} served, {refused} refused): "

@@ -26,6 +26,9 @@ constexpr std::uint32_t kHeaderLimit = (1u << 20) + 4096;
 constexpr std::size_t kReadPiece = 64 * 1024;
 // A kept-alive connection that once carried a large request does not keep its large buffer.
 constexpr std::size_t kIdleBuffer = 4096;
+// What a refused connection reads at a time of the request it is not served; many of them may
+// be open at once, so they hold little.
+constexpr std::size_t kDrainPiece = 512;
 // How long a refused connection may take to send its request and close.
 constexpr std::chrono::seconds kRefusalLinger{2};
 
@@ -387,7 +390,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void drain() {
-    stream_.async_read_some(buffer_.prepare(kIdleBuffer),
+    stream_.async_read_some(buffer_.prepare(kDrainPiece),
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
                               self->drain();
