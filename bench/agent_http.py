@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Benchmark of the native agent build: /ping throughput and p99 latency over keep-alive
-connections (wrk), resident memory of an idle agent, and the time from process start to
-accepting connections. Prints figures; asserts nothing.
+connections (wrk), side by side with nginx (one worker, the same reply bytes) when nginx is
+installed, resident memory of an idle agent and of one holding many idle connections, and the
+time from process start to accepting connections. Prints figures; asserts nothing.
 
-Usage: bench/agent_http.py [path/to/native/dravok]   (the port 127.0.0.1:17788 must be free)
+Usage: bench/agent_http.py [path/to/native/dravok]   (ports 127.0.0.1:17788 and :17789 must be
+free; run it inside a network namespace of its own where other programs use them)
 """
 import os
 import re
@@ -20,6 +22,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 EXE = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "native" / "agent" / "dravok"
 PORT = 17788
+NGINX_PORT = 17789
+PING_BODY = '{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
+WRK = ["wrk", "-t2", "-c64", "-d10s", "--latency"]
 
 
 def start_agent(env):
@@ -55,6 +60,79 @@ def rss_kib(pid):
     return -1
 
 
+def wrk_ms(text):
+    value, unit = re.match(r"([\d.]+)(us|ms|s)", text).groups()
+    return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
+
+
+def run_wrk(url):
+    out = subprocess.run(WRK + [url], capture_output=True, text=True).stdout
+    rps = re.search(r"Requests/sec:\s+([\d.]+)", out)
+    p99 = re.search(r"^\s+99%\s+(\S+)", out, re.M)
+    return float(rps.group(1)), wrk_ms(p99.group(1))
+
+
+def nginx_side_by_side(home):
+    """nginx with one worker answering /ping with the agent's bytes, measured the same way."""
+    prefix = Path(home) / "nginx"
+    prefix.mkdir()
+    body = PING_BODY.replace("\n", "\\n")
+    (prefix / "nginx.conf").write_text(f"""
+worker_processes 1;
+daemon off;
+pid {prefix}/nginx.pid;
+error_log {prefix}/error.log;
+events {{ worker_connections 4096; }}
+http {{
+  access_log off;
+  client_body_temp_path {prefix}/body;
+  server {{
+    listen 127.0.0.1:{NGINX_PORT};
+    location = /ping {{
+      default_type "application/json; charset=utf-8";
+      add_header Cache-Control no-store;
+      return 200 '{body}';
+    }}
+  }}
+}}
+""")
+    proc = subprocess.Popen(["nginx", "-p", str(prefix), "-e", str(prefix / "error.log"), "-c",
+                             str(prefix / "nginx.conf")], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        while True:
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", NGINX_PORT)) == 0:
+                    break
+            if proc.poll() is not None:
+                raise SystemExit("nginx ended before listening")
+            time.sleep(0.01)
+        got = urllib.request.urlopen(f"http://127.0.0.1:{NGINX_PORT}/ping").read()
+        assert got == PING_BODY.encode(), got
+        return run_wrk(f"http://127.0.0.1:{NGINX_PORT}/ping")
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def hold_connections(count):
+    """Opens count connections, each asking /ping once and then left open and idle."""
+    held = []
+    served = refused = 0
+    try:
+        for _ in range(count):
+            s = socket.create_connection(("127.0.0.1", PORT), timeout=30)
+            held.append(s)
+            s.sendall(b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        for s in held:
+            reply = s.recv(4096)
+            served += reply.startswith(b"HTTP/1.1 200")
+            refused += reply.startswith(b"HTTP/1.1 503")
+    except OSError as e:
+        print(f"connection {len(held) + 1} of {count} failed: {e}")
+    return held, served, refused
+
+
 def main():
     home = tempfile.mkdtemp(prefix="dravok-bench-")
     env = dict(os.environ, LOCALAPPDATA=home)
@@ -74,16 +152,33 @@ def main():
         print(f"idle resident memory: {rss_kib(proc.pid) / 1024:.2f} MiB")
 
         if shutil.which("wrk"):
-            out = subprocess.run(["wrk", "-t2", "-c64", "-d10s", "--latency",
-                                  f"http://127.0.0.1:{PORT}/ping"],
-                                 capture_output=True, text=True).stdout
-            rps = re.search(r"Requests/sec:\s+([\d.]+)", out)
-            p99 = re.search(r"^\s+99%\s+(\S+)", out, re.M)
-            print(f"/ping over keep-alive (wrk -t2 -c64 -d10s): "
-                  f"{float(rps.group(1)):.0f} requests/s, p99 latency {p99.group(1)}")
+            agent_rps, agent_p99 = run_wrk(f"http://127.0.0.1:{PORT}/ping")
+            print(f"/ping over keep-alive ({' '.join(WRK)}): "
+                  f"{agent_rps:.0f} requests/s, p99 latency {agent_p99:.2f} ms")
             print(f"resident memory after load: {rss_kib(proc.pid) / 1024:.2f} MiB")
+            if shutil.which("nginx"):
+                nginx_rps, nginx_p99 = nginx_side_by_side(home)
+                print(f"nginx, one worker, same reply: {nginx_rps:.0f} requests/s, "
+                      f"p99 latency {nginx_p99:.2f} ms")
+                print(f"agent / nginx: throughput {agent_rps / nginx_rps:.2f}x, "
+                      f"p99 {agent_p99 / nginx_p99:.2f}x")
+            else:
+                print("nginx not installed: no side-by-side figures")
         else:
             print("wrk not installed: throughput not measured")
+        idle = rss_kib(proc.pid)
+        for count in (1000, 10000):
+            if proc.poll() is not None:
+                print(f"the agent has ended (status {proc.returncode})")
+                break
+            held, served, refused = hold_connections(count)
+            time.sleep(1)
+            print(f"{count} connections held open ({served} served, {refused} refused): "
+                  f"resident memory {rss_kib(proc.pid) / 1024:.2f} MiB "
+                  f"(+{(rss_kib(proc.pid) - idle) / 1024:.2f} MiB over idle)")
+            for s in held:
+                s.close()
+            time.sleep(3)
         stop_agent(proc)
     finally:
         shutil.rmtree(home, ignore_errors=True)

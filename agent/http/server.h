@@ -1,9 +1,13 @@
 #pragma once
-// The HTTP/1.1 server: one listener, one thread per connection, a read deadline for each request
+// The HTTP/1.1 server: a few I/O threads carry every connection with asynchronous reads and
+// writes, and handlers run on a bounded pool of workers, so a handler that waits on a device
+// (a terminal sale of minutes) holds up no other connection. Each request has a read deadline
 // (headers, body and keep-alive idle time) and a write deadline from the end of the headers to
 // the end of the reply.
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +21,18 @@ struct ServerTimeouts {
   std::chrono::milliseconds write{200000};
 };
 
+// Connections served at once; one more is answered 503 and closed. A browser opens a handful
+// per site: this only stops a program that opens thousands.
+inline constexpr std::size_t kMaxConnections = 1000;
+
+struct ServeOptions {
+  ServerTimeouts timeouts;
+  std::size_t maxConnections = kMaxConnections;
+  // Requests whose handling never waits (no device, no file, no body): answered on the I/O
+  // thread itself, so they are served even while every worker waits on a device.
+  std::function<bool(const Request&)> quick;
+};
+
 class Server {
  public:
   // Binds the listener exclusively: a second process cannot bind while this one listens.
@@ -24,8 +40,11 @@ class Server {
   ~Server();
 
   unsigned short port() const;
-  // Serves until accepting fails for good; returns that error.
-  Error serve(Handler handler, ServerTimeouts timeouts = {});
+  // Serves until stopped or until accepting fails for good; returns why, once every
+  // connection has ended and every thread of the server is joined.
+  Error serve(Handler handler, ServeOptions options = {});
+  // Closes the listener and every connection, from any thread.
+  void stop();
 
  private:
   struct Impl;

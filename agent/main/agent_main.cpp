@@ -90,7 +90,13 @@ int agentRole(const std::string& first) {
   logLine(std::string("Nimbrel ") + kVersion + " başladı (" + kAgentAddress + ")");
 
   static BridgeProc bridge;
-  const Error failure = (*server)->serve(agentHandler(bridge));
+  // "/ping" and preflights are answered by the guards and constants alone.
+  const auto quick = [](const http::Request& request) {
+    return request.path == "/ping" || request.method == "OPTIONS";
+  };
+  http::ServeOptions options;
+  options.quick = quick;
+  const Error failure = (*server)->serve(agentHandler(bridge), std::move(options));
   logLine(failure.message);
   return 1;
 }

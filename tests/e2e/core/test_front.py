@@ -1,4 +1,5 @@
 """dravok.exe under Wine: the HTTP front, the origin guard and bad input."""
+import json
 import socket
 import threading
 import time
@@ -143,6 +144,62 @@ def test_two_hundred_concurrent_connections(module_agent):
         t.join()
     assert results.count(True) == 200
     assert module_agent.get("/ping").status == 200
+
+
+def open_connections(count, first_bytes=b""):
+    held = []
+    try:
+        for _ in range(count):
+            s = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=30)
+            held.append(s)
+            if first_bytes:
+                s.sendall(first_bytes)
+    except BaseException:
+        close_all(held)
+        raise
+    return held
+
+
+def close_all(sockets):
+    for s in sockets:
+        s.close()
+
+
+def test_three_hundred_open_connections_do_not_stop_ping(module_agent):
+    # Idle connections and requests stalled half-way through their head, all held open.
+    held = open_connections(150) + open_connections(
+        150, b"POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Len")
+    try:
+        for _ in range(20):
+            r = module_agent.get("/ping")
+            assert (r.status, r.body) == (200, PING_BODY)
+    finally:
+        close_all(held)
+
+
+CONNECTION_CAP = 1000
+PING_AND_CLOSE = b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
+
+
+def test_connections_beyond_the_cap_are_refused_with_a_turkish_json_error(module_agent):
+    held = open_connections(CONNECTION_CAP)
+    try:
+        status, headers, body = split_reply(raw_exchange(PING_AND_CLOSE, timeout=30))
+        assert status == b"HTTP/1.1 503 Service Unavailable"
+        assert b"Content-Type: application/json; charset=utf-8" in headers
+        assert b"Connection: close" in headers
+        assert json.loads(body) == {
+            "error": "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin", "ok": False}
+    finally:
+        close_all(held)
+    # The agent notices the closed connections as they come in; then it serves again.
+    deadline = time.monotonic() + 30
+    out = raw_exchange(PING_AND_CLOSE)
+    while not out.startswith(b"HTTP/1.1 200 OK") and time.monotonic() < deadline:
+        time.sleep(0.1)
+        out = raw_exchange(PING_AND_CLOSE)
+    assert out.startswith(b"HTTP/1.1 200 OK"), out[:200]
+    assert out.endswith(PING_BODY)
 
 
 def split_reply(out):

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <boost/asio.hpp>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace dravok::http {
@@ -12,14 +14,43 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// A server on a free port that lives until the test program ends.
-unsigned short startServer(Handler handler, ServerTimeouts timeouts) {
-  auto server = Server::bind("127.0.0.1", 0);
-  EXPECT_TRUE(server.ok());
-  Server* raw = server->release();
-  const unsigned short port = raw->port();
-  std::thread([raw, handler, timeouts] { (void)raw->serve(handler, timeouts); }).detach();
-  return port;
+// A server on a free port, serving on a thread of its own until the object goes.
+class RunningServer {
+ public:
+  RunningServer(Handler handler, ServeOptions options) {
+    auto bound = Server::bind("127.0.0.1", 0);
+    EXPECT_TRUE(bound.ok());
+    server_ = std::move(*bound);
+    port_ = server_->port();
+    thread_ = std::thread(
+        [this, handler, options] { stopReason_ = server_->serve(handler, options).message; });
+  }
+  ~RunningServer() {
+    if (thread_.joinable()) stop();
+  }
+  unsigned short port() const { return port_; }
+  // Stops the server and waits until serve() has returned.
+  std::string stop() {
+    server_->stop();
+    thread_.join();
+    return stopReason_;
+  }
+
+ private:
+  std::unique_ptr<Server> server_;
+  unsigned short port_ = 0;
+  std::thread thread_;
+  std::string stopReason_;
+};
+
+ServeOptions withTimeouts(ServerTimeouts timeouts) {
+  ServeOptions options;
+  options.timeouts = timeouts;
+  return options;
+}
+
+RunningServer startServer(Handler handler, ServerTimeouts timeouts) {
+  return RunningServer(std::move(handler), withTimeouts(timeouts));
 }
 
 // Sends raw bytes and reads until the server closes or `wait` passes.
@@ -58,7 +89,8 @@ Handler echoHandler(std::size_t limit) {
 const ServerTimeouts kShort{std::chrono::milliseconds(400), std::chrono::milliseconds(2000)};
 
 TEST(Server, KeepAliveServesSeveralRequestsOnOneConnection) {
-  const auto port = startServer(echoHandler(100), kShort);
+  const auto server = startServer(echoHandler(100), kShort);
+  const unsigned short port = server.port();
   const std::string out =
       exchange(port,
                "GET /a HTTP/1.1\r\nHost: x\r\n\r\nPOST /b HTTP/1.1\r\nHost: x\r\nContent-Length: "
@@ -69,7 +101,8 @@ TEST(Server, KeepAliveServesSeveralRequestsOnOneConnection) {
 }
 
 TEST(Server, BodyIsReadOnlyUpToTheLimitAndTheConnectionThenCloses) {
-  const auto port = startServer(echoHandler(5), kShort);
+  const auto server = startServer(echoHandler(5), kShort);
+  const unsigned short port = server.port();
   const std::string out = exchange(port,
                                    "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n"
                                    "0123456789GET /next HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -79,7 +112,8 @@ TEST(Server, BodyIsReadOnlyUpToTheLimitAndTheConnectionThenCloses) {
 }
 
 TEST(Server, PercentEncodedPathIsDecoded) {
-  const auto port = startServer(echoHandler(0), kShort);
+  const auto server = startServer(echoHandler(0), kShort);
+  const unsigned short port = server.port();
   EXPECT_NE(exchange(port, "GET /p%69ng HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
                 .find("GET /ping 0"),
             std::string::npos);
@@ -88,7 +122,8 @@ TEST(Server, PercentEncodedPathIsDecoded) {
 }
 
 TEST(Server, ExpectContinueIsAnsweredWhenTheBodyIsRead) {
-  const auto port = startServer(echoHandler(100), kShort);
+  const auto server = startServer(echoHandler(100), kShort);
+  const unsigned short port = server.port();
   const std::string out = exchange(port,
                                    "POST /p HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
                                    "Content-Length: 2\r\nConnection: close\r\n\r\nok");
@@ -97,7 +132,8 @@ TEST(Server, ExpectContinueIsAnsweredWhenTheBodyIsRead) {
 }
 
 TEST(Server, BadInputIsAnsweredAndTheServerGoesOn) {
-  const auto port = startServer(echoHandler(0), kShort);
+  const auto server = startServer(echoHandler(0), kShort);
+  const unsigned short port = server.port();
   EXPECT_NE(exchange(port, "THIS IS NOT HTTP\r\n\r\n").find("HTTP/1.1 400 Bad Request"),
             std::string::npos);
   const std::string huge =
@@ -114,7 +150,8 @@ TEST(Server, BadInputIsAnsweredAndTheServerGoesOn) {
 }
 
 TEST(Server, StalledRequestIsClosedAfterTheReadTimeoutWhileOthersAreServed) {
-  const auto port = startServer(echoHandler(100), kShort);
+  const auto server = startServer(echoHandler(100), kShort);
+  const unsigned short port = server.port();
   std::atomic<bool> stalledClosed{false};
   std::string stalledOut;
   std::thread stalled([&] {
@@ -133,7 +170,7 @@ TEST(Server, StalledRequestIsClosedAfterTheReadTimeoutWhileOthersAreServed) {
 
 TEST(Server, TwoHundredConcurrentConnections) {
   std::atomic<int> inHandler{0}, maxInHandler{0};
-  const auto port = startServer(
+  const auto server = startServer(
       [&](Request&, Reply& rp) {
         const int now = ++inHandler;
         int seen = maxInHandler.load();
@@ -144,6 +181,7 @@ TEST(Server, TwoHundredConcurrentConnections) {
         rp.body = "ok";
       },
       ServerTimeouts{});
+  const unsigned short port = server.port();
   // All 200 connections are open at once before any reply is read.
   asio::io_context ioc;
   std::vector<tcp::socket> sockets;
@@ -178,12 +216,144 @@ TEST(Server, RepliesTheServerCannotSendStillGetAnAnswer) {
        "HTTP/1.1 414 URI Too Long\r\n"},
   };
   for (const auto& c : cases) {
-    const auto port = startServer(c.handler, kShort);
+    const auto server = startServer(c.handler, kShort);
+    const unsigned short port = server.port();
     const std::string out = exchange(port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(out.substr(0, c.status.size()), c.status) << c.what;
     EXPECT_NE(exchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"), "")
         << c.what << ": the server goes on";
   }
+}
+
+// Holds handlers until opened.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+tcp::socket connectTo(asio::io_context& ioc, unsigned short port) {
+  tcp::socket s(ioc);
+  s.connect({asio::ip::make_address("127.0.0.1"), port});
+  return s;
+}
+
+// One reply of a kept-alive connection, read up to its end.
+std::string readReply(tcp::socket& s) {
+  asio::streambuf buf;
+  boost::system::error_code ec;
+  asio::read_until(s, buf, "\r\n\r\n", ec);
+  std::string head(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+  const auto at = head.find("Content-Length: ");
+  const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+  const std::size_t headEnd = head.find("\r\n\r\n") + 4;
+  if (head.size() < headEnd + length) {
+    asio::read(s, buf, asio::transfer_exactly(headEnd + length - head.size()), ec);
+  }
+  return std::string(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+}
+
+TEST(Server, QuickRequestsAreAnsweredWhileEveryWorkerWaitsOnThreeHundredConnections) {
+  Gate gate;
+  std::atomic<int> waiting{0};
+  ServeOptions options;
+  options.quick = [](const Request& rq) { return rq.path == "/ping"; };
+  RunningServer server(
+      [&](Request& rq, Reply& rp) {
+        if (rq.path == "/slow") {
+          ++waiting;
+          gate.wait();
+        }
+        rp.body = rq.path;
+      },
+      options);
+  asio::io_context ioc;
+  std::vector<tcp::socket> sockets;
+  for (int i = 0; i < 300; ++i) {
+    sockets.push_back(connectTo(ioc, server.port()));
+    asio::write(sockets.back(), asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n")));
+  }
+  while (waiting.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  const std::string ping =
+      exchange(server.port(), "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const int waitingDuringPing = waiting.load();
+  gate.open();
+  EXPECT_NE(ping.find("200 OK"), std::string::npos) << ping;
+  EXPECT_LT(waitingDuringPing, 300) << "handlers that wait are bounded by the workers";
+
+  int answered = 0;
+  for (auto& s : sockets) {
+    if (readReply(s).find("/slow") != std::string::npos) ++answered;
+  }
+  EXPECT_EQ(answered, 300) << "queued requests are served once workers are free";
+}
+
+TEST(Server, ConnectionsBeyondTheCapAreRefusedClearlyAndServedOnceOthersClose) {
+  ServeOptions options;
+  options.maxConnections = 3;
+  RunningServer server([](Request&, Reply& rp) { rp.body = "ok"; }, options);
+  asio::io_context ioc;
+  std::vector<tcp::socket> held;
+  const std::string get = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(connectTo(ioc, server.port()));
+    asio::write(held.back(), asio::buffer(get));
+    ASSERT_NE(readReply(held.back()).find("200 OK"), std::string::npos);
+  }
+
+  const std::string refused =
+      exchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << refused;
+  EXPECT_NE(refused.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
+  EXPECT_NE(refused.find("{\"error\":\"Çok fazla bağlantı açık"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("\"ok\":false}"), std::string::npos) << refused;
+
+  // The held connections are still served; once one closes, a new one is served again.
+  asio::write(held[0], asio::buffer(get));
+  EXPECT_NE(readReply(held[0]).find("200 OK"), std::string::npos);
+  held[2].close();
+  std::string again;
+  for (int attempt = 0; attempt < 100 && again.find("200 OK") == std::string::npos; ++attempt) {
+    again = exchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+  EXPECT_NE(again.find("200 OK"), std::string::npos) << again;
+}
+
+TEST(Server, StopEndsServingWithOpenConnectionsAndFreesThePort) {
+  std::atomic<bool> reading{false}, bodyFailed{false};
+  auto server = std::make_unique<RunningServer>(
+      [&](Request& rq, Reply& rp) {
+        reading = true;
+        bodyFailed = rq.readBody(100).failed;
+        rp.body = "done";
+      },
+      withTimeouts(ServerTimeouts{}));
+  const unsigned short port = server->port();
+  asio::io_context ioc;
+  tcp::socket idle = connectTo(ioc, port);
+  tcp::socket midBody = connectTo(ioc, port);
+  asio::write(
+      midBody,
+      asio::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n12")));
+  while (!reading.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  EXPECT_EQ(server->stop(), "sunucu durduruldu");
+  EXPECT_TRUE(bodyFailed.load()) << "a body read cut off by stopping reports the failure";
+  server.reset();
+  EXPECT_TRUE(Server::bind("127.0.0.1", port).ok()) << "the port is free again";
 }
 
 TEST(Server, SecondBindOfTheSamePortFails) {

@@ -1,0 +1,486 @@
+#include "agent/http/connection.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <future>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "agent/http/json_reply.h"
+#include "common/ascii.h"
+
+namespace dravok::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// Header blocks up to 1 MiB and a little more are accepted, as common servers do.
+constexpr std::uint32_t kHeaderLimit = (1u << 20) + 4096;
+// The most read from the socket at once, and the largest body piece handed to the parser.
+constexpr std::size_t kReadPiece = 64 * 1024;
+// A kept-alive connection that once carried a large request does not keep its large buffer.
+constexpr std::size_t kIdleBuffer = 4096;
+// What a refused connection reads at a time of the request it is not served; many of them may
+// be open at once, so they hold little.
+constexpr std::size_t kDrainPiece = 512;
+// How long a refused connection may take to send its request and close.
+constexpr std::chrono::seconds kRefusalLinger{2};
+
+// Statuses of the answers that end the connection.
+constexpr const char* kBadRequest = "400 Bad Request";
+constexpr const char* kUriTooLong = "414 URI Too Long";
+constexpr const char* kHeaderTooLarge = "431 Request Header Fields Too Large";
+constexpr const char* kInternalError = "500 Internal Server Error";
+
+// Such an answer, written as it is: the closing connection ends its body.
+std::string plainError(const char* status) {
+  return std::string("HTTP/1.1 ") + status +
+         "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n" + status;
+}
+
+// Beast keeps the length of a header's name and of its value, each with two bytes of
+// punctuation, in 16 bits.
+constexpr std::size_t kLongestHeaderPart = 65533;
+
+// The refusal for a reply that would carry a header too long to send, else null. Such a header
+// can only echo the request: a long path in Location, a long origin in the cross-origin
+// headers.
+const char* unsendableHeader(const Reply& reply) {
+  for (const auto& [name, value] : reply.headers) {
+    if (name.size() > kLongestHeaderPart || value.size() > kLongestHeaderPart) {
+      return equalsIgnoreAsciiCase(name, "Location") ? kUriTooLong : kHeaderTooLarge;
+    }
+  }
+  return nullptr;
+}
+
+std::string percentDecode(std::string_view s, bool& ok) {
+  std::string out;
+  ok = true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out.push_back(s[i]);
+      continue;
+    }
+    if (i + 2 >= s.size()) {
+      ok = false;
+      return out;
+    }
+    const int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
+    if (hi < 0 || lo < 0) {
+      ok = false;
+      return out;
+    }
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+using Parser = bhttp::request_parser<bhttp::buffer_body>;
+
+// The request as handlers see it; false when its target is unusable.
+bool requestFromHead(const Parser::value_type& msg, const std::string& remoteAddress,
+                     Request& request) {
+  request.method = std::string(msg.method_string());
+  request.target = std::string(msg.target());
+  request.remoteAddress = remoteAddress;
+  std::string_view target = request.target;
+  if (target.starts_with("http://") || target.starts_with("https://")) {
+    const auto hostStart = target.find("//") + 2;
+    const auto pathStart = target.find('/', hostStart);
+    target = pathStart == std::string_view::npos ? std::string_view("/") : target.substr(pathStart);
+  }
+  const auto q = target.find('?');
+  bool pathOk = true;
+  request.path = percentDecode(target.substr(0, q), pathOk);
+  if (q != std::string_view::npos) request.query = std::string(target.substr(q + 1));
+  if (!pathOk || (request.method != "OPTIONS" && !request.path.starts_with("/"))) return false;
+  for (const auto& f : msg) {
+    request.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+  }
+  return true;
+}
+
+// Runs the handler; whatever it throws becomes a plain 500 answer.
+Reply runHandler(const Handler& handler, Request& request) {
+  Reply reply;
+  try {
+    handler(request, reply);
+  } catch (...) {
+    reply = Reply{};
+    reply.status = 500;
+    reply.setHeader("Content-Type", "text/plain; charset=utf-8");
+    reply.body = "500 Internal Server Error\n";
+  }
+  return reply;
+}
+
+}  // namespace
+
+// Every step of a connection runs on its strand: reading a head, answering it, reading the
+// next. While a handler runs on a worker the connection does nothing else, and the handler's
+// body reads are handed back to the strand, so one socket never has two operations at once.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, ConnectionHub& hub, bool served)
+      : stream_(std::move(socket)), hub_(hub), served_(served) {}
+  ~Connection() { hub_.leave(this, served_); }
+
+  void start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->begin(); });
+  }
+
+  // Closes the socket from the strand: whatever is pending ends with an error.
+  void abort() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ec;
+      self->stream_.socket().close(ec);
+    });
+  }
+
+  // The request body for a handler on a worker, read through the strand.
+  class Body : public BodySource {
+   public:
+    Body(std::shared_ptr<Connection> c, bool empty) : c_(std::move(c)), empty_(empty) {}
+    BodyRead read(std::size_t limit) override {
+      BodyRead r;
+      if (used_ || empty_) return r;
+      used_ = true;
+      auto done = std::make_shared<std::promise<BodyRead>>();
+      auto result = done->get_future();
+      asio::post(c_->stream_.get_executor(),
+                 [c = c_, limit, done] { c->startBodyRead(limit, done); });
+      try {
+        return result.get();
+      } catch (const std::future_error&) {
+        // The server was torn down before the read could finish.
+        r.failed = true;
+        return r;
+      }
+    }
+
+   private:
+    std::shared_ptr<Connection> c_;
+    bool empty_;
+    bool used_ = false;
+  };
+
+ private:
+  enum class Goal { head, bodyPiece };
+
+  void begin() {
+    if (!hub_.enter(this)) {
+      close();
+      return;
+    }
+    beast::error_code ec;
+    const auto remote = stream_.socket().remote_endpoint(ec);
+    remoteAddress_ =
+        ec ? std::string() : remote.address().to_string() + ":" + std::to_string(remote.port());
+    if (served_) {
+      readHead();
+    } else {
+      refuse();
+    }
+  }
+
+  void readHead() {
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    continueSent_ = false;
+    if (buffer_.size() == 0 && buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
+    stream_.expires_after(hub_.options().timeouts.read);
+    goal_ = Goal::head;
+    feed();
+  }
+
+  bool goalReached() const {
+    return goal_ == Goal::head ? parser_->is_header_done() : parser_->is_done();
+  }
+
+  // Hands buffered bytes to the parser and reads more until the goal is reached, a body piece
+  // is full, or the connection fails; then goes on with parsed().
+  void feed() {
+    while (!goalReached() && buffer_.size() > 0) {
+      beast::error_code ec;
+      std::size_t used = 0;
+      try {
+        used = parser_->put(buffer_.data(), ec);
+      } catch (const std::length_error&) {
+        // One field longer than the parser can hold (64 KiB), though within the header limit.
+        ec = bhttp::error::header_limit;
+      }
+      buffer_.consume(used);
+      if (ec == bhttp::error::need_buffer) return parsed({});
+      if (ec == bhttp::error::need_more) break;
+      if (ec) return parsed(ec);
+      if (used == 0) break;
+    }
+    if (goalReached()) return parsed({});
+    // A full body piece goes back to the handler before anything more is awaited.
+    if (goal_ == Goal::bodyPiece && parser_->get().body().size == 0) return parsed({});
+    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kReadPiece)),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->buffer_.commit(n);
+                              if (ec == asio::error::eof) {
+                                if (self->parser_->got_some()) {
+                                  self->parser_->put_eof(ec);
+                                } else {
+                                  ec = bhttp::error::end_of_stream;
+                                }
+                              }
+                              if (ec) return self->parsed(ec);
+                              self->feed();
+                            });
+  }
+
+  void parsed(beast::error_code ec) {
+    if (goal_ == Goal::head) {
+      headRead(ec);
+    } else {
+      bodyPieceRead(ec);
+    }
+  }
+
+  void headRead(beast::error_code ec) {
+    if (ec == bhttp::error::header_limit) return writeRawAndClose(plainError(kHeaderTooLarge));
+    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
+        ec == asio::error::eof || ec == asio::error::connection_reset ||
+        ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
+      return close();
+    }
+    if (ec) return writeRawAndClose(plainError(kBadRequest));
+    headersDone_ = std::chrono::steady_clock::now();
+
+    const auto& msg = parser_->get();
+    Request request;
+    if (!requestFromHead(msg, remoteAddress_, request)) {
+      return writeRawAndClose(plainError(kBadRequest));
+    }
+    head_ = request.method == "HEAD";
+    version_ = msg.version();
+    const bool noBody = parser_->is_done();
+    request.body = std::make_shared<Body>(shared_from_this(), noBody);
+
+    const ServeOptions& options = hub_.options();
+    if (noBody && options.quick && options.quick(request)) {
+      answer(runHandler(hub_.handler(), request));
+      return;
+    }
+    // The worker's job keeps the I/O threads running until its answer is back on the strand.
+    auto backOnStrand = asio::make_work_guard(stream_.get_executor());
+    asio::post(hub_.workers(), [self = shared_from_this(), request = std::move(request),
+                                backOnStrand = std::move(backOnStrand)]() mutable {
+      Reply reply = runHandler(self->hub_.handler(), request);
+      request.body.reset();
+      asio::post(self->stream_.get_executor(),
+                 [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
+    });
+  }
+
+  void startBodyRead(std::size_t limit, std::shared_ptr<std::promise<BodyRead>> done) {
+    bodyLimit_ = limit;
+    bodyDone_ = std::move(done);
+    body_ = BodyRead{};
+    if (parser_->is_done() || limit == 0) return finishBody();
+    if (!continueSent_ &&
+        equalsIgnoreAsciiCase(parser_->get()[bhttp::field::expect], "100-continue")) {
+      continueSent_ = true;
+      static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::async_write(stream_, asio::buffer(kContinue),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                          if (ec) {
+                            self->body_.failed = true;
+                            return self->finishBody();
+                          }
+                          self->readBodyPiece();
+                        });
+      return;
+    }
+    readBodyPiece();
+  }
+
+  void readBodyPiece() {
+    piece_.resize(std::min(kReadPiece, bodyLimit_ - body_.data.size()));
+    parser_->get().body().data = piece_.data();
+    parser_->get().body().size = piece_.size();
+    parser_->eager(true);
+    goal_ = Goal::bodyPiece;
+    feed();
+  }
+
+  void bodyPieceRead(beast::error_code ec) {
+    body_.data.append(piece_.data(), piece_.size() - parser_->get().body().size);
+    parser_->get().body().data = nullptr;
+    parser_->get().body().size = 0;
+    if (ec) {
+      body_.failed = true;
+      return finishBody();
+    }
+    if (parser_->is_done() || body_.data.size() >= bodyLimit_) return finishBody();
+    readBodyPiece();
+  }
+
+  void finishBody() {
+    std::string().swap(piece_);
+    bodyDone_->set_value(std::move(body_));
+    bodyDone_.reset();
+  }
+
+  void answer(Reply reply) {
+    // A body the handler left unread is not skipped over: the connection ends after the reply.
+    const bool keepAlive = parser_->get().keep_alive() && parser_->is_done();
+    stream_.expires_at(headersDone_ + hub_.options().timeouts.write);
+    if (const char* refusal = unsendableHeader(reply)) return writeRawAndClose(plainError(refusal));
+    try {
+      response_.emplace(static_cast<bhttp::status>(reply.status), version_);
+      for (const auto& [name, value] : reply.headers) response_->insert(name, value);
+      const bool noBody = reply.status == 204 || reply.status == 304 || reply.status < 200;
+      if (!noBody) {
+        const std::size_t length = reply.body.size();
+        if (!head_) response_->body() = std::move(reply.body);
+        response_->content_length(length);
+      }
+      response_->keep_alive(keepAlive);
+      serializer_.emplace(*response_);
+    } catch (...) {
+      // Nothing has been sent when building the reply fails.
+      return writeRawAndClose(plainError(kInternalError));
+    }
+    auto written = [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+      self->serializer_.reset();
+      self->response_.reset();
+      if (ec || !keepAlive) return self->close();
+      self->readHead();
+    };
+    if (head_) {
+      serializer_->split(true);
+      bhttp::async_write_header(stream_, *serializer_, std::move(written));
+    } else {
+      bhttp::async_write(stream_, *serializer_, std::move(written));
+    }
+  }
+
+  // The answer beyond the connection cap: a JSON error, then the connection ends once the
+  // caller has sent its request, so that closing does not reset the answer away.
+  void refuse() {
+    Reply reply;
+    writeError(reply, 503, "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin");
+    std::string text = "HTTP/1.1 503 Service Unavailable\r\n";
+    for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
+    text += "Content-Length: " + std::to_string(reply.body.size()) +
+            "\r\nConnection: close\r\n\r\n" + reply.body;
+    rawOut_ = std::move(text);
+    stream_.expires_after(kRefusalLinger);
+    asio::async_write(stream_, asio::buffer(rawOut_),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        beast::error_code ignored;
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        self->drain();
+                      });
+  }
+
+  void drain() {
+    stream_.async_read_some(buffer_.prepare(kDrainPiece),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->drain();
+                            });
+  }
+
+  void writeRawAndClose(std::string text) {
+    rawOut_ = std::move(text);
+    stream_.expires_after(hub_.options().timeouts.write);
+    asio::async_write(
+        stream_, asio::buffer(rawOut_),
+        [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  ConnectionHub& hub_;
+  const bool served_;
+  std::string remoteAddress_;
+  beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  Goal goal_ = Goal::head;
+  bool continueSent_ = false;
+  bool head_ = false;
+  unsigned version_ = 11;
+  std::chrono::steady_clock::time_point headersDone_;
+  std::size_t bodyLimit_ = 0;
+  BodyRead body_;
+  std::string piece_;
+  std::shared_ptr<std::promise<BodyRead>> bodyDone_;
+  std::optional<bhttp::response<bhttp::string_body>> response_;
+  std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
+  std::string rawOut_;
+};
+
+ConnectionHub::ConnectionHub(Handler handler, ServeOptions options, std::size_t workers)
+    : handler_(std::move(handler)), options_(std::move(options)), workers_(workers) {}
+
+ConnectionHub::~ConnectionHub() {
+  joinWorkers();
+}
+
+void ConnectionHub::start(tcp::socket socket) {
+  bool served = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (served_ < options_.maxConnections) {
+      ++served_;
+      served = true;
+    }
+  }
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = std::make_shared<Connection>(std::move(socket), *this, served);
+  } catch (...) {
+    if (served) leave(nullptr, true);
+    return;  // no memory for it: the socket closes, the server goes on
+  }
+  connection->start();
+}
+
+bool ConnectionHub::enter(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  if (closing_) return false;
+  open_.insert(connection);
+  return true;
+}
+
+void ConnectionHub::leave(Connection* connection, bool served) {
+  std::lock_guard lock(mutex_);
+  open_.erase(connection);
+  if (served) --served_;
+}
+
+void ConnectionHub::closeAll() {
+  std::lock_guard lock(mutex_);
+  closing_ = true;
+  for (Connection* c : open_) {
+    // A connection whose last owner is letting go is closing by itself.
+    if (auto alive = c->weak_from_this().lock()) alive->abort();
+  }
+}
+
+void ConnectionHub::joinWorkers() {
+  workers_.join();
+}
+
+}  // namespace dravok::http
