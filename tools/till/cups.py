@@ -21,6 +21,8 @@ LPADMIN = shutil.which("lpadmin") or "/usr/sbin/lpadmin"
 CUPSD_CONF = """\
 Listen {socket}
 LogLevel warn
+# Queues are written to disk at once, so a cupsd killed and started again still has them.
+DirtyCleanInterval 0
 WebInterface No
 Browsing No
 DefaultAuthType None
