@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "agent/http/json_reply.h"
 #include "common/ascii.h"
@@ -471,12 +472,17 @@ void ConnectionHub::leave(Connection* connection, bool served) {
 }
 
 void ConnectionHub::closeAll() {
-  std::lock_guard lock(mutex_);
-  closing_ = true;
-  for (Connection* c : open_) {
-    // A connection whose last owner is letting go is closing by itself.
-    if (auto alive = c->weak_from_this().lock()) alive->abort();
+  std::vector<std::shared_ptr<Connection>> alive;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    for (Connection* c : open_) {
+      // A connection whose last owner is letting go is closing by itself.
+      if (auto owner = c->weak_from_this().lock()) alive.push_back(std::move(owner));
+    }
   }
+  // Outside the lock: dropping the last owner ends in leave(), which takes the lock.
+  for (const auto& c : alive) c->abort();
 }
 
 void ConnectionHub::joinWorkers() {
