@@ -1,23 +1,22 @@
 #include "agent/bridge/json_object.h"
 
 #include "common/json_codec.h"
+#include "common/utf.h"
 
 namespace dravok {
 
 std::optional<boost::json::object> parseObject(std::string_view text) {
-  namespace bj = boost::json;
-  bj::parse_options options;
-  options.allow_invalid_utf8 = true;
-  bj::stream_parser parser({}, options);
-  bj::error_code ec;
-  // write() refuses anything after the first value, unlike write_some().
-  parser.write(text.data(), text.size(), ec);
-  if (!ec) parser.finish(ec);
-  if (ec) return std::nullopt;
-  bj::value value = parser.release();
-  if (!value.is_object()) return std::nullopt;
-  jsonNumbersToDouble(value);
-  return std::move(value.get_object());
+  // Bad bytes are replaced before parsing, so the object looked at here is the one the bridge
+  // reads from the line we send (two keys that differ only in bad bytes are one key there).
+  std::string repaired;
+  if (!isValidUtf8(text)) {
+    repaired = sanitizeUtf8(text);
+    text = repaired;
+  }
+  auto value = parseJson(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  jsonNumbersToDouble(*value);
+  return std::move(value->get_object());
 }
 
 std::string_view trimLineSpace(std::string_view text) {

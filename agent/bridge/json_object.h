@@ -8,7 +8,8 @@
 namespace dravok {
 
 // The whole text as exactly one JSON object (white space around it allowed), every number held
-// as a double, invalid UTF-8 kept for the encoder to replace; nothing for any other text.
+// as a double, invalid UTF-8 and lone surrogate escapes read as U+FFFD; nothing for any other
+// text.
 std::optional<boost::json::object> parseObject(std::string_view text);
 
 // The text without spaces, tabs, carriage returns and line feeds at either end.

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "agent/print/encode.h"
 #include "agent/print/escpos.h"
 #include "agent/print/print_job.h"
+#include "agent/print/text_tables.h"
 #include "agent/print/wrap.h"
 #include "common/json_codec.h"
 #include "common/utf.h"
@@ -35,6 +37,25 @@ bool sameJob(const dravok::PrintJob& a, const dravok::PrintJob& b) {
   return true;
 }
 
+// A byte above ASCII in the printer's output is one the selected code page table holds.
+bool tableByte(unsigned char b, std::int64_t codepage) {
+  auto holds = [b](const auto& table) {
+    for (const auto& e : table) {
+      if (e.byte == b) return true;
+    }
+    return false;
+  };
+  switch (dravok::codePageTable(codepage)) {
+    case dravok::CodePageTable::Cp857:
+      return holds(dravok::cp857Table);
+    case dravok::CodePageTable::Cp1254:
+      return holds(dravok::cp1254Table);
+    case dravok::CodePageTable::None:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every piece fits the paper, in characters, double-size lines in half the width.
   const std::int64_t width = dravok::effectiveWidth(job.width);
   for (const auto& line : job.lines) {
+    for (const char c : dravok::encode(line.text, job.codepage)) {
+      const auto b = static_cast<unsigned char>(c);
+      FUZZ_CHECK(b < 0x80 || tableByte(b, job.codepage));
+    }
     const std::int64_t lineWidth = line.doubleSize ? width / 2 : width;
     for (const auto& piece : dravok::wrap(line.text, lineWidth)) {
       FUZZ_CHECK(characters(piece) <= static_cast<std::size_t>(lineWidth));
