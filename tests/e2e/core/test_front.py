@@ -202,6 +202,81 @@ def test_connections_beyond_the_cap_are_refused_with_a_turkish_json_error(module
     assert out.endswith(PING_BODY)
 
 
+PING_KEEP_ALIVE = b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+BURST = 5000
+
+
+def read_reply(s):
+    """The status line and body of one reply on s, read to its Content-Length or, without one,
+    until the agent closes."""
+    out = b""
+    while b"\r\n\r\n" not in out:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        out += chunk
+    status, headers, body = split_reply(out)
+    length = next((int(h.split(b":")[1]) for h in headers
+                   if h.lower().startswith(b"content-length:")), None)
+    while length is None or len(body) < length:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        body += chunk
+    return status, body
+
+
+def test_five_thousand_connections_at_once_are_each_served_or_refused(module_agent):
+    import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < BURST + 1000:
+        pytest.skip(f"this machine allows {hard} open files")
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, BURST + 1000), hard))
+
+    held, answers, errors = [], [], []
+    lock = threading.Lock()
+
+    def open_some(count):
+        mine = []
+        try:
+            for _ in range(count):
+                s = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=60)
+                mine.append(s)
+                s.sendall(PING_KEEP_ALIVE)
+            for s in mine:
+                answers.append(read_reply(s))
+        except OSError as e:
+            errors.append(repr(e))
+        with lock:
+            held.extend(mine)
+
+    # Eight clients open their connections together; every one asks for "/ping" and is then
+    # held open, so beyond the cap the agent must refuse rather than queue without end.
+    threads = [threading.Thread(target=open_some, args=(BURST // 8,)) for _ in range(8)]
+    try:
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert errors == []
+        assert len(answers) == BURST
+        served = [a for a in answers if a == (b"HTTP/1.1 200 OK", PING_BODY)]
+        refused = [a for a in answers if a[0] == b"HTTP/1.1 503 Service Unavailable"]
+        assert len(served) + len(refused) == BURST, [a for a in answers if a not in served][:3]
+        # Held connections idle out after 20 s, so a slow burst may serve a few more than the cap.
+        assert CONNECTION_CAP <= len(served) < BURST
+        assert json.loads(refused[0][1]) == {
+            "error": "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin", "ok": False}
+    finally:
+        close_all(held)
+    deadline = time.monotonic() + 30
+    out = raw_exchange(PING_AND_CLOSE)
+    while not out.startswith(b"HTTP/1.1 200 OK") and time.monotonic() < deadline:
+        time.sleep(0.1)
+        out = raw_exchange(PING_AND_CLOSE)
+    assert out.endswith(PING_BODY), out[:200]
+
+
 def split_reply(out):
     head, _, body = out.partition(b"\r\n\r\n")
     lines = head.split(b"\r\n")
