@@ -29,15 +29,23 @@ Status writeWholeFile(const std::string& path, std::string_view bytes) {
 Result<std::string> readWholeFile(const std::string& path) {
   const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) return errnoError(errno);
+  // Read in place into a string of the file's size, grown only if the file grows meanwhile: the
+  // bridge files are megabytes and are read at every start.
+  struct stat info {};
   std::string data;
-  char buffer[65536];
+  std::size_t used = 0;
+  data.resize(::fstat(file.get(), &info) == 0 && info.st_size > 0
+                  ? static_cast<std::size_t>(info.st_size) + 1
+                  : 65536);
   for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (used == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(file.get(), data.data() + used, data.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errnoError(errno);
     if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  data.resize(used);
   return data;
 }
 

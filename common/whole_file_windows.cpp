@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/utf.h"
 #include "common/whole_file.h"
 #include "common/win_error.h"
@@ -42,14 +44,23 @@ Result<std::string> readWholeFile(const std::string& path) {
                                     FILE_ATTRIBUTE_NORMAL,  // dwFlagsAndAttributes
                                     nullptr));              // hTemplateFile
   if (!file) return lastError();
+  // Read in place into a string of the file's size, grown only if the file grows meanwhile: the
+  // bridge files are megabytes and are read at every start.
+  LARGE_INTEGER size{};
   std::string data;
-  char buffer[65536];
+  std::size_t used = 0;
+  data.resize(GetFileSizeEx(file.get(), &size) && size.QuadPart > 0
+                  ? static_cast<std::size_t>(size.QuadPart) + 1
+                  : 65536);
   for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - used, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return lastError();
+    if (!ReadFile(file.get(), data.data() + used, want, &got, nullptr)) return lastError();
     if (got == 0) break;
-    data.append(buffer, got);
+    used += got;
   }
+  data.resize(used);
   return data;
 }
 

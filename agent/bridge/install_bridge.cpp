@@ -1,7 +1,10 @@
 #include "agent/bridge/install_bridge.h"
 
+#include <filesystem>
+
 #include "agent/core/logger.h"
 #include "common/app_dir.h"
+#include "common/platform.h"
 #include "common/whole_file.h"
 
 namespace dravok {
@@ -14,9 +17,13 @@ void installBridge(const std::string& dir, std::span<const BridgeFile> files, co
   for (const BridgeFile& file : files) {
     const std::string name(file.name);
     const std::string path = joinPath(dir, name);
-    // A bridge started by an earlier agent keeps running when nothing changed.
-    const auto existing = readWholeFile(path);
-    if (existing && *existing == file.bytes) continue;
+    // A bridge started by an earlier agent keeps running when nothing changed. A file of another
+    // size is rewritten without reading it.
+    std::error_code ec;
+    if (std::filesystem::file_size(fsPath(path), ec) == file.bytes.size() && !ec) {
+      const auto existing = readWholeFile(path);
+      if (existing && *existing == file.bytes) continue;
+    }
 
     const auto failed = replaceFile(path, file.bytes);
     if (!failed) continue;

@@ -27,6 +27,18 @@ TEST(ReadWholeFile, ReadsEveryByteOrTellsWhyNot) {
   EXPECT_FALSE(missing.error().message.empty());
 }
 
+TEST(ReadWholeFile, SizesAroundTheReadBuffer) {
+  ScratchDir dir;
+  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300000u}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+    ScratchDir::write(dir / "f.bin", bytes);
+    const auto read = readWholeFile(dir.sub("f.bin"));
+    ASSERT_TRUE(read.ok()) << size;
+    EXPECT_TRUE(*read == bytes) << size << " bytes written, " << read->size() << " read";
+  }
+}
+
 TEST(ReplaceFile, PathHoldsTheOldOrTheWholeNewBytesAndATemporaryFileOnlyAfterAFailedRename) {
   using Step = ReplaceFailure::Step;
   struct Case {
