@@ -72,9 +72,23 @@ def run_wrk(url):
     return float(rps.group(1)), wrk_ms(p99.group(1))
 
 
-def nginx_side_by_side(home):
-    """nginx with one worker answering /ping with the agent's bytes, measured the same way."""
+def nginx_start(home):
+    """nginx's start to listening, measured as the agent's is."""
+    prefix = write_nginx_conf(home)
+    took = []
+    for _ in range(15):
+        t0 = time.perf_counter()
+        proc = start_nginx(prefix)
+        took.append((time.perf_counter() - t0) * 1000)
+        proc.terminate()
+        proc.wait()
+    return took
+
+
+def write_nginx_conf(home):
     prefix = Path(home) / "nginx"
+    if prefix.exists():
+        return prefix
     prefix.mkdir()
     body = PING_BODY.replace("\n", "\\n")
     (prefix / "nginx.conf").write_text(f"""
@@ -96,17 +110,26 @@ http {{
   }}
 }}
 """)
+    return prefix
+
+
+def start_nginx(prefix):
     proc = subprocess.Popen(["nginx", "-p", str(prefix), "-e", str(prefix / "error.log"), "-c",
                              str(prefix / "nginx.conf")], stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+    while True:
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", NGINX_PORT)) == 0:
+                return proc
+        if proc.poll() is not None:
+            raise SystemExit("nginx ended before listening")
+        time.sleep(0.0005)
+
+
+def nginx_side_by_side(home):
+    """nginx with one worker answering /ping with the agent's bytes, measured the same way."""
+    proc = start_nginx(write_nginx_conf(home))
     try:
-        while True:
-            with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", NGINX_PORT)) == 0:
-                    break
-            if proc.poll() is not None:
-                raise SystemExit("nginx ended before listening")
-            time.sleep(0.01)
         got = urllib.request.urlopen(f"http://127.0.0.1:{NGINX_PORT}/ping").read()
         assert got == PING_BODY.encode(), got
         return run_wrk(f"http://127.0.0.1:{NGINX_PORT}/ping")
@@ -144,6 +167,10 @@ def main():
             stop_agent(proc)
         print(f"start to listening: median {statistics.median(starts):.1f} ms "
               f"(min {min(starts):.1f}, max {max(starts):.1f}, 15 starts)")
+        if shutil.which("nginx"):
+            took = nginx_start(home)
+            print(f"nginx, start to listening: median {statistics.median(took):.1f} ms "
+                  f"(min {min(took):.1f}, max {max(took):.1f}, 15 starts)")
 
         proc, _ = start_agent(env)
         for _ in range(5):

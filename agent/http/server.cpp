@@ -16,8 +16,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 // Threads that carry the sockets. Handlers never run on them but the quick ones, so one keeps
-// up with many connections; a second lets accepting go on while the first is busy.
-constexpr int kIoThreads = 2;
+// up with many connections; measured on two cores, a second only added lock traffic between the
+// two (about a quarter fewer "/ping" replies per second and twice the p99).
+constexpr int kIoThreads = 1;
 // Handlers that may wait at once (a print, a scale read, a terminal call). Requests beyond
 // them queue; their number is bounded by the connection cap.
 constexpr std::size_t kWorkers = 32;
