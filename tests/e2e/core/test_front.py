@@ -181,6 +181,17 @@ CONNECTION_CAP = 1000
 PING_AND_CLOSE = b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
 
 
+def assert_served_again():
+    """The agent notices closed connections as they come in; then it serves again."""
+    deadline = time.monotonic() + 30
+    out = raw_exchange(PING_AND_CLOSE)
+    while not out.startswith(b"HTTP/1.1 200 OK") and time.monotonic() < deadline:
+        time.sleep(0.1)
+        out = raw_exchange(PING_AND_CLOSE)
+    assert out.startswith(b"HTTP/1.1 200 OK"), out[:200]
+    assert out.endswith(PING_BODY)
+
+
 def test_connections_beyond_the_cap_are_refused_with_a_turkish_json_error(module_agent):
     held = open_connections(CONNECTION_CAP)
     try:
@@ -192,14 +203,7 @@ def test_connections_beyond_the_cap_are_refused_with_a_turkish_json_error(module
             "error": "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin", "ok": False}
     finally:
         close_all(held)
-    # The agent notices the closed connections as they come in; then it serves again.
-    deadline = time.monotonic() + 30
-    out = raw_exchange(PING_AND_CLOSE)
-    while not out.startswith(b"HTTP/1.1 200 OK") and time.monotonic() < deadline:
-        time.sleep(0.1)
-        out = raw_exchange(PING_AND_CLOSE)
-    assert out.startswith(b"HTTP/1.1 200 OK"), out[:200]
-    assert out.endswith(PING_BODY)
+    assert_served_again()
 
 
 PING_KEEP_ALIVE = b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
@@ -269,12 +273,7 @@ def test_five_thousand_connections_at_once_are_each_served_or_refused(module_age
             "error": "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin", "ok": False}
     finally:
         close_all(held)
-    deadline = time.monotonic() + 30
-    out = raw_exchange(PING_AND_CLOSE)
-    while not out.startswith(b"HTTP/1.1 200 OK") and time.monotonic() < deadline:
-        time.sleep(0.1)
-        out = raw_exchange(PING_AND_CLOSE)
-    assert out.endswith(PING_BODY), out[:200]
+    assert_served_again()
 
 
 def split_reply(out):
