@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace dravok {
 
@@ -39,6 +40,11 @@ inline constexpr char kPathSeparator =
 
 // The local calendar time of a moment.
 std::tm localTime(std::time_t t);
+
+// Takes the pages that lie wholly inside `bytes` out of this process's resident memory; they are
+// read from the executable again when next touched. Only for constant data of the executable
+// image: on heap memory the POSIX form would zero it.
+void releaseImagePages(std::string_view bytes);
 
 // fopen with a UTF-8 path.
 std::FILE* openFile(const std::string& path, const char* mode);

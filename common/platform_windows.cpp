@@ -8,6 +8,12 @@
 
 namespace dravok {
 
+void releaseImagePages(std::string_view bytes) {
+  // Unlocking pages that are not locked takes them out of the working set (and fails with
+  // ERROR_NOT_LOCKED, which is the expected answer here).
+  (void)VirtualUnlock(const_cast<char*>(bytes.data()), bytes.size());
+}
+
 std::string getEnv(const char* name) {
   const std::wstring wname = toWide(name);
   const DWORD need = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);

@@ -11,6 +11,8 @@ namespace dravok {
 
 void installBridge(const std::string& dir) {
   installBridge(dir, builtinBridgeFiles(), logLine);
+  // The comparison read megabytes of the image that are not needed again until an update.
+  for (const BridgeFile& file : builtinBridgeFiles()) releaseImagePages(file.bytes);
 }
 
 void installBridge(const std::string& dir, std::span<const BridgeFile> files, const LogHook& log) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 
 #include "tests/unit/common/scratch_dir.h"
 
@@ -116,6 +117,37 @@ TEST(BuiltinBridgeFiles, AreTheImagesOfThisBuild) {
     EXPECT_TRUE(f.bytes == onDisk) << f.name << ": " << f.bytes.size() << " bytes embedded, "
                                    << onDisk.size() << " in the build";
   }
+}
+
+#ifndef _WIN32
+// Resident pages of files mapped into this process, in KiB.
+long residentFileKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssFile:", 0) == 0) return std::stol(line.substr(8));
+  }
+  return -1;
+}
+#endif
+
+TEST(BuiltinBridgeFiles, LeaveResidentMemoryAfterTheComparisonAndReadTheSameAgain) {
+  const auto files = builtinBridgeFiles();
+  std::vector<std::string> before;
+  std::size_t total = 0;
+  for (const auto& f : files) {
+    before.emplace_back(f.bytes);  // touches every page
+    total += f.bytes.size();
+  }
+#ifndef _WIN32
+  const long resident = residentFileKiB();
+#endif
+  for (const auto& f : files) releaseImagePages(f.bytes);
+#ifndef _WIN32
+  // Nearly all of it is gone (the kernel maps a few neighbours of the pages that other
+  // constants of the image fault in, and the partial pages at each end stay).
+  EXPECT_LT(residentFileKiB(), resident - static_cast<long>(total / 1024 * 9 / 10));
+#endif
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(files[i].bytes == before[i]);
 }
 
 }  // namespace
