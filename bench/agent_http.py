@@ -19,6 +19,9 @@ import time
 import urllib.request
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
+from till.procs import resident_kib  # noqa: E402
+
 ROOT = Path(__file__).resolve().parents[1]
 EXE = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "native" / "agent" / "dravok"
 PORT = 17788
@@ -51,13 +54,6 @@ def stop_agent(proc):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
-
-
-def rss_kib(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return -1
 
 
 def wrk_ms(text):
@@ -176,13 +172,13 @@ def main():
         for _ in range(5):
             urllib.request.urlopen(f"http://127.0.0.1:{PORT}/ping").read()
         time.sleep(1)
-        print(f"idle resident memory: {rss_kib(proc.pid) / 1024:.2f} MiB")
+        print(f"idle resident memory: {resident_kib(proc.pid) / 1024:.2f} MiB")
 
         if shutil.which("wrk"):
             agent_rps, agent_p99 = run_wrk(f"http://127.0.0.1:{PORT}/ping")
             print(f"/ping over keep-alive ({' '.join(WRK)}): "
                   f"{agent_rps:.0f} requests/s, p99 latency {agent_p99:.2f} ms")
-            print(f"resident memory after load: {rss_kib(proc.pid) / 1024:.2f} MiB")
+            print(f"resident memory after load: {resident_kib(proc.pid) / 1024:.2f} MiB")
             if shutil.which("nginx"):
                 nginx_rps, nginx_p99 = nginx_side_by_side(home)
                 print(f"nginx, one worker, same reply: {nginx_rps:.0f} requests/s, "
@@ -193,7 +189,7 @@ def main():
                 print("nginx not installed: no side-by-side figures")
         else:
             print("wrk not installed: throughput not measured")
-        idle = rss_kib(proc.pid)
+        idle = resident_kib(proc.pid)
         for count in (1000, 10000):
             if proc.poll() is not None:
                 print(f"the agent has ended (status {proc.returncode})")
@@ -201,8 +197,8 @@ def main():
             held, served, refused = hold_connections(count)
             time.sleep(1)
             print(f"{count} connections held open ({served} served, {refused} refused): "
-                  f"resident memory {rss_kib(proc.pid) / 1024:.2f} MiB "
-                  f"(+{(rss_kib(proc.pid) - idle) / 1024:.2f} MiB over idle)")
+                  f"resident memory {resident_kib(proc.pid) / 1024:.2f} MiB "
+                  f"(+{(resident_kib(proc.pid) - idle) / 1024:.2f} MiB over idle)")
             for s in held:
                 s.close()
             time.sleep(3)

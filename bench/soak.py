@@ -29,7 +29,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
 
 from till import net  # noqa: E402
-from till.procs import prefix_pids  # noqa: E402
+from till.procs import prefix_pids, resident_kib  # noqa: E402
 from till.register import RegisterSim  # noqa: E402
 from till.scale import ScaleSim  # noqa: E402
 
@@ -98,16 +98,6 @@ def expect(status, body, wanted=200):
     except ValueError:
         ok = False
     return ok, f"{status} {body[:200]!r}"
-
-
-def rss_kib(pid):
-    try:
-        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    except OSError:
-        pass
-    return -1
 
 
 class NativeTill:
@@ -216,9 +206,9 @@ def main():
             t.start()
         end = began + args.minutes * 60
         while time.monotonic() < end:
-            samples.append((time.monotonic() - began, rss_kib(till.pid)))
+            samples.append((time.monotonic() - began, resident_kib(till.pid)))
             time.sleep(min(5.0, max(0.0, end - time.monotonic())))
-        samples.append((time.monotonic() - began, rss_kib(till.pid)))
+        samples.append((time.monotonic() - began, resident_kib(till.pid)))
         stop.set()
         for t in threads:
             t.join(60)

@@ -28,6 +28,17 @@ def bridge_pids(prefix):
     return prefix_pids(prefix, "pos-kopru.exe")
 
 
+def resident_kib(pid):
+    """Resident memory of a process in KiB, -1 when it cannot be read."""
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return -1
+
+
 def wait_for(condition, timeout=60.0, step=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
