@@ -22,8 +22,12 @@ class Agent:
         kw = {} if self.stderr is None else {"stderr": self.stderr}
         self.proc = self.prefix.popen([self.exe] + self.args, **kw)
         if wait and not net.wait_serving(timeout):
+            # What the agent got to before it stalled, for the report of a failed start.
+            exited = self.proc.poll()
+            log = self.log_text()[-2000:]
             self.stop()
-            raise RuntimeError("agent did not start serving")
+            raise RuntimeError(f"agent did not start serving within {timeout} s "
+                               f"(exit status: {exited}); its log ends:\n{log}")
         return self
 
     def get(self, path, **kw):

@@ -41,6 +41,9 @@ class Scale:
 
     def __init__(self, baud=9600, **settings):
         self.lock = threading.Lock()
+        # Held while the line thread decides to talk and talks: a change of settings waits for
+        # the reading in flight, so a scale just made silent sends no tail of a line afterwards.
+        self.talking = threading.Lock()
         self.value = 0.0
         self.unit = "kg"
         self.stable = True
@@ -182,13 +185,15 @@ class Line:
                         self.scale.received += data
                     self.pending += data
                     last_input = time.monotonic()
-                    self.take_prompts(final=False)
+                    with self.scale.talking:
+                        self.take_prompts(final=False)
                     continue
-            if self.pending and time.monotonic() - last_input > 0.03:
-                self.take_prompts(final=True)
-            state = self.scale.state()
-            if state["stream"] and not state["silent"]:
-                self.send(self.scale.reading())
+            with self.scale.talking:
+                if self.pending and time.monotonic() - last_input > 0.03:
+                    self.take_prompts(final=True)
+                state = self.scale.state()
+                if state["stream"] and not state["silent"]:
+                    self.send(self.scale.reading())
 
 
 class Control(socketserver.ThreadingTCPServer):
@@ -208,7 +213,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                 msg = json.loads(raw)
                 cmd = msg.pop("cmd", None)
                 if cmd == "set":
-                    scale.set(**msg)
+                    with scale.talking:
+                        scale.set(**msg)
                     reply = {"ok": True}
                 elif cmd == "received":
                     with scale.lock:
