@@ -11,7 +11,7 @@ namespace dravok {
 
 struct BridgeFile {
   std::string_view name;   // file name in the application folder
-  std::string_view bytes;  // the whole file
+  std::string_view bytes;  // the whole file, gzip-packed
 };
 
 // The two built-in files, bridge program first. The bytes live as long as the process.

@@ -1,10 +1,9 @@
 #include "agent/bridge/install_bridge.h"
 
-#include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
 
+#include "agent/bridge/unpack.h"
 #include "agent/core/logger.h"
 #include "common/app_dir.h"
 #include "common/platform.h"
@@ -14,21 +13,21 @@ namespace dravok {
 
 namespace {
 
-// Whether the file holds exactly these bytes, read a piece at a time: the bridge files are
-// megabytes, and a whole copy on the heap would stay in the agent's memory after the start.
-bool fileHolds(const std::string& path, std::string_view bytes) {
+// Whether the file holds exactly the unpacked bytes, compared a piece at a time as they unpack:
+// the bridge files are megabytes, and whole copies would stay in the agent's memory.
+bool fileHolds(const std::string& path, std::string_view packed) {
   std::error_code ec;
-  if (std::filesystem::file_size(fsPath(path), ec) != bytes.size() || ec) return false;
+  if (std::filesystem::file_size(fsPath(path), ec) != unpackedSize(packed) || ec) return false;
   std::ifstream in(fsPath(path), std::ios::binary);
-  std::array<char, 65536> piece;
-  std::size_t at = 0;
-  while (in && at < bytes.size()) {
-    in.read(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), bytes.size() - at)));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0 || bytes.substr(at, got) != std::string_view(piece.data(), got)) return false;
-    at += got;
-  }
-  return at == bytes.size() && in.peek() == std::ifstream::traits_type::eof();
+  std::string onDisk;
+  bool same = true;
+  const Status unpacked = unpackPieces(packed, [&](std::string_view piece) {
+    onDisk.resize(piece.size());
+    in.read(onDisk.data(), static_cast<std::streamsize>(piece.size()));
+    same = static_cast<std::size_t>(in.gcount()) == piece.size() && onDisk == piece;
+    return same;
+  });
+  return unpacked && same && in.peek() == std::ifstream::traits_type::eof();
 }
 
 }  // namespace
@@ -46,7 +45,12 @@ void installBridge(const std::string& dir, std::span<const BridgeFile> files, co
     // A bridge started by an earlier agent keeps running when nothing changed.
     if (fileHolds(path, file.bytes)) continue;
 
-    const auto failed = replaceFile(path, file.bytes);
+    const auto bytes = unpack(file.bytes);
+    if (!bytes) {
+      log("köprü dosyası yazılamadı (" + name + "): " + bytes.error().message);
+      continue;
+    }
+    const auto failed = replaceFile(path, *bytes);
     if (!failed) continue;
     const char* what = failed->step == ReplaceFailure::Step::write
                            ? "köprü dosyası yazılamadı ("

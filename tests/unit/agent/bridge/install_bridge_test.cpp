@@ -8,22 +8,28 @@
 #include <array>
 #include <fstream>
 
+#include "agent/bridge/unpack.h"
+#include "tests/unit/agent/bridge/gzip_pack.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::gzipPacked;
 using testing::ScratchDir;
 
 const std::string kProgram = std::string("MZ\0\x01program", 10);
 const std::string kLibrary = "library bytes";
-const std::array<BridgeFile, 2> kFiles{{{"pos-kopru.exe", kProgram}, {"PCPOSOKC.dll", kLibrary}}};
+const std::string kProgramPacked = gzipPacked(kProgram);
+const std::string kLibraryPacked = gzipPacked(kLibrary);
+const std::array<BridgeFile, 2> kFiles{
+    {{"pos-kopru.exe", kProgramPacked}, {"PCPOSOKC.dll", kLibraryPacked}}};
 
 class InstallBridge : public ::testing::Test {
  protected:
-  void install() {
-    installBridge(dir.str(), kFiles, [this](std::string_view line) { logs.emplace_back(line); });
+  void install(std::span<const BridgeFile> files = kFiles) {
+    installBridge(dir.str(), files, [this](std::string_view line) { logs.emplace_back(line); });
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
@@ -103,6 +109,46 @@ TEST_F(InstallBridge, RenameFailureLeavesTheNewFileForTheNextStart) {
   EXPECT_EQ(ScratchDir::read(dir / "pos-kopru.exe"), kProgram);
 }
 
+TEST_F(InstallBridge, ComparesFilesOfManyPiecesToTheLastByte) {
+  std::string large(200000, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 97) large[i] = static_cast<char>(i % 251);
+  const std::string packed = gzipPacked(large);
+  const std::array<BridgeFile, 1> files{{{"pos-kopru.exe", packed}}};
+  std::string lastDiffers = large;
+  lastDiffers.back() ^= 1;
+  for (const std::string& before : {large, lastDiffers}) {
+    ScratchDir::write(dir / "pos-kopru.exe", before);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    fs::last_write_time(dir / "pos-kopru.exe", old);
+    const auto time = fs::last_write_time(dir / "pos-kopru.exe");
+    install(files);
+    EXPECT_TRUE(ScratchDir::read(dir / "pos-kopru.exe") == large);
+    EXPECT_EQ(fs::last_write_time(dir / "pos-kopru.exe") == time, before == large);
+  }
+  EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(InstallBridge, DamagedPackedFileIsLoggedAndTheOldFileKept) {
+  // A flipped byte in the deflate data or its checksum, and a copy cut short.
+  std::string flipped = kProgramPacked;
+  flipped[flipped.size() - 6] ^= 0x20;
+  const std::string cases[] = {flipped, kProgramPacked.substr(0, kProgramPacked.size() - 3)};
+  for (const std::string& packed : cases) {
+    logs.clear();
+    ScratchDir::write(dir / "pos-kopru.exe", "old");
+    fs::remove(dir / "PCPOSOKC.dll");
+    const std::array<BridgeFile, 2> files{
+        {{"pos-kopru.exe", packed}, {"PCPOSOKC.dll", kLibraryPacked}}};
+    install(files);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(logs[0].starts_with("köprü dosyası yazılamadı (pos-kopru.exe): gömülü dosya bozuk"))
+        << logs[0];
+    EXPECT_EQ(ScratchDir::read(dir / "pos-kopru.exe"), "old");
+    EXPECT_FALSE(fs::exists(dir / "pos-kopru.exe.yeni"));
+    EXPECT_EQ(ScratchDir::read(dir / "PCPOSOKC.dll"), kLibrary);
+  }
+}
+
 TEST(BuiltinBridgeFiles, AreTheImagesOfThisBuild) {
   // The build places the images it embeds in agent/bridge_images; a stale embedding differs.
   const fs::path images =
@@ -114,8 +160,12 @@ TEST(BuiltinBridgeFiles, AreTheImagesOfThisBuild) {
   for (const auto& f : files) {
     const std::string onDisk = ScratchDir::read(images / fsPath(std::string(f.name)));
     EXPECT_GT(onDisk.size(), 10000u) << f.name;
-    EXPECT_TRUE(f.bytes == onDisk) << f.name << ": " << f.bytes.size() << " bytes embedded, "
-                                   << onDisk.size() << " in the build";
+    const auto unpacked = unpack(f.bytes);
+    ASSERT_TRUE(unpacked) << f.name << ": " << unpacked.error().message;
+    EXPECT_TRUE(*unpacked == onDisk) << f.name << ": " << unpacked->size() << " bytes embedded, "
+                                     << onDisk.size() << " in the build";
+    // Packing is what keeps the agent small.
+    EXPECT_LT(f.bytes.size(), onDisk.size() * 6 / 10) << f.name;
   }
 }
 
@@ -143,9 +193,9 @@ TEST(BuiltinBridgeFiles, LeaveResidentMemoryAfterTheComparisonAndReadTheSameAgai
 #endif
   for (const auto& f : files) releaseImagePages(f.bytes);
 #ifndef _WIN32
-  // Nearly all of it is gone (the kernel maps a few neighbours of the pages that other
-  // constants of the image fault in, and the partial pages at each end stay).
-  EXPECT_LT(residentFileKiB(), resident - static_cast<long>(total / 1024 * 9 / 10));
+  // Nearly all of it is gone: the kernel maps up to 64 KiB around each page that other
+  // constants of the image fault in, at both ends of both files.
+  EXPECT_LT(residentFileKiB(), resident - (static_cast<long>(total / 1024) - 4 * 64));
 #endif
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(files[i].bytes == before[i]);
 }
