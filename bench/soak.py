@@ -29,6 +29,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
 
 from till import net  # noqa: E402
+from till.process import stop_all  # noqa: E402
 from till.procs import prefix_pids, resident_kib  # noqa: E402
 from till.register import RegisterSim  # noqa: E402
 from till.scale import ScaleSim  # noqa: E402
@@ -237,11 +238,7 @@ def main():
               f" first minute to the end {(last - minute) / 1024:+.2f} MiB")
         return 1 if failed else 0
     finally:
-        for undo in reversed(stack):
-            try:
-                undo()
-            except Exception as e:  # keep stopping the rest
-                print(f"stopping: {e}", file=sys.stderr)
+        stop_all(stack, "stopping")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ from . import net
 from .agent import Agent
 from .capture_printer import render
 from .cups import TillPrinter
+from .process import stop_all
 from .register import RegisterSim
 from .scale import ScaleSim
 from .test_page_server import TestPageServer
@@ -70,11 +71,7 @@ def main():
         signal.sigwait({signal.SIGINT, signal.SIGTERM}) if hasattr(signal, "sigwait") else time.sleep(1e9)
         return 0
     finally:
-        for stop in reversed(stack):
-            try:
-                stop()
-            except Exception as e:  # keep stopping the rest
-                print(f"durdurma hatası: {e}", file=sys.stderr)
+        stop_all(stack, "durdurma hatası")
 
 
 if __name__ == "__main__":

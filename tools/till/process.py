@@ -27,3 +27,13 @@ def stop_process(proc, timeout=10):
     for stream in (proc.stdout, proc.stderr):
         if stream is not None:
             stream.close()
+
+
+def stop_all(stops, label):
+    """Calls each stop, the last started first; one that fails is reported (after label) and
+    the rest are still stopped."""
+    for stop in reversed(stops):
+        try:
+            stop()
+        except Exception as e:  # keep stopping the rest
+            print(f"{label}: {e}", file=sys.stderr)
