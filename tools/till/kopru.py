@@ -35,6 +35,7 @@ class Kopru:
             self.local_appdata.mkdir()
             self.env["LOCALAPPDATA"] = str(self.local_appdata)
         self.proc = None
+        self._stderr = None
         self._buffer = b""
 
     @classmethod
@@ -64,9 +65,15 @@ class Kopru:
 
     def start(self, *args):
         cmd = self.command(*(args or ["servis"]))
+        # Standard error (Wine's own messages too) is kept for the report of a bridge that ends.
+        self._stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=self.env, cwd=self.folder)
+                                     stderr=self._stderr, env=self.env, cwd=self.folder)
         return self
+
+    def stderr_text(self):
+        self._stderr.seek(0)
+        return self._stderr.read().decode("utf-8", "replace")
 
     def send_line(self, text):
         data = text.encode("utf-8") if isinstance(text, str) else text
@@ -97,7 +104,9 @@ class Kopru:
                                   sort_keys=True))
         line = self.read_line(timeout)
         if line is None:
-            raise RuntimeError(f"the bridge ended (exit code {self.proc.wait(10)})")
+            raise RuntimeError(f"the bridge ended (exit code {self.proc.wait(10)}); standard "
+                               f"error:\n{self.stderr_text()[-2000:]}\nits log ends:\n"
+                               f"{self.log_text()[-2000:]}")
         return json.loads(line)
 
     def close_input(self):
@@ -119,7 +128,7 @@ class Kopru:
                 except subprocess.TimeoutExpired:
                     self.proc.kill()
                     self.proc.wait(timeout=10)
-            for stream in (self.proc.stdin, self.proc.stdout):
+            for stream in (self.proc.stdin, self.proc.stdout, self._stderr):
                 try:
                     stream.close()
                 except OSError:
