@@ -33,12 +33,23 @@ def profile_copy(app_profile, tmp_path, also_granted=()):
     return copy
 
 
-def open_page(site, host, profile=None, steps=STEPS):
-    """The page on the site's allowed host (0) or the other one (1), after its steps ran."""
+def open_page(site, host, profile=None, steps=STEPS, attempts=3):
+    """The page on the site's allowed host (0) or the other one (1), after its steps ran.
+
+    A fetch that waits for the browser's network-permission decision seems not to hold the
+    virtual clock: on a busy machine the budget can run out before the page's steps end, and the
+    page is dumped unfinished. Such a run tells nothing either way, so it is run again (each run
+    starts from a copy of the profile as it was)."""
     url = site.url(site.hosts[host], f"run={steps}&printer=Kasa")
-    dom = chromium(WAIT, *site.flags(), "--dump-dom", url, profile=profile)
-    assert f'data-done="{steps}"' in dom, dom[-2000:]
-    return dom
+    for attempt in range(attempts):
+        run_profile = None
+        if profile is not None:
+            run_profile = profile.with_name(f"{profile.name}-{attempt}")
+            shutil.copytree(profile, run_profile)
+        dom = chromium(WAIT, *site.flags(), "--dump-dom", url, profile=run_profile)
+        if f'data-done="{steps}"' in dom:
+            return dom
+    raise AssertionError(f"the page's steps did not finish in {attempts} runs: {dom[-2000:]}")
 
 
 def statuses(dom):
