@@ -17,6 +17,10 @@ long long elapsedMs(Clock::time_point from, Clock::time_point to) {
 CmdResult LockedSession::cmd(ecr::Tags tag, const ecr::Members& request) {
   auto& object = session_->ecr_;
   if (!object) throw BridgeError{"Yazarkasa bağlantısı açık değil."};
+  if (!fits(tag)) {
+    log(ecr::tagName(tag) + " gönderilmedi: süre yetmiyor");
+    throw CmdException{std::string(kNoTimeText), kNoTimeLeft, {}};
+  }
   const auto start = now();
   CmdResult r;
   try {
@@ -45,8 +49,11 @@ int codeOf(const CmdResult& r) {
 std::string LockedSession::explainCode(int code, const ecr::Members& response) {
   std::string text = errorExplain(code);
   if (text.empty()) text = "hata " + std::to_string(code);
+  // When the code is the register's own number, its explanation is already there.
   const auto internal = tryParseInt(response.InternalErrNum);
-  if (internal && *internal != 0) text += " (" + errorExplain(*internal) + ")";
+  if (internal && *internal != 0 && *internal != code) {
+    text += " (" + errorExplain(*internal) + ")";
+  }
   return text;
 }
 

@@ -63,6 +63,28 @@ void LockedSession::markUsed() {
   session_->lastUse_ = now();
 }
 
+void LockedSession::beginRequest() {
+  session_->requestStart_ = now();
+  markUsed();
+}
+
+Clock::time_point LockedSession::requestStart() const {
+  return session_->requestStart_;
+}
+
+void LockedSession::limitExchanges(std::optional<Clock::time_point> endBy) {
+  session_->exchangesEndBy_ = endBy;
+}
+
+std::optional<Clock::time_point> LockedSession::exchangesEndBy() const {
+  return session_->exchangesEndBy_;
+}
+
+bool LockedSession::fits(ecr::Tags tag) const {
+  const auto& endBy = session_->exchangesEndBy_;
+  return !endBy || now() + ecr::wire::exchangeLimit(tag) <= *endBy;
+}
+
 void LockedSession::setVendorLogFolder(std::string folder) {
   session_->logOverride_ = std::move(folder);
 }

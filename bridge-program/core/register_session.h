@@ -92,6 +92,8 @@ class RegisterSession {
   bool connected_ = false;
   std::string connKey_;
   Clock::time_point lastUse_;
+  Clock::time_point requestStart_;
+  std::optional<Clock::time_point> exchangesEndBy_;
   std::optional<std::string> logOverride_;
 };
 
@@ -110,6 +112,9 @@ class LockedSession {
   Clock::time_point lastUse() const;
   // Sets the time of the last use to now.
   void markUsed();
+  // A request begins now: notes its start and marks the session used.
+  void beginRequest();
+  Clock::time_point requestStart() const;
   // The folder for the vendor library's own log from the next connect on (console modes).
   void setVendorLogFolder(std::string folder);
   std::string vendorLogFolder() const;
@@ -123,8 +128,18 @@ class LockedSession {
   // The register's status; reconnects once when the query fails. Throws CmdException.
   ecr::Members pingOrReconnect(const bj::object& request);
 
+  // ---- Time limit ----
+  // Until lifted, no exchange starts that could outlast endBy by the library's own limit for
+  // its tag (ecr::wire::exchangeLimit): cmd throws CmdException kNoTimeLeft instead, having
+  // sent nothing. nullopt lifts the limit.
+  void limitExchanges(std::optional<Clock::time_point> endBy);
+  std::optional<Clock::time_point> exchangesEndBy() const;
+  // Whether an exchange with this tag may start now.
+  bool fits(ecr::Tags tag) const;
+
   // ---- Exchange ----
-  // One logged exchange; rethrows the library's EcrException after logging it.
+  // One logged exchange; rethrows the library's EcrException after logging it. Throws
+  // CmdException kNoTimeLeft when the exchange does not fit the time limit.
   CmdResult cmd(ecr::Tags tag, const ecr::Members& request);
   // cmd plus the result-code rule; throws CmdException with failure + ": " + explanation.
   ecr::Members send(ecr::Tags tag, const ecr::Members& request, std::string_view failure);

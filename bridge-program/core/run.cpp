@@ -37,7 +37,7 @@ Command findCommand(std::string_view action) {
 
 bj::object run(LockedSession& session, const bj::object& request) {
   const std::string action = textOr(request, "action", "test");
-  session.markUsed();
+  session.beginRequest();
   std::string line = "istek: " + action;
   if (action == "sale") {
     line += " " + textOr(request, "method", "") + " " + textOr(request, "amount", "") + " TL";

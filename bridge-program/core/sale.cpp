@@ -3,6 +3,7 @@
 // may already have been taken: then it is left for the operator with a message that says so.
 #include "bridge-program/core/sale.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <span>
@@ -28,12 +29,31 @@ constexpr std::size_t kNameLengths[] = {20, 16, 12};
 constexpr int kItemRefused = 3;
 constexpr int kMaxAnswers = 3;
 constexpr int kCardTimeout = 244;
-// The register's transaction status once a payment is on the receipt that is not closed yet.
+// The register's transaction status while the open receipt is in its payment phase.
 constexpr int kTranPaid = 4;
 constexpr auto kPollPause = 1500ms;
 constexpr auto kPaymentWait = 45s;
 constexpr auto kCloseWait = 4s;
 constexpr int kCloseRounds = 15;
+// The agent waits 175 s for a reply and then ends the bridge, whatever the register is doing: a
+// sale sends nothing that could still be running by then, with a margin for the reply.
+constexpr auto kSaleLimit = 160s;
+// The code given to a payment exchange that the library failed with an exception: as with a
+// lost link, only the register knows whether the money was taken.
+constexpr int kPaymentLinkLost = -1;
+
+constexpr std::string_view kPaidNotClosed =
+    "Ödeme alındı ama fiş kapatılamadı; yazarkasadan kontrol edin (fiş iptal edilmedi).";
+constexpr std::string_view kSilentAfterPayment =
+    "Yazarkasa ödeme sonrası yanıt vermedi; kartın çekilip çekilmediğini cihazdan / slipten "
+    "kontrol edin. Fiş iptal edilmedi.";
+constexpr std::string_view kPaymentUnconfirmed =
+    "Ödeme doğrulanamadı: bağlantı ödeme sırasında koptu, fiş ödeme aşamasında kaldı ve "
+    "kapatılamadı. Kartın çekilip çekilmediğini cihazdan / slipten kontrol edin. Fiş iptal "
+    "edilmedi.";
+
+constexpr ecr::Tags kPay = ecr::Tags::msgREQ_DoPayment;
+constexpr ecr::Tags kClose = ecr::Tags::msgREQ_ReceiptEnd;
 
 // Receipt-open refusals that a cashier login cures.
 bool needsCashier(int code) {
@@ -47,22 +67,45 @@ ecr::Members batch(std::span<const ecr::BatchTranItem> items) {
   return m;
 }
 
+// The sale's time limit on the session, lifted on every way out.
+class TimeLimit {
+ public:
+  explicit TimeLimit(LockedSession& session) : session_(session) {}
+  ~TimeLimit() { session_.limitExchanges(std::nullopt); }
+  TimeLimit(const TimeLimit&) = delete;
+  TimeLimit& operator=(const TimeLimit&) = delete;
+
+ private:
+  LockedSession& session_;
+};
+
 class Sale {
  public:
   Sale(LockedSession& session, const bj::object& request, const SalePlan& plan, bj::object reply)
-      : session_(session), request_(request), plan_(plan), reply_(std::move(reply)) {}
+      : session_(session),
+        request_(request),
+        plan_(plan),
+        reply_(std::move(reply)),
+        deadline_(session.requestStart() + kSaleLimit),
+        limit_(session) {}
 
   // Everything from the sale-mode check to the closed receipt; throws CmdException.
   bj::object run(const ecr::Members& status) {
+    session_.limitExchanges(deadline_);
     if (parseInt(status.EcrMode) != 2) cashierLogin(session_, request_);
     if (receiptOpen(status)) cancelOpen(session_);
+    // Once this sale's receipt is open, every step before the payment leaves it the whole time
+    // a customer may take at the reader; when a step cannot, the receipt is cancelled unpaid.
+    session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kPay));
     openReceipt();
     writeLines();
+    session_.limitExchanges(deadline_);
     return pay();
   }
 
   // A register refusal: cancel the receipt when this sale opened it.
   bj::object failed(const CmdException& e) {
+    session_.limitExchanges(deadline_);
     std::string message = e.code == kCardTimeout || parseInt(e.resp.InternalErrNum) == kCardTimeout
                               ? "Kart okutulmadı (cihazda süre doldu)."
                               : e.message;
@@ -161,7 +204,7 @@ class Sale {
     payment.PaymentType = plan_.paymentType;
     payment.Amount = plan_.paymentAmount;
     payment.CurrIndex = "0";
-    CmdResult r = session_.cmd(ecr::Tags::msgREQ_DoPayment, payment);
+    CmdResult r = payExchange(kPay, payment);
 
     const auto asks = [](const CmdResult& r) {
       return r.result == 0 && r.response.ResponsedTag == ecr::Tags::msgREQ_InfoInquiry;
@@ -173,7 +216,7 @@ class Sale {
       answer.InstallmentCnt = "1";
       answer.Amount = plan_.paymentAmount;
       answer.TranAction = "0";
-      r = session_.cmd(ecr::Tags::msgRSP_InfoInquiry, answer);
+      r = payExchange(ecr::Tags::msgRSP_InfoInquiry, answer);
     }
 
     const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
@@ -185,22 +228,22 @@ class Sale {
     }
     if (code != 0) {
       if (code < 0) {
-        // The link broke: the register alone knows whether the card was charged.
-        const int status = waitTran(session_, kPaymentWait);
+        // The link broke: the register alone knows whether the card was charged. The wait
+        // leaves time for one close.
+        const int status = waitForRegister(kPaymentWait);
         if (status == 1) {
           receiptOpen_ = false;
           reply_["receipt_no"] = opened_.ReceiptNum;
           return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
         }
         if (status == kTranPaid) {
-          // The payment was taken before the link broke: close the receipt, never cancel it.
-          return close();
+          // The receipt is in its payment phase, which is no proof of a payment in full: only
+          // a close that succeeds confirms it. Never cancelled either way.
+          return close(/*confirmed=*/false);
         }
         if (status == -1) {
           receiptOpen_ = false;
-          return finish("failed",
-                        "Yazarkasa ödeme sonrası yanıt vermedi; kartın çekilip çekilmediğini "
-                        "cihazdan / slipten kontrol edin. Fiş iptal edilmedi.");
+          return finish("failed", kSilentAfterPayment);
         }
       }
       throw CmdException{failure + session_.explainCode(code, r.response), code,
@@ -208,32 +251,46 @@ class Sale {
     }
     reply_["auth_code"] = r.response.AuthCode;
     reply_["card_no"] = r.response.CardNum;
-    return close();
+    return close(/*confirmed=*/true);
   }
 
-  // The money is taken: from here on the receipt is never cancelled.
-  bj::object close() {
-    CmdResult r = session_.cmd(ecr::Tags::msgREQ_ReceiptEnd, {});
-    bool done = codeOf(r) == 0;
-    ecr::Members closed = std::move(r.response);
-    for (int round = 0; !done && round < kCloseRounds; ++round) {
-      const int status = waitTran(session_, kCloseWait);
-      if (status == 1) {
-        done = true;
-      } else if (status == 3 || status == 4) {
-        CmdResult again = session_.cmd(ecr::Tags::msgREQ_ReceiptEnd, {});
-        if (again.result == 0 && parseInt(again.response.InternalErrNum) <= 0) {
-          done = true;
-          closed = std::move(again.response);
-        }
-      }
+  // An exchange that may take money. A library failure during it leaves the outcome as unknown
+  // as a lost link does, and is answered the same way; a refusal to start it for lack of time
+  // sent nothing and goes on as a CmdException.
+  CmdResult payExchange(ecr::Tags tag, const ecr::Members& request) {
+    try {
+      return session_.cmd(tag, request);
+    } catch (const CmdException&) {
+      throw;
+    } catch (...) {
+      return CmdResult{kPaymentLinkLost, {}};
+    }
+  }
+
+  // waitTran, ending in time for one close of the receipt.
+  int waitForRegister(Clock::duration limit) {
+    session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kClose));
+    const int status = waitTran(session_, limit);
+    session_.limitExchanges(deadline_);
+    return status;
+  }
+
+  // From here on the receipt is never cancelled. confirmed: the register accepted the payment;
+  // otherwise only a close that succeeds proves it was taken in full.
+  bj::object close(bool confirmed) {
+    ecr::Members closed;
+    bool done = false;
+    try {
+      done = closeReceipt(closed);
+    } catch (...) {
+      // A library failure here must not read as a sale that never happened.
+      session_.log("fiş kapatılamadı: " + errorText(std::current_exception()));
     }
     receiptOpen_ = false;
     if (!done) {
+      if (!confirmed) return finish("failed", kPaymentUnconfirmed);
       reply_["receipt_no"] = opened_.ReceiptNum;
-      return finish("paid",
-                    "Ödeme alındı ama fiş kapatılamadı; yazarkasadan kontrol edin (fiş iptal "
-                    "edilmedi).");
+      return finish("paid", kPaidNotClosed);
     }
     const std::string receiptNo =
         closed.ReceiptNum.empty() ? opened_.ReceiptNum : closed.ReceiptNum;
@@ -246,10 +303,42 @@ class Sale {
     return finish("paid", message + ".");
   }
 
+  // The first close, then up to kCloseRounds waits, each followed by one more close while the
+  // receipt is still open; all within the sale's time. True once the receipt is closed; closed
+  // is the response that tells its number.
+  bool closeReceipt(ecr::Members& closed) {
+    if (!session_.fits(kClose)) return false;
+    CmdResult r = session_.cmd(kClose, {});
+    const bool done = codeOf(r) == 0;
+    closed = std::move(r.response);
+    if (done) return true;
+    for (int round = 0; round < kCloseRounds && timeForAnotherRound(); ++round) {
+      const int status = waitForRegister(kCloseWait);
+      if (status == 1) return true;
+      if ((status == 3 || status == kTranPaid) && session_.fits(kClose)) {
+        CmdResult again = session_.cmd(kClose, {});
+        if (again.result == 0 && parseInt(again.response.InternalErrNum) <= 0) {
+          closed = std::move(again.response);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // A round is worth starting while one status query and one close still fit.
+  bool timeForAnotherRound() const {
+    return session_.now() + ecr::wire::exchangeLimit(ecr::Tags::msgREQ_Ping) +
+               ecr::wire::exchangeLimit(kClose) <=
+           deadline_;
+  }
+
   LockedSession& session_;
   const bj::object& request_;
   const SalePlan& plan_;
   bj::object reply_;
+  const Clock::time_point deadline_;
+  TimeLimit limit_;
   // Set once the receipt is open, cleared when the payment phase has ended either way.
   bool receiptOpen_ = false;
   ecr::Members opened_;
@@ -259,8 +348,10 @@ class Sale {
 
 int waitTran(LockedSession& session, Clock::duration limit) {
   int status = -1;
-  const auto deadline = session.now() + limit;
+  auto deadline = session.now() + limit;
+  if (const auto endBy = session.exchangesEndBy()) deadline = std::min(deadline, *endBy);
   do {
+    if (!session.fits(ecr::Tags::msgREQ_Ping)) break;
     try {
       const CmdResult r = session.cmd(ecr::Tags::msgREQ_Ping, {});
       if (r.result == 0) {

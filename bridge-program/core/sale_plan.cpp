@@ -109,8 +109,9 @@ Result<SalePlan> planSale(const bj::object& request) {
     total += made->total;
     plan.lines.push_back(std::move(*made));
   }
-  // Lines that do not add up to the amount are what the register will charge for.
-  plan.payment = differ(total, amount) ? total : amount;
+  // The register takes exactly what its receipt adds up to, to the kuruş: a payment off by a
+  // kuruş either way is refused or leaves the receipt open. The amount only has to be positive.
+  plan.payment = total;
   auto payment = bcd12(plan.payment);
   if (!payment) return Error{"Tutar yazarkasanın 12 hanesine sığmıyor (en çok 9999999999,99 TL)."};
   plan.paymentAmount = std::move(*payment);

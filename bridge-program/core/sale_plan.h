@@ -28,7 +28,7 @@ struct SalePlan {
   bool card = true;
   std::string paymentType;  // "2" card, "1" cash
   std::vector<RegisterLine> lines;
-  Decimal payment;            // the amount paid
+  Decimal payment;            // the amount paid: the lines' total
   std::string paymentAmount;  // the same as the register's 12 digits
 };
 

@@ -54,17 +54,7 @@ long long millisSince(Clock::time_point start) {
 
 std::chrono::milliseconds exchangeTimeout(Tags tag) {
   if (auto ms = envMilliseconds()) return std::chrono::milliseconds(*ms);
-  switch (tag) {
-    case Tags::msgREQ_DoPayment:
-    case Tags::msgRSP_InfoInquiry:
-      return std::chrono::seconds(90);
-    case Tags::msgREQ_PrintReport:
-      return std::chrono::seconds(60);
-    case Tags::msgREQ_ReceiptEnd:
-      return std::chrono::seconds(30);
-    default:
-      return std::chrono::seconds(15);
-  }
+  return wire::exchangeLimit(tag);
 }
 
 std::chrono::milliseconds connectTimeout() {

@@ -43,8 +43,8 @@ class EcrLink {
   std::string vendor_, model_, version_;
 };
 
-// The time allowed for one exchange with this tag: PCPOSOKC_TIMEOUT_MS when set, else long
-// enough for the slowest thing the register does for it (a customer at the card reader).
+// The time allowed for one exchange with this tag: PCPOSOKC_TIMEOUT_MS when set, else the
+// library's own limit (wire::exchangeLimit).
 std::chrono::milliseconds exchangeTimeout(ecr::wire::Tags tag);
 std::chrono::milliseconds connectTimeout();
 

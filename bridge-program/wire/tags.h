@@ -2,6 +2,7 @@
 // The library's message tags, listed once: the seam, the wire and the library all take their
 // values and names from here. A response carries its request's value plus one.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -62,5 +63,10 @@ inline constexpr TagName kTagNames[] = {
 std::string_view knownTagName(Tags tag);
 // The tag with this name (exact spelling), or nothing.
 std::optional<Tags> knownTag(std::string_view name);
+
+// The longest the library waits for the register's answer to one exchange with this tag: long
+// enough for the slowest thing the register does for it (a customer at the card reader). The
+// bridge plans a sale's time around these.
+std::chrono::milliseconds exchangeLimit(Tags tag);
 
 }  // namespace dravok::ecr::wire

@@ -72,9 +72,9 @@ TEST_F(Commands, DoneKeepsTheFirstStatusWhenTheSecondQueryFails) {
 
 TEST_F(Commands, AdminRefused) {
   script.expect({ecr::Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "3"}}, 0, internal("0016")});
-  EXPECT_EQ(bj::object({{"status", "error"},
-                        {"message", "Yönetici konumuna geçilemedi: açıklama 16 (açıklama 16)"}}),
-            doAction("admin"));
+  EXPECT_EQ(
+      bj::object({{"status", "error"}, {"message", "Yönetici konumuna geçilemedi: açıklama 16"}}),
+      doAction("admin"));
 }
 
 TEST_F(Commands, CashierInSaleModeLogsInAndSwitchesToSaleMode) {
@@ -109,7 +109,7 @@ TEST_F(Commands, CashierFailures) {
        {{ecr::Tags::msgREQ_CashierLogin, kLogin, 5},
         {ecr::Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "3"}}},
         {ecr::Tags::msgREQ_CashierLogin, kLogin, 0, internal("0021")}},
-       "Kasiyer girişi yapılamadı: açıklama 21 (açıklama 21)"},
+       "Kasiyer girişi yapılamadı: açıklama 21"},
       {"sale mode refused",
        {{ecr::Tags::msgREQ_CashierLogin, kLogin},
         {ecr::Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "2"}}, -4}},
@@ -151,7 +151,7 @@ TEST_F(Commands, SingleRead) {
 
   script.expect(
       {ecr::Tags::msgREQ_DoTran, {{"ProcessType", "A7"}, {"CollectionId", "0"}}, 0, internal("3")});
-  EXPECT_EQ("Çift okuma kapatılamadı: açıklama 3 (açıklama 3)",
+  EXPECT_EQ("Çift okuma kapatılamadı: açıklama 3",
             replyText(doAction("singleread", status("2", "1")), "message"));
 }
 
@@ -193,7 +193,7 @@ TEST_F(Commands, CancelOfAnOpenReceipt) {
         {ecr::Tags::msgREQ_DoPayment, zeroCash},
         {ecr::Tags::msgREQ_ReceiptEnd, {}, 0, internal("0015")}},
        "error",
-       "Açık fiş kapatılamadı: açıklama 15 (açıklama 15)"},
+       "Açık fiş kapatılamadı: açıklama 15"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,19 +282,17 @@ TEST_F(Commands, ReportFailures) {
   script.expect({ecr::Tags::msgREQ_PrintReport, z, 0, internal("0016")});
   script.expect({ecr::Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "3"}}});
   script.expect({ecr::Tags::msgREQ_PrintReport, z, 0, internal("0030")});
-  EXPECT_EQ(bj::object({{"status", "error"},
-                        {"message", "Z raporu alınamadı: açıklama 30 (açıklama 30)"}}),
+  EXPECT_EQ(bj::object({{"status", "error"}, {"message", "Z raporu alınamadı: açıklama 30"}}),
             doAction("zreport", status("2"), kCashier));
 
   script.expect({ecr::Tags::msgREQ_PrintReport, z, 16});
   script.expect({ecr::Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "3"}}, 0, internal("0008")});
-  EXPECT_EQ("Yönetici konumuna geçilemedi: açıklama 8 (açıklama 8)",
+  EXPECT_EQ("Yönetici konumuna geçilemedi: açıklama 8",
             replyText(doAction("zreport", status("2"), kCashier), "message"));
 
   script.expect({ecr::Tags::msgREQ_PrintReport, {{"ReportType", "100000"}}, 0, internal("0005")});
-  EXPECT_EQ(
-      bj::object({{"status", "error"}, {"message", "X raporu alınamadı: açıklama 5 (açıklama 5)"}}),
-      doAction("xreport", status("2"), kCashier));
+  EXPECT_EQ(bj::object({{"status", "error"}, {"message", "X raporu alınamadı: açıklama 5"}}),
+            doAction("xreport", status("2"), kCashier));
 
   script.unexplained = {-7};
   script.expect({ecr::Tags::msgREQ_PrintReport, {{"ReportType", "100000"}}, -7});

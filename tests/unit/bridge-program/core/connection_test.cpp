@@ -117,8 +117,7 @@ TEST_F(Connection, EchoOrPairRefusedClosesAndNamesTheStep) {
 
   script.expect({ecr::Tags::msgREQ_GMP3Echo});
   script.expect({ecr::Tags::msgREQ_GMP3Pair, {}, 0, internal("0007")});
-  EXPECT_EQ("Eşleşme yapılamadı: açıklama 7 (açıklama 7)",
-            locked().connect(req(R"({"com":"COM1"})")));
+  EXPECT_EQ("Eşleşme yapılamadı: açıklama 7", locked().connect(req(R"({"com":"COM1"})")));
   EXPECT_EQ("close", script.calls.back());
   EXPECT_FALSE(connected());
   EXPECT_EQ("", locked().connKey());

@@ -20,7 +20,7 @@ TEST_F(Exchanges, SendComposesTheFailureMessage) {
     int code;
   } cases[] = {
       {5, "", "Olmadı: açıklama 5", 5},
-      {0, "0012", "Olmadı: açıklama 12 (açıklama 12)", 12},
+      {0, "0012", "Olmadı: açıklama 12", 12},
       {77, "", "Olmadı: hata 77", 77},
       {-4, "3", "Olmadı: açıklama -4 (açıklama 3)", -4},
       {-4, "0", "Olmadı: açıklama -4", -4},

@@ -175,24 +175,38 @@ TEST(SalePlan, LinesAreNumberedAcrossTheSaleAndNonObjectsSkipped) {
   }
 }
 
-TEST(SalePlan, PaymentIsTheAmountUnlessTheLinesDifferByAKurus) {
+TEST(SalePlan, PaymentIsAlwaysTheReceiptTotalToTheKurus) {
+  // Each line total is rounded on its own, so an amount that merely rounds near the lines' sum
+  // may be a kuruş off the receipt; the register takes the receipt's total and nothing else.
   const struct {
-    const char* amount;
+    const char* body;
     const char* payment;
   } cases[] = {
-      {"10.004", "000000001000"},  // within a kuruş: the amount as given
-      {"10.006", "000000001001"}, {"9.995", "000000001000"},
-      {"10.01", "000000001000"},  // a kuruş apart: the lines' total
-      {"9.99", "000000001000"},   {"\"10,004\"", "000000001000"},
-      {"25", "000000001000"},
+      {R"({"amount":10.004,"items":[{"unit_price":10}]})", "000000001000"},
+      {R"({"amount":10.006,"items":[{"unit_price":10}]})", "000000001000"},
+      {R"({"amount":9.995,"items":[{"unit_price":10}]})", "000000001000"},
+      {R"({"amount":10.01,"items":[{"unit_price":10}]})", "000000001000"},
+      {R"({"amount":9.99,"items":[{"unit_price":10}]})", "000000001000"},
+      {R"({"amount":"10,004","items":[{"unit_price":10}]})", "000000001000"},
+      {R"({"amount":25,"items":[{"unit_price":10}]})", "000000001000"},
+      // 0,251 × 4 = 1,004 → 1,00 a line: the receipt is 2,00, not the amount's 2,01.
+      {R"({"amount":2.008,"items":[{"quantity":4,"unit_price":0.251},)"
+       R"({"quantity":4,"unit_price":0.251}]})",
+       "000000000200"},
+      // 0,2488 × 4 = 0,9952 → 1,00 a line: the receipt is 2,00, not the amount's 1,99.
+      {R"({"amount":1.9904,"items":[{"quantity":4,"unit_price":0.2488},)"
+       R"({"quantity":4,"unit_price":0.2488}]})",
+       "000000000200"},
+      {R"({"amount":12.5})", "000000001250"},
+      {R"({"amount":12.345})", "000000001235"},
   };
   for (const auto& c : cases) {
-    const SalePlan p =
-        plan(std::string(R"({"amount":)") + c.amount + R"(,"items":[{"unit_price":10}]})");
-    EXPECT_EQ(c.payment, p.paymentAmount) << c.amount;
+    const SalePlan p = plan(c.body);
+    EXPECT_EQ(c.payment, p.paymentAmount) << c.body;
+    Decimal lines;
+    for (const auto& line : p.lines) lines += line.total;
+    EXPECT_EQ(lines, p.payment) << c.body;
   }
-  EXPECT_EQ(Decimal::parse("10.004").value(),
-            plan(R"({"amount":10.004,"items":[{"unit_price":10}]})").payment);
 }
 
 TEST(SalePlan, MethodCardPaysByCardAnythingElseInCash) {

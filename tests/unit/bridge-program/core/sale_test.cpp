@@ -334,19 +334,19 @@ TEST_F(Sales, FailuresBeforeTheReceiptIsOpen) {
        kCashier,
        {{Tags::msgREQ_CashierLogin, kLogin},
         {Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "2"}}, 0, internal("0009")}},
-       "Cihaz satış konumuna alınamadı: açıklama 9 (açıklama 9)"},
+       "Cihaz satış konumuna alınamadı: açıklama 9"},
       {"stale receipt neither cancelled nor closed",
        status("2", "3"),
        kCashier,
        {{Tags::msgREQ_DoTran, kCancel, 0, internal("0012")},
         {Tags::msgREQ_DoPayment, kZeroCash, 0, internal("0005")},
         {Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010")}},
-       "Açık fiş kapatılamadı: açıklama 10 (açıklama 10)"},
+       "Açık fiş kapatılamadı: açıklama 10"},
       {"open refused",
        status(),
        kCashier,
        {{Tags::msgREQ_RcptBegin, kOpen, 0, internal("0006")}},
-       "Fiş açılamadı: açıklama 6 (açıklama 6)"},
+       "Fiş açılamadı: açıklama 6"},
       {"open lost on the link",
        status(),
        kCashier,
@@ -359,7 +359,7 @@ TEST_F(Sales, FailuresBeforeTheReceiptIsOpen) {
         {Tags::msgREQ_CashierLogin, kLogin},
         {Tags::msgREQ_ChangeEcrMode, {{"EcrMode", "2"}}},
         {Tags::msgREQ_RcptBegin, kOpen, 0, internal("0015")}},
-       "Fiş açılamadı: açıklama 15 (açıklama 15)"},
+       "Fiş açılamadı: açıklama 15"},
       {"open needs a cashier the request lacks",
        status(),
        "",
@@ -440,7 +440,7 @@ TEST_F(Sales, RefusedBatchIsWrittenLineByLineOnlyWhenTheRegisterTotalMatches) {
       EXPECT_EQ("paid", replyText(reply, "status"));
     } else {
       EXPECT_EQ("failed", replyText(reply, "status"));
-      EXPECT_EQ("Ürünler yazılırken hata: açıklama 3 (açıklama 3) Fiş iptal edildi.",
+      EXPECT_EQ("Ürünler yazılırken hata: açıklama 3 Fiş iptal edildi.",
                 replyText(reply, "message"));
     }
   }
@@ -475,10 +475,10 @@ TEST_F(Sales, OneLineIsTriedWithShorterNamesThenTheInternalCode) {
       {"written at 16 characters", {{name20, refused}, {name16, {}}}, nullptr},
       {"refused four times",
        {{name20, refused}, {name16, refused}, {name12, refused}, {inner, refused}},
-       "Ürün yazılamadı (ÇOK UZUN BİR): açıklama 3 (açıklama 3) Fiş iptal edildi."},
+       "Ürün yazılamadı (ÇOK UZUN BİR): açıklama 3 Fiş iptal edildi."},
       {"another refusal ends the tries",
        {{name20, refused}, {name16, internal("0007")}},
-       "Ürün yazılamadı (ÇOK UZUN BİR ÜRÜ): açıklama 7 (açıklama 7) Fiş iptal edildi."},
+       "Ürün yazılamadı (ÇOK UZUN BİR ÜRÜ): açıklama 7 Fiş iptal edildi."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -512,18 +512,18 @@ TEST_F(Sales, OneLineIsTriedWithShorterNamesThenTheInternalCode) {
     script.expect({Tags::msgREQ_BatchTran, batchOf({item}), 0, refused});
   }
   expectCancel();
-  EXPECT_EQ("Ürün yazılamadı (ÇOK UZUN BİR): açıklama 3 (açıklama 3) Fiş iptal edildi.",
+  EXPECT_EQ("Ürün yazılamadı (ÇOK UZUN BİR): açıklama 3 Fiş iptal edildi.",
             replyText(sell(R"(,"amount":10,"items":[{"name":"çok uzun bir ürün adı ki yirmi )"
                            R"(harfi geçer","unit_price":10}])"),
                       "message"));
 }
 
-TEST_F(Sales, PaymentIsTheAmountWithinAKurusOfTheLinesElseTheirTotal) {
+TEST_F(Sales, PaymentIsTheReceiptTotal) {
   const struct {
     const char* amount;
     const char* payment;
   } cases[] = {
-      {"10.004", "000000001000"}, {"10.006", "000000001001"},     {"10.01", "000000001000"},
+      {"10.004", "000000001000"}, {"10.006", "000000001000"},     {"10.01", "000000001000"},
       {"9.99", "000000001000"},   {"\"10,004\"", "000000001000"},
   };
   for (const auto& c : cases) {
@@ -593,7 +593,7 @@ TEST_F(Sales, InformationQuestionsGetThreeAnswersAtMost) {
   script.expect({Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, question()});
   script.expect({Tags::msgRSP_InfoInquiry, a, 0, internal("0007")});
   expectCancel();
-  EXPECT_EQ("Kart ödemesi alınamadı: açıklama 7 (açıklama 7) Fiş iptal edildi.",
+  EXPECT_EQ("Kart ödemesi alınamadı: açıklama 7 Fiş iptal edildi.",
             replyText(sell(kTen), "message"));
 }
 
@@ -609,12 +609,12 @@ TEST_F(Sales, PaymentRefusedCancelsTheReceipt) {
        "card",
        {Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, internal("0007")},
        {{Tags::msgREQ_DoTran, kCancel}},
-       "Kart ödemesi alınamadı: açıklama 7 (açıklama 7) Fiş iptal edildi."},
+       "Kart ödemesi alınamadı: açıklama 7 Fiş iptal edildi."},
       {"cash refused",
        "cash",
        {Tags::msgREQ_DoPayment, pay("1", "000000001000"), 0, internal("0007")},
        {{Tags::msgREQ_DoTran, kCancel}},
-       "Ödeme kaydedilemedi: açıklama 7 (açıklama 7) Fiş iptal edildi."},
+       "Ödeme kaydedilemedi: açıklama 7 Fiş iptal edildi."},
       {"card not read (result)",
        "card",
        {Tags::msgREQ_DoPayment, pay("2", "000000001000"), 244},
@@ -631,20 +631,20 @@ TEST_F(Sales, PaymentRefusedCancelsTheReceipt) {
        {{Tags::msgREQ_DoTran, kCancel, 0, internal("0012")},
         {Tags::msgREQ_DoPayment, kZeroCash},
         {Tags::msgREQ_ReceiptEnd}},
-       "Kart ödemesi alınamadı: açıklama 7 (açıklama 7) Fiş iptal edildi."},
+       "Kart ödemesi alınamadı: açıklama 7 Fiş iptal edildi."},
       {"cancel refused",
        "card",
        {Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, internal("0007")},
        {{Tags::msgREQ_DoTran, kCancel, 0, internal("0012")},
         {Tags::msgREQ_DoPayment, kZeroCash, 0, internal("0010")},
         {Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010")}},
-       "Kart ödemesi alınamadı: açıklama 7 (açıklama 7) Fiş iptal edilemedi, cihazdan kontrol "
-       "edin: Açık fiş kapatılamadı: açıklama 10 (açıklama 10)"},
+       "Kart ödemesi alınamadı: açıklama 7 Fiş iptal edilemedi, cihazdan kontrol "
+       "edin: Açık fiş kapatılamadı: açıklama 10"},
       {"cancel failing in the library",
        "card",
        {Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, internal("0007")},
        {{Tags::msgREQ_DoTran, kCancel, 0, {}, true}},
-       "Kart ödemesi alınamadı: açıklama 7 (açıklama 7) Fiş iptal edilemedi, cihazdan kontrol "
+       "Kart ödemesi alınamadı: açıklama 7 Fiş iptal edilemedi, cihazdan kontrol "
        "edin: bağlantı koptu"},
   };
   for (const auto& c : cases) {
@@ -812,6 +812,193 @@ TEST_F(Sales, CloseIsRetriedAndNeverCancelled) {
   expectPings(45, {}, -4);
   reply = sell(kTen);
   EXPECT_EQ(notClosed, replyText(reply, "message"));
+}
+
+TEST_F(Sales, PaymentPhaseIsNoProofOfPayment) {
+  // The link drops on the card; the register then shows the receipt in its payment phase
+  // (status 4) and every close is refused: nothing proves the money was taken in full, so the
+  // reply is no "paid", and the receipt is not cancelled either (no cancel is scripted).
+  const std::string unconfirmed =
+      "Ödeme doğrulanamadı: bağlantı ödeme sırasında koptu, fiş ödeme aşamasında kaldı ve "
+      "kapatılamadı. Kartın çekilip çekilmediğini cihazdan / slipten kontrol edin. Fiş iptal "
+      "edilmedi.";
+  expectOpenAndEkmek();
+  script.expect({Tags::msgREQ_DoPayment, pay("2", "000000001000"), -4});
+  expectPings(30, tran("4"));
+  script.expect({Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010")});
+  for (int round = 0; round < 15; ++round) {
+    expectPings(3, tran("4"));
+    script.expect({Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010")});
+  }
+  bj::object reply = sell(kTen);
+  EXPECT_EQ("failed", replyText(reply, "status"));
+  EXPECT_EQ(unconfirmed, replyText(reply, "message"));
+  EXPECT_FALSE(reply.contains("auth_code"));
+
+  // A close that fails in the library proves nothing either.
+  expectOpenAndEkmek();
+  script.expect({Tags::msgREQ_DoPayment, pay("2", "000000001000"), -4});
+  expectPings(30, tran("4"));
+  script.expect({Tags::msgREQ_ReceiptEnd, {}, 0, {}, true});
+  reply = sell(kTen);
+  EXPECT_EQ("failed", replyText(reply, "status"));
+  EXPECT_EQ(unconfirmed, replyText(reply, "message"));
+}
+
+TEST_F(Sales, LibraryFailureOnceThePaymentIsSentIsNeverABridgeError) {
+  const std::string notClosed =
+      "Ödeme alındı ama fiş kapatılamadı; yazarkasadan kontrol edin (fiş iptal edilmedi).";
+  const std::string silent =
+      "Yazarkasa ödeme sonrası yanıt vermedi; kartın çekilip çekilmediğini cihazdan / slipten "
+      "kontrol edin. Fiş iptal edilmedi.";
+  std::vector<Exchange> silence(30, Exchange{Tags::msgREQ_Ping, {}, 0, {}, true});
+  std::vector<Exchange> closeThenThrow{{Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010")}};
+  for (int i = 0; i < 3; ++i) closeThenThrow.push_back({Tags::msgREQ_Ping, {}, 0, tran("4")});
+  closeThenThrow.push_back({Tags::msgREQ_ReceiptEnd, {}, 0, {}, true});
+
+  const struct {
+    const char* what;
+    std::vector<Exchange> exchanges;  // from the payment on
+    const char* status;
+    std::string message;
+    bool authorised;
+  } cases[] = {
+      {"accepted, the close fails in the library",
+       {{Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, cardPaid()},
+        {Tags::msgREQ_ReceiptEnd, {}, 0, {}, true}},
+       "paid",
+       notClosed,
+       true},
+      {"accepted, a later close fails in the library",
+       [&] {
+         std::vector<Exchange> e{{Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, cardPaid()}};
+         e.insert(e.end(), closeThenThrow.begin(), closeThenThrow.end());
+         return e;
+       }(),
+       "paid", notClosed, true},
+      {"the payment fails in the library, the register then reports the sale finished",
+       {{Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, {}, true},
+        {Tags::msgREQ_Ping, {}, 0, tran("1")}},
+       "paid",
+       "Ödeme alındı; fiş cihazda kapandı.",
+       false},
+      {"the answer to a question fails in the library, the register then reports it finished",
+       {{Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, question()},
+        {Tags::msgRSP_InfoInquiry, answer("000000001000"), 0, {}, true},
+        {Tags::msgREQ_Ping, {}, 0, tran("1")}},
+       "paid",
+       "Ödeme alındı; fiş cihazda kapandı.",
+       false},
+      {"the payment fails in the library, the register silent",
+       [&] {
+         std::vector<Exchange> e{{Tags::msgREQ_DoPayment, pay("2", "000000001000"), 0, {}, true}};
+         e.insert(e.end(), silence.begin(), silence.end());
+         return e;
+       }(),
+       "failed", silent, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectOpenAndEkmek();
+    for (const auto& e : c.exchanges) script.expect(e);
+    const bj::object reply = sell(kTen);
+    EXPECT_EQ(c.status, replyText(reply, "status"));
+    EXPECT_EQ(c.message, replyText(reply, "message"));
+    EXPECT_EQ(c.authorised ? "654321" : "", replyText(reply, "auth_code"));
+  }
+}
+
+TEST_F(Sales, EveryPathEndsWithinTheSaleTimeLimit) {
+  // The agent ends the bridge 175 s after sending the request. Here every exchange takes as
+  // long as the library lets it, so each row is a worst path; the sale sends nothing that could
+  // still run after 160 s, and its last pause ends at most 1.5 s later.
+  const std::string noTime =
+      "Yazarkasa çok yavaş yanıt veriyor; sıradaki komut süre sınırına sığmayacağı için "
+      "gönderilmedi.";
+  const std::string notClosed =
+      "Ödeme alındı ama fiş kapatılamadı; yazarkasadan kontrol edin (fiş iptal edilmedi).";
+  const std::string unconfirmed =
+      "Ödeme doğrulanamadı: bağlantı ödeme sırasında koptu, fiş ödeme aşamasında kaldı ve "
+      "kapatılamadı. Kartın çekilip çekilmediğini cihazdan / slipten kontrol edin. Fiş iptal "
+      "edilmedi.";
+  const std::string silent =
+      "Yazarkasa ödeme sonrası yanıt vermedi; kartın çekilip çekilmediğini cihazdan / slipten "
+      "kontrol edin. Fiş iptal edilmedi.";
+
+  // Lines of one lira, eight a batch.
+  const auto basket = [](int lines) {
+    std::string items = R"(,"amount":)" + std::to_string(lines) + R"(,"items":[)";
+    for (int i = 0; i < lines; ++i) {
+      items += std::string(i ? "," : "") + R"({"name":"su","unit_price":1})";
+    }
+    return items + "]";
+  };
+  const Item su{"SU", "000000000100"};
+  const auto slowBatch = [&](int first) {
+    return Exchange{
+        Tags::msgREQ_BatchTran, batchOf(std::vector<Item>(8, su), first), 0, {}, false, 15s};
+  };
+  const Exchange slowOpen{Tags::msgREQ_RcptBegin, kOpen, 0, opened(), false, 15s};
+  // Open and lines take 60 s: the payment starts at the last moment that leaves it 90 s.
+  const std::vector<Exchange> slowStart{slowOpen, slowBatch(1), slowBatch(9), slowBatch(17)};
+  const Fields pay24 = pay("2", "000000002400");
+  const Exchange fastCancel{Tags::msgREQ_DoTran, kCancel, 0, tran("1"), false, 15s};
+
+  const auto join = [](std::vector<Exchange> a, const std::vector<Exchange>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const auto times = [](int n, const Exchange& e) { return std::vector<Exchange>(n, e); };
+
+  const struct {
+    const char* what;
+    std::vector<Exchange> exchanges;
+    const char* status;
+    std::string message;
+    long long elapsedMs;
+    int lines = 24;
+  } cases[] = {
+      {"lines so slow the payment would not fit: nothing paid, receipt cancelled",
+       join(slowStart, {fastCancel}), "failed", noTime + " Fiş iptal edildi.", 75'000, 32},
+      {"the customer takes the reader's whole time, the link drops, the register is silent",
+       join(slowStart, {{Tags::msgREQ_DoPayment, pay24, -4, {}, false, 90s}}), "failed", silent,
+       150'000},
+      {"accepted at the last moment: no time left to close",
+       join(slowStart, {{Tags::msgREQ_DoPayment, pay24, 0, cardPaid(), false, 90s}}), "paid",
+       notClosed, 150'000},
+      {"every close refused slowly",
+       join({slowOpen, slowBatch(1), slowBatch(9), slowBatch(17)},
+            {{Tags::msgREQ_DoPayment, pay24, 0, cardPaid()},
+             {Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010"), false, 30s},
+             {Tags::msgREQ_Ping, {}, 0, tran("4"), false, 15s},
+             {Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010"), false, 30s}}),
+       "paid", notClosed, 60'000 + 30'000 + 15'000 + 1'500 + 30'000},
+      {"questions answered slowly: the next answer would not fit, the receipt is cancelled",
+       join({slowOpen, slowBatch(1), slowBatch(9), slowBatch(17)},
+            {{Tags::msgREQ_DoPayment, pay24, 0, question(), false, 5s},
+             {Tags::msgRSP_InfoInquiry, answer("000000002400"), 0, question(), false, 80s},
+             fastCancel}),
+       "failed", noTime + " Fiş iptal edildi.", 60'000 + 5'000 + 80'000 + 15'000},
+      {"link lost after the whole card time, payment phase seen, close refused",
+       join({{Tags::msgREQ_RcptBegin, kOpen, 0, opened()},
+             {Tags::msgREQ_BatchTran, batchOf(std::vector<Item>(8, su), 1)},
+             {Tags::msgREQ_BatchTran, batchOf(std::vector<Item>(8, su), 9)},
+             {Tags::msgREQ_BatchTran, batchOf(std::vector<Item>(8, su), 17)},
+             {Tags::msgREQ_DoPayment, pay24, -4, {}, false, 90s}},
+            join(times(17, {Tags::msgREQ_Ping, {}, 0, tran("4")}),
+                 {{Tags::msgREQ_ReceiptEnd, {}, 0, internal("0010")}})),
+       "failed", unconfirmed, 90'000 + 17 * 1'500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : c.exchanges) script.expect(e);
+    markStart();
+    const bj::object reply = sell(basket(c.lines));
+    EXPECT_EQ(c.status, replyText(reply, "status"));
+    EXPECT_EQ(c.message, replyText(reply, "message"));
+    EXPECT_EQ(c.elapsedMs, elapsedMs());
+    EXPECT_LE(elapsedMs(), 161'500);
+  }
 }
 
 TEST_F(Sales, LibraryFailureMidSaleIsABridgeError) {
