@@ -13,6 +13,8 @@ namespace dravok {
 namespace {
 Config currentConfig = defaultConfig();
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 enum class ReadOutcome { ok, missing, failed };
 
 ReadOutcome readWhole(const std::string& path, std::string& out) {
@@ -56,8 +58,11 @@ void loadConfig(const std::string& path) {
     case ReadOutcome::ok:
       break;
   }
+  // Notepad saves UTF-8 with a byte-order mark; the file is read with or without one.
+  std::string_view json = text;
+  if (json.starts_with(kUtf8ByteOrderMark)) json.remove_prefix(kUtf8ByteOrderMark.size());
   Config fresh;
-  if (!decodeJson(text, fresh) || fresh.origins.empty()) return;
+  if (!decodeJson(json, fresh) || fresh.origins.empty()) return;
   currentConfig = std::move(fresh);
 }
 

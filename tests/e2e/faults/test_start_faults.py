@@ -40,13 +40,13 @@ OWN_ONLY = json.dumps({"origins": [OWN], "app_name": "Dükkan"}).encode()
     (OWN_ONLY, OWN),
     (b"\x00\xff\xfe garbage {{{", ALLOWED),
     (OWN_ONLY[: len(OWN_ONLY) // 2], ALLOWED),  # a save cut short
-    (b"\xef\xbb\xbf" + OWN_ONLY, ALLOWED),  # a byte-order mark does not decode
+    (b"\xef\xbb\xbf" + OWN_ONLY.replace(b", ", b",\r\n"), OWN),  # as Notepad saves it
     (b'{"origins": [], "app_name": "D\xc3\xbckkan", "app_url": "https://kasa.example/"}',
      ALLOWED),
     (b'{"origins": [5]}', ALLOWED),
-], ids=["own-origin", "garbage", "cut-short", "bom", "empty-origins", "origin-not-text"])
-def test_spoiled_settings_file_leaves_the_defaults_and_the_file_as_it_was(prefix, content,
-                                                                           origins_in_force):
+], ids=["own-origin", "garbage", "cut-short", "notepad-bom", "empty-origins",
+        "origin-not-text"])
+def test_settings_file_in_force_or_left_as_it_was(prefix, content, origins_in_force):
     settings = prefix.app_dir() / "ayarlar.json"
     settings.parent.mkdir(parents=True, exist_ok=True)
     before = settings.read_bytes() if settings.exists() else None

@@ -29,7 +29,6 @@ TEST_F(ConfigFile, MissingFileIsWrittenWithTheDefaultsByteForByte) {
 
 TEST_F(ConfigFile, UnusableFilesLeaveDefaultsAndAreNotRewritten) {
   const std::string cases[] = {
-      "\xEF\xBB\xBF{\"origins\":[\"https://a.example\"]}",                    // byte-order mark
       R"({"origins":[],"app_name":"Dükkan","app_url":"https://x.example"})",  // empty list
       R"({"origins":null,"app_name":"Dükkan"})",                              // null list
       R"({"app_name":"Dükkan"})",                                             // no list
@@ -47,6 +46,29 @@ TEST_F(ConfigFile, UnusableFilesLeaveDefaultsAndAreNotRewritten) {
     EXPECT_EQ(config().appName, "") << text;
     EXPECT_EQ(read(), text) << "file must stay untouched";
   }
+}
+
+TEST_F(ConfigFile, AByteOrderMarkAsNotepadWritesItIsRead) {
+  const std::string text =
+      "\xEF\xBB\xBF{\r\n  \"origins\": [\"https://dukkan.example\"],\r\n  \"app_name\": "
+      "\"Dükkan\"\r\n}";
+  write(text);
+  loadConfig(path_);
+  EXPECT_EQ(config().origins, std::vector<std::string>{"https://dukkan.example"});
+  EXPECT_EQ(config().appName, "Dükkan");
+  EXPECT_EQ(read(), text) << "the file stays as the shop saved it";
+  // Only one mark, and only at the start.
+  for (const std::string spoiled : {"\xEF\xBB\xBF\xEF\xBB\xBF{\"origins\":[\"https://a.example\"]}",
+                                    " \xEF\xBB\xBF{\"origins\":[\"https://a.example\"]}"}) {
+    loadConfig(path_);
+    write(encodeConfigFile(defaultConfig()));
+    loadConfig(path_);
+    write(spoiled);
+    loadConfig(path_);
+    EXPECT_EQ(config().origins, defaultConfig().origins);
+  }
+  write(encodeConfigFile(defaultConfig()));
+  loadConfig(path_);
 }
 
 TEST_F(ConfigFile, ReadFileReplacesTheRecordWhole) {
