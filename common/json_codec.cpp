@@ -161,26 +161,28 @@ void writeJson(std::string& out, const bj::value& v) {
       out.push_back(']');
       break;
     }
-    case bj::kind::object: {
-      const auto& obj = v.get_object();
-      std::vector<const bj::key_value_pair*> items;
-      items.reserve(obj.size());
-      for (const auto& kv : obj) items.push_back(&kv);
-      std::sort(items.begin(), items.end(),
-                [](const auto* a, const auto* b) { return a->key() < b->key(); });
-      out.push_back('{');
-      bool first = true;
-      for (const auto* kv : items) {
-        if (!first) out.push_back(',');
-        first = false;
-        writeJson(out, std::string_view(kv->key()));
-        out.push_back(':');
-        writeJson(out, kv->value());
-      }
-      out.push_back('}');
+    case bj::kind::object:
+      writeJson(out, v.get_object());
       break;
-    }
   }
+}
+
+void writeJson(std::string& out, const bj::object& obj) {
+  std::vector<const bj::key_value_pair*> items;
+  items.reserve(obj.size());
+  for (const auto& kv : obj) items.push_back(&kv);
+  std::sort(items.begin(), items.end(),
+            [](const auto* a, const auto* b) { return a->key() < b->key(); });
+  out.push_back('{');
+  bool first = true;
+  for (const auto* kv : items) {
+    if (!first) out.push_back(',');
+    first = false;
+    writeJson(out, std::string_view(kv->key()));
+    out.push_back(':');
+    writeJson(out, kv->value());
+  }
+  out.push_back('}');
 }
 
 void JsonMap::write(std::string& out) const {
@@ -392,13 +394,14 @@ Result<bj::value> parseJsonText(std::string_view text, bool whole) {
   if (repaired) text = *repaired;
   bj::parse_options options;
   options.allow_invalid_utf8 = true;  // such text is kept, with U+FFFD in place of bad bytes
-  options.max_depth = 10000;
+  options.max_depth = kJsonMaxDepth;
   bj::basic_parser<ExactNumberHandler> parser(options);
   parser.handler().stack.reset();
   bj::error_code ec;
   // All the text at once: the parser reads the first value and the white space after it.
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
   if (!ec && whole && used < text.size()) ec = bj::error::extra_data;
+  if (ec == bj::error::too_deep) return Error{std::string(kJsonTooDeep)};
   if (ec) return Error{ec.message()};
   return parser.handler().stack.release();
 }

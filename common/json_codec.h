@@ -77,9 +77,7 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
 }
 // Objects are written as maps, keys in ascending byte order.
 void writeJson(std::string& out, const boost::json::value& v);
-inline void writeJson(std::string& out, const boost::json::object& o) {
-  writeJson(out, boost::json::value(o));
-}
+void writeJson(std::string& out, const boost::json::object& o);
 inline void writeJson(std::string& out, const JsonMap& m) {
   m.write(out);
 }
@@ -102,6 +100,12 @@ std::string encodeJson(const T& value) {
 std::string indentJson(std::string_view compact, std::string_view unit);
 
 // ---- Decoding ------------------------------------------------------------------------------
+
+// The deepest nesting of lists and objects that any request, reply or file of ours needs; the
+// reader refuses deeper text, which could otherwise exhaust a thread's stack.
+inline constexpr std::size_t kJsonMaxDepth = 64;
+// The error of such a text.
+inline constexpr std::string_view kJsonTooDeep = "JSON en çok 64 düzey iç içe olabilir";
 
 // Parses the first JSON value of `text`; whatever follows it is not looked at. Numbers with a
 // fraction or an exponent are read correctly rounded (the nearest double; out of range, an

@@ -19,6 +19,11 @@ std::optional<boost::json::object> parseObject(std::string_view text) {
   return std::move(value->get_object());
 }
 
+bool nestedTooDeep(std::string_view text) {
+  const auto value = parseJson(text);
+  return !value && value.error().message == kJsonTooDeep;
+}
+
 std::string_view trimLineSpace(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
   const std::size_t first = text.find_first_not_of(kSpace);

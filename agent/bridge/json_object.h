@@ -11,6 +11,8 @@ namespace dravok {
 // as a double, invalid UTF-8 and lone surrogate escapes read as U+FFFD; nothing for any other
 // text.
 std::optional<boost::json::object> parseObject(std::string_view text);
+// Whether the text is refused for nesting deeper than kJsonMaxDepth.
+bool nestedTooDeep(std::string_view text);
 
 // The text without spaces, tabs, carriage returns and line feeds at either end.
 std::string_view trimLineSpace(std::string_view text);

@@ -170,6 +170,28 @@ TEST(JsonCodec, NumbersAreReadCorrectlyRounded) {
   EXPECT_TRUE(parseJson(" {} \r\n").ok());
 }
 
+TEST(JsonCodec, NestingIsReadUpToSixtyFourLevels) {
+  const auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += i % 2 ? "[" : "{\"a\":";
+    text += "1";
+    for (std::size_t i = depth; i-- > 0;) text += i % 2 ? "]" : "}";
+    return text;
+  };
+  const auto deepest = parseJson(nested(kJsonMaxDepth));
+  ASSERT_TRUE(deepest.ok()) << deepest.error().message;
+  // Written back the same, without copying it first.
+  EXPECT_EQ(encodeJson(*deepest), nested(kJsonMaxDepth));
+  EXPECT_EQ(encodeJson(deepest->as_object()), nested(kJsonMaxDepth));
+  for (const std::size_t depth : {kJsonMaxDepth + 1, std::size_t{7500}}) {
+    const auto refused = parseJson(nested(depth));
+    ASSERT_FALSE(refused.ok()) << depth;
+    EXPECT_EQ(refused.error().message, kJsonTooDeep) << depth;
+  }
+  // Only the nesting is refused: the same depth of text is fine.
+  EXPECT_TRUE(parseJson("\"" + std::string(7500, '[') + "\"").ok());
+}
+
 struct EncodeCase {
   const char* what;
   std::string encoded;
