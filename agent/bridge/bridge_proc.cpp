@@ -58,9 +58,24 @@ BridgeProc::~BridgeProc() {
   stop();
 }
 
+bool BridgeProc::inTime(std::chrono::milliseconds timeout, TimePoint replyBy) {
+  if (replyBy == TimePoint::max()) return true;
+  return std::chrono::steady_clock::now() + timeout + kReplyMargin <= replyBy;
+}
+
 Result<bj::object> BridgeProc::call(const std::string& exe, const bj::object& request,
-                                    std::chrono::milliseconds timeout) {
-  std::lock_guard lock(mutex_);
+                                    std::chrono::milliseconds timeout, TimePoint replyBy) {
+  if (closing_) return Error{std::string(kBridgeClosing)};
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (replyBy == TimePoint::max()) {
+    lock.lock();
+  } else if (!lock.try_lock_until(replyBy - timeout - kReplyMargin)) {
+    // Its turn would come too late for its reply to be written: the register work must not
+    // happen unanswered.
+    return Error{std::string(kStartTooLate)};
+  }
+  if (closing_) return Error{std::string(kBridgeClosing)};
+  if (!inTime(timeout, replyBy)) return Error{std::string(kStartTooLate)};
   const std::string line = encodeJson(request) + "\n";
 
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -88,11 +103,22 @@ Result<bj::object> BridgeProc::call(const std::string& exe, const bj::object& re
 
     const std::string_view text = trimLineSpace(**read);
     std::optional<bj::object> reply = parseObject(text);
-    if (!reply) return Error{"köprü yanıtı okunamadı: " + std::string(text)};
+    if (!reply) {
+      // A reply that could not be read may still be followed by the real one; a fresh child
+      // makes sure that it is never taken for the next request's.
+      stopLocked();
+      return Error{"köprü yanıtı okunamadı: " + std::string(text)};
+    }
 
     if (!asksRestart(*reply)) return std::move(*reply);
     // The bridge could not reach the register and is ending itself.
     stopLocked();
+    if (attempt == 0 && (closing_ || !inTime(timeout + kRetryPause, replyBy))) {
+      options_.log("yazarkasa bağlantısı kurulamadı (" + logText(*reply, "message") +
+                   "); ikinci deneme zamanında yanıtlanamayacağı için yapılmadı");
+      reply->erase("restart");
+      return std::move(*reply);
+    }
     if (attempt == 0) {
       options_.log("yazarkasa bağlantısı kurulamadı (" + logText(*reply, "message") +
                    "); köprü yeniden başlatılıyor");
@@ -112,6 +138,12 @@ void BridgeProc::restart() {
 void BridgeProc::stop() {
   std::lock_guard lock(mutex_);
   stopLocked();
+}
+
+void BridgeProc::close() {
+  // Set before waiting for the lock, so that calls queued behind a running one are refused.
+  closing_ = true;
+  stop();
 }
 
 Status BridgeProc::startLocked(const std::string& exe) {

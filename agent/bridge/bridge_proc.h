@@ -3,6 +3,7 @@
 // "servis", exchanges one JSON line for one JSON line, stops it, and starts a fresh one once when
 // the bridge asks for it with "restart".
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ struct BridgeProcOptions {
 class BridgeProc final : public TerminalBridge {
  public:
   static constexpr std::chrono::milliseconds kRetryPause{1500};
+  // What an attempt leaves for writing its reply before the caller's reply time.
+  static constexpr std::chrono::milliseconds kReplyMargin{2000};
 
   BridgeProc() : BridgeProc(BridgeProcOptions{}) {}
   explicit BridgeProc(BridgeProcOptions options);
@@ -38,18 +41,26 @@ class BridgeProc final : public TerminalBridge {
   // Holds the lock from before the first write until the result is decided, including waits,
   // stops and the pause between the two attempts. Errors: the start error as the system gave it,
   // "köprü başlatılamadı" (two failed writes), the time-limit error (child stopped), "köprü yanıt
-  // vermedi: ..." (output ended; child stopped), "köprü yanıtı okunamadı: <line>" (child kept).
+  // vermedi: ..." (output ended; child stopped), "köprü yanıtı okunamadı: <line>" (child
+  // stopped, so that a late reply is never taken for the next request's), and the refusals of
+  // TerminalBridge.
   Result<boost::json::object> call(const std::string& exe, const boost::json::object& request,
-                                   std::chrono::milliseconds timeout) override;
+                                   std::chrono::milliseconds timeout,
+                                   TimePoint replyBy = TimePoint::max()) override;
   void restart() override;
   void stop() override;
+  void close() override;
 
  private:
   Status startLocked(const std::string& exe);
   // Closes the child's input, gives it stopGrace to end, then kills it.
   void stopLocked();
 
-  std::mutex mutex_;
+  // Whether an attempt begun now, given timeout, would end in time for a reply by replyBy.
+  static bool inTime(std::chrono::milliseconds timeout, TimePoint replyBy);
+
+  std::timed_mutex mutex_;
+  std::atomic<bool> closing_{false};
   std::shared_ptr<ChildProcess> child_;  // the process and the write end of its input
   std::shared_ptr<LineReader> reader_;   // over its output
   std::string exe_;                      // the path the running child was started from

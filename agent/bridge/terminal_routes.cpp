@@ -7,6 +7,7 @@
 #include "agent/bridge/json_object.h"
 #include "agent/http/json_reply.h"
 #include "common/app_dir.h"
+#include "common/json_codec.h"
 #include "common/platform.h"
 
 namespace dravok {
@@ -63,7 +64,12 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       http::writeError(reply, 400, "Geçersiz istek");
       return;
     }
-    bj::object object = parseObject(body.data).value_or(bj::object{});
+    std::optional<bj::object> parsed = parseObject(body.data);
+    if (!parsed && nestedTooDeep(body.data)) {
+      http::writeError(reply, 400, "Geçersiz istek: " + std::string(kJsonTooDeep));
+      return;
+    }
+    bj::object object = std::move(parsed).value_or(bj::object{});
     const std::optional<std::string> action = actionOf(kind, object);
     if (!action) {
       http::writeError(reply, 400, "Bilinmeyen komut");
@@ -88,7 +94,12 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       context->clock->sleep(kPairPause);
     }
 
-    auto answer = context->bridge->call(exe, object, kTerminalTimeout);
+    auto answer = context->bridge->call(exe, object, kTerminalTimeout, request.replyBy);
+    if (!answer && refusedBeforeStart(answer.error())) {
+      context->log("pos isteği başlatılmadı: " + answer.error().message);
+      http::writeError(reply, 503, answer.error().message);
+      return;
+    }
     if (!answer) {
       context->log("pos köprüsü hatası: " + answer.error().message);
       http::writeError(reply, 500, "POS cihazına ulaşılamadı: " + answer.error().message);
@@ -101,9 +112,9 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
 
 void addTerminalRoutes(http::Router& router, TerminalContext context) {
   auto shared = std::make_shared<const TerminalContext>(std::move(context));
-  router.add("/terminal", terminalHandler(TerminalKind::sale, shared));
-  router.add("/terminal/test", terminalHandler(TerminalKind::test, shared));
-  router.add("/terminal/cmd", terminalHandler(TerminalKind::cmd, shared));
+  router.add("/terminal", terminalHandler(TerminalKind::sale, shared), kTerminalBodyLimit);
+  router.add("/terminal/test", terminalHandler(TerminalKind::test, shared), kTerminalBodyLimit);
+  router.add("/terminal/cmd", terminalHandler(TerminalKind::cmd, shared), kTerminalBodyLimit);
 }
 
 void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir) {

@@ -24,7 +24,8 @@ using PrinterListing = std::function<Result<std::vector<StatusPrinter>>()>;
 
 // What "/quit" does besides replying; both are required.
 struct QuitActions {
-  // Stops the payment-terminal bridge; returns once it has stopped.
+  // Stops the payment-terminal bridge for good (no terminal request runs after it); returns
+  // once it has stopped.
   std::function<void()> stopBridge;
   // Ends the process with status 0; called 200 ms after the reply.
   std::function<void()> exitProcess;

@@ -3,7 +3,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <future>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +17,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -125,13 +125,14 @@ Reply runHandler(const Handler& handler, Request& request) {
 
 }  // namespace
 
-// Every step of a connection runs on its strand: reading a head, answering it, reading the
-// next. While a handler runs on a worker the connection does nothing else, and the handler's
-// body reads are handed back to the strand, so one socket never has two operations at once.
+// Every step of a connection runs on its strand: reading a head and its body, answering, reading
+// the next. While a handler runs on a worker the connection does nothing else. Its deadlines
+// are kept by a clock of its own (the watchdog), which closes the socket when one passes even
+// while bytes keep arriving.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, ConnectionHub& hub, bool served)
-      : stream_(std::move(socket)), hub_(hub), served_(served) {}
+      : stream_(std::move(socket)), watchdog_(stream_.get_executor()), hub_(hub), served_(served) {}
   ~Connection() { hub_.leave(this, served_); }
 
   void start() {
@@ -140,38 +141,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Closes the socket from the strand: whatever is pending ends with an error.
   void abort() {
-    asio::post(stream_.get_executor(), [self = shared_from_this()] {
-      beast::error_code ec;
-      self->stream_.socket().close(ec);
-    });
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
   }
-
-  // The request body for a handler on a worker, read through the strand.
-  class Body : public BodySource {
-   public:
-    Body(std::shared_ptr<Connection> c, bool empty) : c_(std::move(c)), empty_(empty) {}
-    BodyRead read(std::size_t limit) override {
-      BodyRead r;
-      if (used_ || empty_) return r;
-      used_ = true;
-      auto done = std::make_shared<std::promise<BodyRead>>();
-      auto result = done->get_future();
-      asio::post(c_->stream_.get_executor(),
-                 [c = c_, limit, done] { c->startBodyRead(limit, done); });
-      try {
-        return result.get();
-      } catch (const std::future_error&) {
-        // The server was torn down before the read could finish.
-        r.failed = true;
-        return r;
-      }
-    }
-
-   private:
-    std::shared_ptr<Connection> c_;
-    bool empty_;
-    bool used_ = false;
-  };
 
  private:
   enum class Goal { head, bodyPiece };
@@ -192,13 +163,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
+  // ---- Deadlines ----
+
+  // From now on the connection ends at `deadline` unless it is moved again.
+  void expireAt(Clock::time_point deadline) {
+    deadline_ = deadline;
+    watchdog_.expires_at(deadline);
+    watchdog_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      // A cancelled or outdated wait is no expiry: only the clock decides.
+      if (ec || Clock::now() < self->deadline_) return;
+      self->expired_ = true;
+      self->close();
+    });
+  }
+
+  bool expired() const { return expired_ || Clock::now() >= deadline_; }
+
+  // ---- Reading ----
+
   void readHead() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     continueSent_ = false;
     if (buffer_.size() == 0 && buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
-    stream_.expires_after(hub_.options().timeouts.read);
+    expireAt(Clock::now() + hub_.options().timeouts.read);
     goal_ = Goal::head;
     feed();
   }
@@ -207,9 +196,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return goal_ == Goal::head ? parser_->is_header_done() : parser_->is_done();
   }
 
+  // The most the read buffer may hold: a head and one read beyond it, or, inside a body, one
+  // read and a chunk line or trailer of as much again. Beyond that a sender is only growing our
+  // memory (a chunk line that never ends).
+  std::size_t bufferCap() const {
+    return goal_ == Goal::head ? kHeaderLimit + kReadPiece : 2 * kReadPiece;
+  }
+
   // Hands buffered bytes to the parser and reads more until the goal is reached, a body piece
   // is full, or the connection fails; then goes on with parsed().
   void feed() {
+    try {
+      feedOrThrow();
+    } catch (...) {
+      // Out of memory in the parser or the buffer: this request cannot be taken.
+      parsed(bhttp::error::buffer_overflow);
+    }
+  }
+
+  void feedOrThrow() {
     while (!goalReached() && buffer_.size() > 0) {
       beast::error_code ec;
       std::size_t used = 0;
@@ -226,11 +231,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (used == 0) break;
     }
     if (goalReached()) return parsed({});
-    // A full body piece goes back to the handler before anything more is awaited.
+    // A full body piece goes back to its reader before anything more is awaited.
     if (goal_ == Goal::bodyPiece && parser_->get().body().size == 0) return parsed({});
-    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kReadPiece)),
+    if (buffer_.size() >= bufferCap()) {
+      return parsed(goal_ == Goal::head ? bhttp::error::header_limit
+                                        : bhttp::error::buffer_overflow);
+    }
+    const std::size_t room = bufferCap() - buffer_.size();
+    stream_.async_read_some(buffer_.prepare(std::min(beast::read_size(buffer_, kReadPiece), room)),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->buffer_.commit(n);
+                              if (!ec && self->expired()) ec = beast::error::timeout;
                               if (ec == asio::error::eof) {
                                 if (self->parser_->got_some()) {
                                   self->parser_->put_eof(ec);
@@ -251,57 +262,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  void headRead(beast::error_code ec) {
-    if (ec == bhttp::error::header_limit) return writeRawAndClose(plainError(kHeaderTooLarge));
-    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
-        ec == asio::error::eof || ec == asio::error::connection_reset ||
-        ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
-      return close();
-    }
-    if (ec) return writeRawAndClose(plainError(kBadRequest));
-    headersDone_ = std::chrono::steady_clock::now();
-
-    const auto& msg = parser_->get();
-    Request request;
-    if (!requestFromHead(msg, remoteAddress_, request)) {
-      return writeRawAndClose(plainError(kBadRequest));
-    }
-    head_ = request.method == "HEAD";
-    version_ = msg.version();
-    const bool noBody = parser_->is_done();
-    request.body = std::make_shared<Body>(shared_from_this(), noBody);
-
-    const ServeOptions& options = hub_.options();
-    if (noBody && options.quick && options.quick(request)) {
-      answer(runHandler(hub_.handler(), request));
-      return;
-    }
-    // The worker's job keeps the I/O threads running until its answer is back on the strand.
-    auto backOnStrand = asio::make_work_guard(stream_.get_executor());
-    asio::post(hub_.workers(), [self = shared_from_this(), request = std::move(request),
-                                backOnStrand = std::move(backOnStrand)]() mutable {
-      Reply reply = runHandler(self->hub_.handler(), request);
-      request.body.reset();
-      asio::post(self->stream_.get_executor(),
-                 [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
-    });
+  // The connection ended or went quiet: nobody is left to answer.
+  static bool gone(beast::error_code ec) {
+    return ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
+           ec == asio::error::eof || ec == asio::error::connection_reset ||
+           ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor;
   }
 
-  void startBodyRead(std::size_t limit, std::shared_ptr<std::promise<BodyRead>> done) {
-    bodyLimit_ = limit;
-    bodyDone_ = std::move(done);
+  void headRead(beast::error_code ec) {
+    if (ec == bhttp::error::header_limit) return writeRawAndClose(plainError(kHeaderTooLarge));
+    if (gone(ec) || expired_) return close();
+    if (ec) return writeRawAndClose(plainError(kBadRequest));
+    headersDone_ = Clock::now();
+
+    const auto& msg = parser_->get();
+    request_ = Request{};
+    if (!requestFromHead(msg, remoteAddress_, request_)) {
+      return writeRawAndClose(plainError(kBadRequest));
+    }
+    request_.replyBy = headersDone_ + hub_.options().timeouts.write;
+    head_ = request_.method == "HEAD";
+    version_ = msg.version();
     body_ = BodyRead{};
-    if (parser_->is_done() || limit == 0) return finishBody();
+    bodyLimit_ =
+        parser_->is_done() || !hub_.options().bodyLimits ? 0 : hub_.options().bodyLimits(request_);
+    if (bodyLimit_ == 0) return dispatch();
+    startBodyRead();
+  }
+
+  void startBodyRead() {
     if (!continueSent_ &&
         equalsIgnoreAsciiCase(parser_->get()[bhttp::field::expect], "100-continue")) {
       continueSent_ = true;
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       asio::async_write(stream_, asio::buffer(kContinue),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                          if (ec) {
-                            self->body_.failed = true;
-                            return self->finishBody();
-                          }
+                          if (ec) return self->close();
                           self->readBodyPiece();
                         });
       return;
@@ -322,24 +318,49 @@ class Connection : public std::enable_shared_from_this<Connection> {
     body_.data.append(piece_.data(), piece_.size() - parser_->get().body().size);
     parser_->get().body().data = nullptr;
     parser_->get().body().size = 0;
+    if (gone(ec) || expired_) return close();
     if (ec) {
+      // A body that cannot be read (bad chunk, a chunk line or trailer without end): the
+      // handler answers it as unreadable, and the connection ends after that answer.
       body_.failed = true;
-      return finishBody();
+      return dispatch();
     }
-    if (parser_->is_done() || body_.data.size() >= bodyLimit_) return finishBody();
+    if (parser_->is_done() || body_.data.size() >= bodyLimit_) return dispatch();
     readBodyPiece();
   }
 
-  void finishBody() {
+  // ---- Handling ----
+
+  // The whole request, body up to its limit included, goes to its handler.
+  void dispatch() {
     std::string().swap(piece_);
-    bodyDone_->set_value(std::move(body_));
-    bodyDone_.reset();
+    request_.body = std::make_shared<StringBody>(std::move(body_.data), body_.failed);
+    body_ = BodyRead{};
+    const ServeOptions& options = hub_.options();
+    if (bodyLimit_ == 0 && parser_->is_done() && options.quick && options.quick(request_)) {
+      answer(runHandler(hub_.handler(), request_));
+      return;
+    }
+    // The worker's job keeps the I/O threads running until its answer is back on the strand.
+    auto backOnStrand = asio::make_work_guard(stream_.get_executor());
+    asio::post(hub_.workers(), [self = shared_from_this(), request = std::move(request_),
+                                backOnStrand = std::move(backOnStrand)]() mutable {
+      // A request that waited for a worker until its reply could no longer be sent is not
+      // carried out at all.
+      if (Clock::now() >= request.replyBy) {
+        asio::post(self->stream_.get_executor(), [self] { self->close(); });
+        return;
+      }
+      Reply reply = runHandler(self->hub_.handler(), request);
+      asio::post(self->stream_.get_executor(),
+                 [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
+    });
   }
 
   void answer(Reply reply) {
     // A body the handler left unread is not skipped over: the connection ends after the reply.
     const bool keepAlive = parser_->get().keep_alive() && parser_->is_done();
-    stream_.expires_at(headersDone_ + hub_.options().timeouts.write);
+    expireAt(headersDone_ + hub_.options().timeouts.write);
     if (const char* refusal = unsendableHeader(reply)) return writeRawAndClose(plainError(refusal));
     try {
       response_.emplace(static_cast<bhttp::status>(reply.status), version_);
@@ -359,7 +380,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto written = [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
       self->serializer_.reset();
       self->response_.reset();
-      if (ec || !keepAlive) return self->close();
+      if (ec || !keepAlive || self->expired_) return self->close();
       self->readHead();
     };
     if (head_) {
@@ -380,7 +401,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     text += "Content-Length: " + std::to_string(reply.body.size()) +
             "\r\nConnection: close\r\n\r\n" + reply.body;
     rawOut_ = std::move(text);
-    stream_.expires_after(kRefusalLinger);
+    expireAt(Clock::now() + kRefusalLinger);
     asio::async_write(stream_, asio::buffer(rawOut_),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
                         if (ec) return self->close();
@@ -393,14 +414,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void drain() {
     stream_.async_read_some(buffer_.prepare(kDrainPiece),
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
+                              if (ec || self->expired()) return self->close();
                               self->drain();
                             });
   }
 
   void writeRawAndClose(std::string text) {
     rawOut_ = std::move(text);
-    stream_.expires_after(hub_.options().timeouts.write);
+    expireAt(Clock::now() + hub_.options().timeouts.write);
     asio::async_write(
         stream_, asio::buffer(rawOut_),
         [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
@@ -410,9 +431,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream_.close();
+    watchdog_.cancel();
   }
 
   beast::tcp_stream stream_;
+  asio::steady_timer watchdog_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool expired_ = false;
   ConnectionHub& hub_;
   const bool served_;
   std::string remoteAddress_;
@@ -422,11 +447,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool continueSent_ = false;
   bool head_ = false;
   unsigned version_ = 11;
-  std::chrono::steady_clock::time_point headersDone_;
+  Clock::time_point headersDone_;
+  Request request_;
   std::size_t bodyLimit_ = 0;
   BodyRead body_;
   std::string piece_;
-  std::shared_ptr<std::promise<BodyRead>> bodyDone_;
   std::optional<bhttp::response<bhttp::string_body>> response_;
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
   std::string rawOut_;

@@ -2,6 +2,7 @@
 // What a handler sees of one HTTP exchange, independent of the server that carries it, so routes
 // can be tested from tables without sockets.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,18 +24,22 @@ class BodySource {
   virtual BodyRead read(std::size_t limit) = 0;
 };
 
+// A body already read (by the server, before the handler runs; or by a test).
 class StringBody : public BodySource {
  public:
-  explicit StringBody(std::string data) : data_(std::move(data)) {}
+  explicit StringBody(std::string data, bool failed = false)
+      : data_(std::move(data)), failed_(failed) {}
   BodyRead read(std::size_t limit) override {
     BodyRead r;
     r.data = data_.substr(0, limit);
+    r.failed = failed_;
     data_.clear();
     return r;
   }
 
  private:
   std::string data_;
+  bool failed_;
 };
 
 struct Request {
@@ -45,6 +50,9 @@ struct Request {
   std::string remoteAddress;  // "address:port" of the caller
   std::vector<std::pair<std::string, std::string>> headers;
   std::shared_ptr<BodySource> body;
+  // The reply must be written by then (the server's write deadline); work that would end later
+  // is not started.
+  std::chrono::steady_clock::time_point replyBy = std::chrono::steady_clock::time_point::max();
 
   // The first value of a header, matched without regard to letter case; "" when absent.
   std::string header(std::string_view name) const;

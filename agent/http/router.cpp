@@ -33,8 +33,20 @@ std::string encodePath(std::string_view path) {
 
 }  // namespace
 
-void Router::add(const std::string& path, Handler handler) {
-  routes_[path] = std::move(handler);
+void Router::add(const std::string& path, Handler handler, std::size_t bodyLimit) {
+  routes_[path] = Route{std::move(handler), bodyLimit};
+}
+
+const Router::Route* Router::find(const std::string& path) const {
+  auto it = routes_.find(path);
+  if (it == routes_.end()) it = routes_.find("/");
+  return it == routes_.end() ? nullptr : &it->second;
+}
+
+std::size_t Router::bodyLimit(const Request& request) const {
+  if (request.method != "CONNECT" && cleanPath(request.path) != request.path) return 0;
+  const Route* route = find(request.path);
+  return route ? route->bodyLimit : 0;
 }
 
 std::string cleanPath(const std::string& path) {
@@ -77,13 +89,12 @@ void Router::serve(Request& request, Reply& reply) const {
       return;
     }
   }
-  auto it = routes_.find(request.path);
-  if (it == routes_.end()) it = routes_.find("/");
-  if (it == routes_.end()) {
+  const Route* route = find(request.path);
+  if (!route) {
     writeNotFound(reply);
     return;
   }
-  it->second(request, reply);
+  route->handler(request, reply);
 }
 
 void writeNotFound(Reply& reply) {
@@ -94,8 +105,15 @@ void writeNotFound(Reply& reply) {
 }
 
 Handler toHandler(Router router) {
-  auto shared = std::make_shared<const Router>(std::move(router));
-  return [shared](Request& request, Reply& reply) { shared->serve(request, reply); };
+  return toHandler(std::make_shared<const Router>(std::move(router)));
+}
+
+Handler toHandler(std::shared_ptr<const Router> router) {
+  return [router](Request& request, Reply& reply) { router->serve(request, reply); };
+}
+
+BodyLimits toBodyLimits(std::shared_ptr<const Router> router) {
+  return [router](const Request& request) { return router->bodyLimit(request); };
 }
 
 }  // namespace dravok::http

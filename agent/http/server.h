@@ -31,6 +31,9 @@ struct ServeOptions {
   // Requests whose handling never waits (no device, no file, no body): answered on the I/O
   // thread itself, so they are served even while every worker waits on a device.
   std::function<bool(const Request&)> quick;
+  // How much of a request's body its handler reads (0: none). That much is read before a worker
+  // takes the request, so a slow sender holds no worker; bytes past it are never read.
+  std::function<std::size_t(const Request&)> bodyLimits;
 };
 
 class Server {

@@ -37,17 +37,25 @@ bool installedMode() {
 
 namespace {
 
-// The route table of the running agent inside the origin guard, inside the Host check.
+// The route table of the running agent inside the origin guard, inside the Host check, and its
+// body limits.
 // Everything here lives as long as the process.
-http::Handler agentHandler(BridgeProc& bridge) {
+struct AgentRoutes {
+  http::Handler handler;
+  http::BodyLimits bodyLimits;
+};
+
+AgentRoutes agentRoutes(BridgeProc& bridge) {
   http::Router router;
   addStatusRoute(router, printerListing(systemSpooler()), config());
-  addAgentRoutes(router, QuitActions{.stopBridge = [&bridge] { bridge.stop(); },
+  addAgentRoutes(router, QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                      .exitProcess = [] { std::_Exit(0); }});
   addPrintRoutes(router, systemSpooler());
   addScaleRoutes(router, systemSerialPorts());
   addTerminalRoutes(router, bridge, appDir());
-  return http::guardHost(http::cors(http::toHandler(std::move(router)), config().origins));
+  auto shared = std::make_shared<const http::Router>(std::move(router));
+  return {http::guardHost(http::cors(http::toHandler(shared), config().origins)),
+          http::toBodyLimits(shared)};
 }
 
 std::string boxTitle() {
@@ -94,9 +102,11 @@ int agentRole(const std::string& first) {
   const auto quick = [](const http::Request& request) {
     return request.path == "/ping" || request.method == "OPTIONS";
   };
+  AgentRoutes routes = agentRoutes(bridge);
   http::ServeOptions options;
   options.quick = quick;
-  const Error failure = (*server)->serve(agentHandler(bridge), std::move(options));
+  options.bodyLimits = std::move(routes.bodyLimits);
+  const Error failure = (*server)->serve(std::move(routes.handler), std::move(options));
   logLine(failure.message);
   return 1;
 }

@@ -35,50 +35,56 @@ void addPrintRoutes(http::Router& router, Spooler& spooler) {
                     JsonMap().set("ok", true).set("printers", *printers).set("version", kVersion));
   });
 
-  router.add("/print", [&spooler](http::Request& request, http::Reply& reply) {
-    if (request.method != "POST") {
-      http::writeError(reply, 405, "POST gerekli");
-      return;
-    }
-    const http::BodyRead body = request.readBody(kPrintBodyLimit);
-    PrintJob job;
-    if (body.failed || !decodeJson(body.data, job)) {
-      http::writeError(reply, 400, "Geçersiz istek");
-      return;
-    }
-    if (job.printer.empty()) {
-      http::writeError(reply, 400, "Yazıcı seçilmedi");
-      return;
-    }
-    const std::string bytes = buildEscPos(job);
-    const std::int64_t copies = copyCount(job.copies);
-    for (std::int64_t copy = 0; copy < copies; ++copy) {
-      const Status st = rawPrint(spooler, job.printer, "Talvoren fiş", bytes);
-      if (!st) {
-        logLine("yazdırma hatası (" + escapeControls(job.printer) +
-                "): " + escapeControls(st.error().message));
-        http::writeError(reply, 500, "Yazdırılamadı: " + st.error().message);
-        return;
-      }
-    }
-    http::writeJSON(reply, 200, JsonMap().set("ok", true));
-  });
+  router.add(
+      "/print",
+      [&spooler](http::Request& request, http::Reply& reply) {
+        if (request.method != "POST") {
+          http::writeError(reply, 405, "POST gerekli");
+          return;
+        }
+        const http::BodyRead body = request.readBody(kPrintBodyLimit);
+        PrintJob job;
+        if (body.failed || !decodeJson(body.data, job)) {
+          http::writeError(reply, 400, "Geçersiz istek");
+          return;
+        }
+        if (job.printer.empty()) {
+          http::writeError(reply, 400, "Yazıcı seçilmedi");
+          return;
+        }
+        const std::string bytes = buildEscPos(job);
+        const std::int64_t copies = copyCount(job.copies);
+        for (std::int64_t copy = 0; copy < copies; ++copy) {
+          const Status st = rawPrint(spooler, job.printer, "Talvoren fiş", bytes);
+          if (!st) {
+            logLine("yazdırma hatası (" + escapeControls(job.printer) +
+                    "): " + escapeControls(st.error().message));
+            http::writeError(reply, 500, "Yazdırılamadı: " + st.error().message);
+            return;
+          }
+        }
+        http::writeJSON(reply, 200, JsonMap().set("ok", true));
+      },
+      kPrintBodyLimit);
 
-  router.add("/drawer", [&spooler](http::Request& request, http::Reply& reply) {
-    // Only the printer matters: a body that does not decode fully still names it.
-    PrintJob job;
-    (void)decodeJson(request.readBody(kDrawerBodyLimit).data, job);
-    if (job.printer.empty()) {
-      http::writeError(reply, 400, "Yazıcı seçilmedi");
-      return;
-    }
-    const Status st = rawPrint(spooler, job.printer, "Talvoren çekmece", kDrawerPulse);
-    if (!st) {
-      http::writeError(reply, 500, "Çekmece açılamadı: " + st.error().message);
-      return;
-    }
-    http::writeJSON(reply, 200, JsonMap().set("ok", true));
-  });
+  router.add(
+      "/drawer",
+      [&spooler](http::Request& request, http::Reply& reply) {
+        // Only the printer matters: a body that does not decode fully still names it.
+        PrintJob job;
+        (void)decodeJson(request.readBody(kDrawerBodyLimit).data, job);
+        if (job.printer.empty()) {
+          http::writeError(reply, 400, "Yazıcı seçilmedi");
+          return;
+        }
+        const Status st = rawPrint(spooler, job.printer, "Talvoren çekmece", kDrawerPulse);
+        if (!st) {
+          http::writeError(reply, 500, "Çekmece açılamadı: " + st.error().message);
+          return;
+        }
+        http::writeJSON(reply, 200, JsonMap().set("ok", true));
+      },
+      kDrawerBodyLimit);
 }
 
 PrinterListing printerListing(Spooler& spooler) {

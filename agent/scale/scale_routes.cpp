@@ -20,17 +20,20 @@ void addScaleRoutes(http::Router& router, SerialPorts& ports) {
     http::writeJSON(reply, 200, JsonMap().set("ok", true).set("ports", *list));
   });
 
-  router.add("/scale/read", [&ports](http::Request& request, http::Reply& reply) {
-    // A body whose object does not end within the limit fails to decode, like a malformed one.
-    const http::BodyRead body = request.readBody(kScaleBodyLimit);
-    ScaleConfig settings;
-    if (body.failed || !decodeJson(body.data, settings) || settings.port.empty()) {
-      http::writeError(reply, 400, "Terazi portu seçilmedi");
-      return;
-    }
-    const ScaleResult result = readScale(ports, settings);
-    http::writeJSON(reply, result.ok ? 200 : 500, result);
-  });
+  router.add(
+      "/scale/read",
+      [&ports](http::Request& request, http::Reply& reply) {
+        // A body whose object does not end within the limit fails to decode, like a malformed one.
+        const http::BodyRead body = request.readBody(kScaleBodyLimit);
+        ScaleConfig settings;
+        if (body.failed || !decodeJson(body.data, settings) || settings.port.empty()) {
+          http::writeError(reply, 400, "Terazi portu seçilmedi");
+          return;
+        }
+        const ScaleResult result = readScale(ports, settings);
+        http::writeJSON(reply, result.ok ? 200 : 500, result);
+      },
+      kScaleBodyLimit);
 }
 
 }  // namespace dravok

@@ -124,15 +124,17 @@ TEST_F(BridgeProcess, RestartAsTextOrNumberIsAnOrdinaryReply) {
   EXPECT_TRUE(logs.empty());
 }
 
-TEST_F(BridgeProcess, UnreadableReplyKeepsTheChild) {
+TEST_F(BridgeProcess, UnreadableReplyEndsTheChild) {
+  // Whatever that child writes later can never be taken for the next request's reply.
   auto before = proc->call(exe, request("echo"), 30s);
   ASSERT_TRUE(before) << before.error().message;
   auto hello = proc->call(exe, request("hello"), 30s);
   ASSERT_FALSE(hello);
   EXPECT_EQ(hello.error().message, "köprü yanıtı okunamadı: hello");
+  EXPECT_FALSE(processRuns(pidOf(*before)));
   auto after = proc->call(exe, request("echo"), 30s);
   ASSERT_TRUE(after) << after.error().message;
-  EXPECT_EQ(pidOf(*after), pidOf(*before));
+  EXPECT_NE(pidOf(*after), pidOf(*before));
 }
 
 TEST_F(BridgeProcess, ChildThatNeverAnswersIsStoppedAtTheTimeLimit) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/json_codec.h"
 #include "tests/unit/agent/bridge/fake_child.h"
 #include "tests/unit/common/fake_clock.h"
@@ -102,13 +104,13 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
        1,
        true},
       {"a word", [](int) { return answer("hello\n"); }, 1s, "köprü yanıtı okunamadı: hello", "", 1,
-       true},
+       false},
       {"a list", [](int) { return answer(" [1]\n"); }, 1s, "köprü yanıtı okunamadı: [1]", "", 1,
-       true},
+       false},
       {"text after the object", [](int) { return answer("{} {}\n"); }, 1s,
-       "köprü yanıtı okunamadı: {} {}", "", 1, true},
+       "köprü yanıtı okunamadı: {} {}", "", 1, false},
       {"an empty line", [](int) { return answer("\n"); }, 1s, "köprü yanıtı okunamadı: ", "", 1,
-       true},
+       false},
       {"output ends",
        [](int) {
          return FakeAnswer{std::nullopt, true};
@@ -183,6 +185,70 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
     EXPECT_TRUE(clock.sleeps.empty()) << c.what;
     EXPECT_TRUE(logs.empty()) << c.what;
   }
+}
+
+TEST_F(Supervisor, AfterCloseNothingReachesTheBridge) {
+  auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
+  ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+  bridge.close();
+  const auto refused = bridge.call(kExe, {}, 1s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, kBridgeClosing);
+  EXPECT_TRUE(refusedBeforeStart(refused.error()));
+  bridge.restart();
+  EXPECT_EQ(launcher->started, 1) << "no child after the close";
+  EXPECT_EQ(launcher->calls(), (std::vector<std::string>{"start pos-kopru servis", "write#0 {}\n",
+                                                         "closeInput#0", "waitExit#0 3000"}));
+}
+
+TEST_F(Supervisor, CallsQueuedBehindARunningOneAreRefusedOnceCloseBegins) {
+  // The first child never answers; its call holds the lock until its time limit.
+  auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
+  std::thread running([&] { (void)bridge.call(kExe, {}, 400ms); });
+  while (launcher->started == 0) std::this_thread::sleep_for(1ms);
+  std::optional<Result<bj::object>> queued;
+  std::thread waiting([&] { queued.emplace(bridge.call(kExe, {}, 1s)); });
+  std::this_thread::sleep_for(50ms);
+  bridge.close();
+  running.join();
+  waiting.join();
+  ASSERT_FALSE(*queued);
+  EXPECT_EQ(queued->error().message, kBridgeClosing);
+  EXPECT_EQ(launcher->started, 1);
+}
+
+TEST_F(Supervisor, ACallWhoseTurnComesTooLateForItsReplyIsRefused) {
+  auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
+  std::thread running([&] { (void)bridge.call(kExe, {}, 400ms); });
+  while (launcher->started == 0) std::this_thread::sleep_for(1ms);
+  // Its reply is due 100 ms after its turn could still begin with time to spare.
+  const auto replyBy = std::chrono::steady_clock::now() + 50ms + BridgeProc::kReplyMargin + 100ms;
+  const auto late = bridge.call(kExe, {}, 50ms, replyBy);
+  running.join();
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().message, kStartTooLate);
+  EXPECT_EQ(launcher->started, 1) << "the late call started no child and wrote nothing";
+  // With time enough, the same call runs.
+  const auto inTime = bridge.call(kExe, {}, 50ms, std::chrono::steady_clock::now() + 1h);
+  ASSERT_FALSE(inTime);
+  EXPECT_EQ(inTime.error().message,
+            "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak");
+}
+
+TEST_F(Supervisor, NoSecondAttemptThatWouldEndTooLate) {
+  auto& bridge = make([](int, const std::string&) {
+    return answer(R"({"message":"bağlantı yok","restart":true,"status":"error"})"
+                  "\n");
+  });
+  const auto replyBy = std::chrono::steady_clock::now() + 1s + BridgeProc::kReplyMargin + 500ms;
+  const auto reply = bridge.call(kExe, {}, 1s, replyBy);
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(*reply, (bj::object{{"message", "bağlantı yok"}, {"status", "error"}}));
+  EXPECT_EQ(launcher->started, 1);
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_EQ(logs, (std::vector<std::string>{
+                      "yazarkasa bağlantısı kurulamadı (bağlantı yok); ikinci deneme zamanında "
+                      "yanıtlanamayacağı için yapılmadı"}));
 }
 
 TEST_F(Supervisor, StartErrorIsReturnedUnchangedWithoutASecondTry) {

@@ -4,6 +4,7 @@
 // "waitExit#0 3000", "kill#0"), and the script decides per written line what the child does.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -133,7 +134,7 @@ class FakeLauncher final : public ProcessLauncher {
   std::shared_ptr<FakeRecord> record = std::make_shared<FakeRecord>();
   std::optional<std::string> startError;
   bool endsOnClose = true;  // children end politely when their input closes
-  int started = 0;
+  std::atomic<int> started{0};
 
  private:
   FakeScript script_;

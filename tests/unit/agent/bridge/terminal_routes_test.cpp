@@ -22,18 +22,21 @@ using testing::ScratchDir;
 class FakeBridge final : public TerminalBridge {
  public:
   Result<bj::object> call(const std::string& exe, const bj::object& request,
-                          std::chrono::milliseconds timeout) override {
+                          std::chrono::milliseconds timeout, TimePoint replyBy) override {
     calls.push_back("call " + encodeJson(request) + " " + std::to_string(timeout.count() / 1000) +
                     "s");
     exes.push_back(exe);
+    replyTimes.push_back(replyBy);
     return answer;
   }
   void restart() override { calls.emplace_back("restart"); }
   void stop() override { calls.emplace_back("stop"); }
+  void close() override { calls.emplace_back("close"); }
 
   Result<bj::object> answer = bj::object{{"status", "paid"}, {"message", "Tamam"}};
   std::vector<std::string> calls;
   std::vector<std::string> exes;
+  std::vector<TimePoint> replyTimes;
 };
 
 class FailingBody final : public http::BodySource {
@@ -212,6 +215,28 @@ TEST_F(TerminalRoutes, RefusedRequestsNeverReachTheBridge) {
   });
 }
 
+TEST_F(TerminalRoutes, BodiesNestedDeeperThanTheApiNeedsAre400) {
+  // About 50 KB, 7,500 levels: enough to overflow a worker's stack if it were read.
+  std::string deep =
+      R"({"cmd":"status","x":)" + std::string(7500, '[') + std::string(7500, ']') + "}";
+  const std::string tooDeep =
+      R"({"error":"Geçersiz istek: JSON en çok 64 düzey iç içe olabilir","ok":false})"
+      "\n";
+  std::vector<Case> cases;
+  for (const char* path : {"/terminal", "/terminal/test", "/terminal/cmd"}) {
+    cases.push_back({"POST", path, deep, 400, tooDeep, {}});
+  }
+  // Sixty-three levels inside the request object still travel.
+  const std::string deepest = std::string(63, '[') + std::string(63, ']');
+  cases.push_back({"POST",
+                   "/terminal/test",
+                   R"({"x":)" + deepest + "}",
+                   200,
+                   kPaid,
+                   {R"(call {"action":"test","x":)" + deepest + "} 175s"}});
+  runCases(*this, cases, [this](const Case& c) { return call(c.method, c.path, c.body); });
+}
+
 TEST_F(TerminalRoutes, WithoutTheBridgeFileEveryValidRequestGets501) {
   std::filesystem::remove(dir / std::string(kBridgeExeName));
   const std::vector<Case> cases = {
@@ -254,6 +279,33 @@ TEST_F(TerminalRoutes, BridgeRepliesComeBackWithOkTrueAndFailuresAs500) {
                                            "vermedi; bağlantı yeniden kurulacak"});
 }
 
+TEST_F(TerminalRoutes, CallsRefusedBeforeTheBridgeAre503WithTheirOwnText) {
+  for (const std::string_view text : {kBridgeClosing, kStartTooLate}) {
+    bridge.answer = Error{std::string(text)};
+    logs.clear();
+    const auto r = call("POST", "/terminal", "{}");
+    EXPECT_EQ(r.status, 503u);
+    EXPECT_EQ(r.body, "{\"error\":" + encodeJson(std::string(text)) + ",\"ok\":false}\n");
+    EXPECT_EQ(logs, std::vector<std::string>{"pos isteği başlatılmadı: " + std::string(text)});
+  }
+}
+
+TEST_F(TerminalRoutes, TheRequestsReplyTimeAndBodyLimitReachTheSupervisor) {
+  http::Request r;
+  r.method = "POST";
+  r.path = r.target = "/terminal/test";
+  r.body = std::make_shared<http::StringBody>("{}");
+  r.replyBy = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+  http::Reply reply;
+  router.serve(r, reply);
+  ASSERT_EQ(bridge.replyTimes.size(), 1u);
+  EXPECT_EQ(bridge.replyTimes.front(), r.replyBy);
+  for (const char* path : {"/terminal", "/terminal/test", "/terminal/cmd"}) {
+    r.path = path;
+    EXPECT_EQ(router.bodyLimit(r), kTerminalBodyLimit) << path;
+  }
+}
+
 TEST(AgentRoutes, TerminalRoutesAreThereAndQuitStopsTheBridge) {
   // Wired as the agent's start-up wires them: the terminal area's routes and "/quit" stopping the
   // same bridge.
@@ -262,7 +314,7 @@ TEST(AgentRoutes, TerminalRoutesAreThereAndQuitStopsTheBridge) {
   ScratchDir::write(dir / std::string(kBridgeExeName), "MZ");
   auto exited = std::make_shared<std::atomic<bool>>(false);
   http::Router router;
-  addAgentRoutes(router, QuitActions{.stopBridge = [&bridge] { bridge.stop(); },
+  addAgentRoutes(router, QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                      .exitProcess = [exited] { *exited = true; }});
   addTerminalRoutes(router, bridge, dir.str());
   for (const char* path : {"/terminal", "/terminal/test", "/terminal/cmd"}) {
@@ -282,7 +334,7 @@ TEST(AgentRoutes, TerminalRoutesAreThereAndQuitStopsTheBridge) {
   http::Reply reply;
   router.serve(r, reply);
   EXPECT_EQ(reply.status, 200u);
-  EXPECT_EQ(bridge.calls, std::vector<std::string>{"stop"});
+  EXPECT_EQ(bridge.calls, std::vector<std::string>{"close"});
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ ServeOptions withTimeouts(ServerTimeouts timeouts) {
   return options;
 }
 
-RunningServer startServer(Handler handler, ServerTimeouts timeouts) {
-  return RunningServer(std::move(handler), withTimeouts(timeouts));
+RunningServer startServer(Handler handler, ServerTimeouts timeouts, std::size_t bodyLimit = 0) {
+  ServeOptions options = withTimeouts(timeouts);
+  if (bodyLimit > 0) options.bodyLimits = [bodyLimit](const Request&) { return bodyLimit; };
+  return RunningServer(std::move(handler), std::move(options));
 }
 
 // Sends raw bytes and reads until the server closes or `wait` passes.
@@ -89,7 +91,7 @@ Handler echoHandler(std::size_t limit) {
 const ServerTimeouts kShort{std::chrono::milliseconds(400), std::chrono::milliseconds(2000)};
 
 TEST(Server, KeepAliveServesSeveralRequestsOnOneConnection) {
-  const auto server = startServer(echoHandler(100), kShort);
+  const auto server = startServer(echoHandler(100), kShort, 100);
   const unsigned short port = server.port();
   const std::string out =
       exchange(port,
@@ -101,7 +103,7 @@ TEST(Server, KeepAliveServesSeveralRequestsOnOneConnection) {
 }
 
 TEST(Server, BodyIsReadOnlyUpToTheLimitAndTheConnectionThenCloses) {
-  const auto server = startServer(echoHandler(5), kShort);
+  const auto server = startServer(echoHandler(5), kShort, 5);
   const unsigned short port = server.port();
   const std::string out = exchange(port,
                                    "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n"
@@ -112,7 +114,7 @@ TEST(Server, BodyIsReadOnlyUpToTheLimitAndTheConnectionThenCloses) {
 }
 
 TEST(Server, PercentEncodedPathIsDecoded) {
-  const auto server = startServer(echoHandler(0), kShort);
+  const auto server = startServer(echoHandler(0), kShort, 0);
   const unsigned short port = server.port();
   EXPECT_NE(exchange(port, "GET /p%69ng HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
                 .find("GET /ping 0"),
@@ -122,7 +124,7 @@ TEST(Server, PercentEncodedPathIsDecoded) {
 }
 
 TEST(Server, ExpectContinueIsAnsweredWhenTheBodyIsRead) {
-  const auto server = startServer(echoHandler(100), kShort);
+  const auto server = startServer(echoHandler(100), kShort, 100);
   const unsigned short port = server.port();
   const std::string out = exchange(port,
                                    "POST /p HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
@@ -132,7 +134,7 @@ TEST(Server, ExpectContinueIsAnsweredWhenTheBodyIsRead) {
 }
 
 TEST(Server, BadInputIsAnsweredAndTheServerGoesOn) {
-  const auto server = startServer(echoHandler(0), kShort);
+  const auto server = startServer(echoHandler(0), kShort, 0);
   const unsigned short port = server.port();
   EXPECT_NE(exchange(port, "THIS IS NOT HTTP\r\n\r\n").find("HTTP/1.1 400 Bad Request"),
             std::string::npos);
@@ -150,7 +152,7 @@ TEST(Server, BadInputIsAnsweredAndTheServerGoesOn) {
 }
 
 TEST(Server, StalledRequestIsClosedAfterTheReadTimeoutWhileOthersAreServed) {
-  const auto server = startServer(echoHandler(100), kShort);
+  const auto server = startServer(echoHandler(100), kShort, 100);
   const unsigned short port = server.port();
   std::atomic<bool> stalledClosed{false};
   std::string stalledOut;
@@ -333,14 +335,15 @@ TEST(Server, ConnectionsBeyondTheCapAreRefusedClearlyAndServedOnceOthersClose) {
 }
 
 TEST(Server, StopEndsServingWithOpenConnectionsAndFreesThePort) {
-  std::atomic<bool> reading{false}, bodyFailed{false};
+  std::atomic<int> handled{0};
+  ServeOptions options = withTimeouts(ServerTimeouts{});
+  options.bodyLimits = [](const Request&) { return std::size_t{100}; };
   auto server = std::make_unique<RunningServer>(
-      [&](Request& rq, Reply& rp) {
-        reading = true;
-        bodyFailed = rq.readBody(100).failed;
+      [&](Request&, Reply& rp) {
+        ++handled;
         rp.body = "done";
       },
-      withTimeouts(ServerTimeouts{}));
+      options);
   const unsigned short port = server->port();
   asio::io_context ioc;
   tcp::socket idle = connectTo(ioc, port);
@@ -348,12 +351,142 @@ TEST(Server, StopEndsServingWithOpenConnectionsAndFreesThePort) {
   asio::write(
       midBody,
       asio::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n12")));
-  while (!reading.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   EXPECT_EQ(server->stop(), "sunucu durduruldu");
-  EXPECT_TRUE(bodyFailed.load()) << "a body read cut off by stopping reports the failure";
+  EXPECT_EQ(handled.load(), 0) << "a request whose body never came whole is not handled";
   server.reset();
   EXPECT_TRUE(Server::bind("127.0.0.1", port).ok()) << "the port is free again";
+}
+
+// Sends `head`, then `piece` again and again until the server answers or closes or `most`
+// bytes are out; returns what came back and how many bytes were sent.
+struct Flood {
+  std::string reply;
+  std::size_t sent = 0;
+};
+Flood flood(unsigned short port, const std::string& head, const std::string& piece,
+            std::size_t most) {
+  asio::io_context ioc;
+  tcp::socket s = connectTo(ioc, port);
+  asio::write(s, asio::buffer(head));
+  s.non_blocking(true);
+  Flood out;
+  char buf[4096];
+  bool closed = false;
+  while (!closed && out.sent < most) {
+    boost::system::error_code ec;
+    const std::size_t n = s.write_some(asio::buffer(piece), ec);
+    if (!ec) out.sent += n;
+    if (ec && ec != asio::error::would_block) closed = true;
+    for (;;) {
+      const std::size_t got = s.read_some(asio::buffer(buf), ec);
+      if (ec == asio::error::would_block) break;
+      if (ec) {
+        closed = true;
+        break;
+      }
+      out.reply.append(buf, got);
+    }
+    if (ec == asio::error::would_block && n == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return out;
+}
+
+TEST(Server, ChunkLinesAndTrailersWithoutEndAreRefusedNotHeld) {
+  constexpr std::size_t kMost = 64u << 20;
+  const std::string chunked = "POST /p HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string head;
+  } cases[] = {
+      {"a chunk line", chunked + "1;"},
+      {"a trailer", chunked + "1\r\na\r\n0\r\nX-T: "},
+  };
+  for (const auto& c : cases) {
+    const auto server = startServer(echoHandler(1 << 20), ServerTimeouts{}, 1 << 20);
+    const Flood f = flood(server.port(), c.head, std::string(65536, 'a'), kMost);
+    EXPECT_NE(f.reply.find(" failed"), std::string::npos) << c.what << ": " << f.reply;
+    EXPECT_NE(f.reply.find("Connection: close"), std::string::npos) << c.what;
+    // What the kernel's buffers take in besides; the server itself holds at most 128 KiB.
+    EXPECT_LT(f.sent, 16u << 20) << c.what << ": the server kept reading";
+  }
+}
+
+TEST(Server, ReadDeadlineHoldsWhileBytesKeepComing) {
+  std::atomic<int> handled{0};
+  const auto server = startServer(
+      [&](Request&, Reply&) { ++handled; },
+      ServerTimeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(2000)}, 1u << 30);
+  const Flood f =
+      flood(server.port(), "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000000\r\n\r\n",
+            std::string(65536, 'a'), std::size_t{8} << 30);
+  EXPECT_LT(f.sent, std::size_t{8} << 30) << "the connection was cut at its deadline";
+  EXPECT_EQ(f.reply, "");
+  EXPECT_EQ(handled.load(), 0);
+}
+
+TEST(Server, SlowBodiesHoldNoWorker) {
+  // Far more senders than workers, each with a head and one byte of its body.
+  std::atomic<int> handled{0};
+  ServeOptions options =
+      withTimeouts(ServerTimeouts{std::chrono::seconds(30), std::chrono::seconds(30)});
+  options.bodyLimits = [](const Request&) { return std::size_t{100}; };
+  RunningServer server(
+      [&](Request& rq, Reply& rp) {
+        ++handled;
+        rp.body = rq.path + " " + rq.readBody(100).data;
+      },
+      options);
+  asio::io_context ioc;
+  std::vector<tcp::socket> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(connectTo(ioc, server.port()));
+    asio::write(
+        slow.back(),
+        asio::buffer(std::string("POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n1")));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string other =
+      exchange(server.port(), "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+               std::chrono::milliseconds(10000));
+  EXPECT_NE(other.find("/other "), std::string::npos) << other;
+  EXPECT_EQ(handled.load(), 1) << "no handler ran for a body still on its way";
+
+  // Once a body is whole, its handler gets all of it.
+  asio::write(slow[0], asio::buffer(std::string("2")));
+  EXPECT_NE(readReply(slow[0]).find("/slow 12"), std::string::npos);
+}
+
+TEST(Server, ARequestWhoseReplyCanNoLongerBeSentIsNotHandled) {
+  // Every worker is held past the write deadline of the requests queued behind them.
+  Gate gate;
+  std::atomic<int> started{0};
+  RunningServer server(
+      [&](Request& rq, Reply& rp) {
+        ++started;
+        if (rq.path == "/hold") gate.wait();
+        rp.body = rq.path;
+      },
+      withTimeouts(ServerTimeouts{std::chrono::seconds(10), std::chrono::milliseconds(300)}));
+  asio::io_context ioc;
+  std::vector<tcp::socket> holders;
+  for (int i = 0; i < 32; ++i) {
+    holders.push_back(connectTo(ioc, server.port()));
+    asio::write(holders.back(), asio::buffer(std::string("GET /hold HTTP/1.1\r\nHost: x\r\n\r\n")));
+  }
+  while (started.load() < 32) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  tcp::socket late = connectTo(ioc, server.port());
+  asio::write(late, asio::buffer(std::string("GET /late HTTP/1.1\r\nHost: x\r\n\r\n")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  gate.open();
+  std::string reply;
+  boost::system::error_code ec;
+  asio::read(late, asio::dynamic_buffer(reply), ec);
+  EXPECT_EQ(reply, "") << "closed without a reply";
+  EXPECT_EQ(started.load(), 32) << "the late request was never carried out";
 }
 
 TEST(Server, SecondBindOfTheSamePortFails) {

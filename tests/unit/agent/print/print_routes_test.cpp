@@ -147,6 +147,29 @@ TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
   EXPECT_EQ(spooler.documents.size(), 2u);
 }
 
+TEST_F(PrintRoutes, TheServerReadsEachBodyUpToItsHandlersLimit) {
+  http::Router router;
+  addPrintRoutes(router, spooler);
+  const struct {
+    const char* path;
+    std::size_t limit;
+  } cases[] = {{"/print", 1 << 20}, {"/drawer", 64 << 10}, {"/printers", 0}};
+  for (const auto& c : cases) {
+    http::Request r;
+    r.method = "POST";
+    r.path = r.target = c.path;
+    EXPECT_EQ(router.bodyLimit(r), c.limit) << c.path;
+  }
+}
+
+TEST_F(PrintRoutes, DeeplyNestedJobIsRefused) {
+  const std::string deep =
+      R"({"printer":"Kasa","x":)" + std::string(7500, '[') + std::string(7500, ']') + "}";
+  EXPECT_EQ(call("POST", "/print", deep).status, 400u);
+  EXPECT_EQ(call("POST", "/drawer", deep).status, 400u);
+  EXPECT_TRUE(spooler.documents.empty());
+}
+
 TEST_F(PrintRoutes, SecondOfThreeCopiesFails) {
   spooler.failCall = "StartDocPrinterW";
   spooler.failOccurrence = 2;

@@ -51,6 +51,18 @@ TEST(ScaleReadRoute, BodiesWithoutAUsablePortAre400) {
   }
 }
 
+TEST(ScaleReadRoute, TheServerReadsItsBodyUpToTheHandlersLimit) {
+  FakeSerialPorts fake;
+  http::Router router;
+  addScaleRoutes(router, fake);
+  http::Request rq;
+  rq.method = "POST";
+  rq.path = rq.target = "/scale/read";
+  EXPECT_EQ(router.bodyLimit(rq), 65536u);
+  rq.path = "/scale/ports";
+  EXPECT_EQ(router.bodyLimit(rq), 0u);
+}
+
 TEST(ScaleReadRoute, AWeightIs200WithoutError) {
   FakeSerialPorts fake;
   fake.onWrite = [&fake](const std::string&) { fake.queue("US,GS,-0002.500kg\r\n"); };

@@ -1,0 +1,9 @@
+#include "agent/bridge/terminal_bridge.h"
+
+namespace dravok {
+
+bool refusedBeforeStart(const Error& error) {
+  return error.message == kBridgeClosing || error.message == kStartTooLate;
+}
+
+}  // namespace dravok
