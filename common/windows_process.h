@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ struct ProcessLaunch {
   std::string program;            // full path; never searched for along any path
   std::vector<std::string> args;  // after the program, quoted as windowsCommandLine does
   bool hidden = false;            // no console (CREATE_NO_WINDOW) and a hidden window
-  // With these the child inherits every handle marked inheritable; without, it inherits none.
+  // With these the child inherits exactly these three handles; without, it inherits none.
   std::optional<ChildStdHandles> stdHandles = std::nullopt;
 };
 

@@ -105,6 +105,8 @@ class PosixLauncher final : public ProcessLauncher {
     posix_spawn_file_actions_adddup2(actions.get(), childInput.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), childOutput.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child gets these three and nothing else of ours, whatever was opened without care.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
 
     auto pid = spawnProcess({.program = exe, .args = args, .fileActions = actions.get()});
     if (!pid) return pid.error();

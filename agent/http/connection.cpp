@@ -139,9 +139,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->begin(); });
   }
 
-  // Closes the socket from the strand: whatever is pending ends with an error.
+  // Closes the socket from the strand, at once and without a goodbye: whatever is pending ends
+  // with an error, and the port is not held by a half-closed connection.
   void abort() {
-    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ec;
+      self->stream_.socket().close(ec);
+      self->watchdog_.cancel();
+    });
   }
 
  private:
@@ -262,11 +267,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  // The connection ended or went quiet: nobody is left to answer.
+  // The connection ended, failed or went quiet: nobody is left to answer. Every error but the
+  // parser's verdicts on the bytes is one of these, whatever the system calls it (a socket
+  // closed under a pending read ends it differently on Windows).
   static bool gone(beast::error_code ec) {
-    return ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
-           ec == asio::error::eof || ec == asio::error::connection_reset ||
-           ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor;
+    if (!ec) return false;
+    if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) return true;
+    return ec.category() != bhttp::make_error_code(bhttp::error::bad_chunk).category();
   }
 
   void headRead(beast::error_code ec) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/http/connection.h"
+#include "agent/http/keep_from_children.h"
 
 namespace dravok::http {
 
@@ -55,6 +56,7 @@ struct Server::Impl {
             return;
           }
           backoff = std::chrono::milliseconds(0);
+          keepFromChildren(socket.native_handle());
           hub->start(std::move(socket));
           accept();
         });
@@ -80,6 +82,7 @@ Result<std::unique_ptr<Server>> Server::bind(const std::string& host, unsigned s
   const tcp::endpoint endpoint(address, port);
   impl->acceptor.open(endpoint.protocol(), ec);
   if (ec) return Error{ec.message()};
+  keepFromChildren(impl->acceptor.native_handle());
 #ifndef _WIN32
   // On Linux this never lets two listeners share the port, but lets a restarted agent bind past
   // connections in TIME_WAIT. On Windows the same option would let a second process bind the

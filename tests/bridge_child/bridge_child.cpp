@@ -10,10 +10,14 @@
 //   restart-text    "restart": "true";  restart-number  "restart": 1
 //   exit            ends without answering
 //   slow            waits "ms" milliseconds, then echoes
+//   handles         {"held": [...]}: "socket" when it holds a socket whose local port is
+//                   "port", "pipe" when it holds a pipe that holds the text "marker"; it looks
+//                   through every handle (descriptor) it has
 // A line that is not one JSON object is answered with {"bad_line": <its length>}.
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,6 +29,10 @@
 #include "common/platform.h"
 
 #ifdef _WIN32
+// clang-format off
+#include <winsock2.h>
+#include <windows.h>
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -32,6 +40,10 @@
 
 #include "common/utf.h"
 #else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -59,6 +71,51 @@ std::ofstream create(const std::string& path) {
 }
 
 int serve(const std::vector<std::string>& arguments);
+
+// What of the parent's this process holds: the parent's sockets on `port`, and a pipe holding
+// `marker`, found by trying every handle it could have.
+bj::array heldHandles(int port, const std::string& marker) {
+  bool socket = false, pipe = false;
+  std::string buffer(marker.size(), '\0');
+#ifdef _WIN32
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  for (std::uintptr_t value = 4; value < (1u << 16); value += 4) {
+    sockaddr_in address{};
+    int length = sizeof address;
+    if (getsockname(static_cast<SOCKET>(value), reinterpret_cast<sockaddr*>(&address), &length) ==
+            0 &&
+        ntohs(address.sin_port) == port) {
+      socket = true;
+    }
+    DWORD got = 0;
+    if (PeekNamedPipe(reinterpret_cast<HANDLE>(value), buffer.data(),
+                      static_cast<DWORD>(buffer.size()), &got, nullptr, nullptr) &&
+        got == buffer.size() && buffer == marker) {
+      pipe = true;
+    }
+  }
+#else
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+      socket = true;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 &&
+        read(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size()) &&
+        buffer == marker) {
+      pipe = true;
+    }
+  }
+#endif
+  bj::array held;
+  if (socket) held.emplace_back("socket");
+  if (pipe) held.emplace_back("pipe");
+  return held;
+}
 
 }  // namespace
 
@@ -120,6 +177,11 @@ int serve(const std::vector<std::string>& arguments) {
     } else if (mode == "restart-text" || mode == "restart-number") {
       restart["restart"] = mode == "restart-text" ? bj::value("true") : bj::value(1);
       sendLine(dravok::encodeJson(restart));
+    } else if (mode == "handles") {
+      const bj::value* port = request.if_contains("port");
+      sendLine(dravok::encodeJson(
+          bj::value{{"held", heldHandles(port && port->is_number() ? port->to_number<int>() : 0,
+                                         field(request, "marker"))}}));
     } else if (mode == "exit") {
       return 3;
     } else {

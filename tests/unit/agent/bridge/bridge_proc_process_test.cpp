@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
 #include <filesystem>
 #include <thread>
 
 #include "agent/bridge/bridge_proc.h"
+#include "agent/http/server.h"
 #include "common/json_codec.h"
 #include "common/platform.h"
 #include "tests/unit/agent/bridge/process_probe.h"
@@ -135,6 +137,31 @@ TEST_F(BridgeProcess, UnreadableReplyEndsTheChild) {
   auto after = proc->call(exe, request("echo"), 30s);
   ASSERT_TRUE(after) << after.error().message;
   EXPECT_NE(pidOf(*after), pidOf(*before));
+}
+
+TEST_F(BridgeProcess, TheChildHoldsOnlyItsOwnStandardHandles) {
+  // The agent's server with its listening socket and one open connection, and a pipe that
+  // anything careless could hand on: none of them may reach the bridge, or the port and the
+  // connection would outlive the agent in an orphaned bridge.
+  auto bound = http::Server::bind("127.0.0.1", 0);
+  ASSERT_TRUE(bound) << bound.error().message;
+  std::unique_ptr<http::Server> server = std::move(*bound);
+  const unsigned short port = server->port();
+  std::thread serving([&] { (void)server->serve([](http::Request&, http::Reply&) {}); });
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket client(ioc);
+  client.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+  boost::asio::write(client, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n")));
+  const testing::InheritablePipe pipe("dravok-isaret");
+
+  auto reply =
+      proc->call(exe, request("handles", {{"port", port}, {"marker", "dravok-isaret"}}), 30s);
+  // The child goes first: one that did inherit the server's sockets would keep them alive.
+  proc->stop();
+  server->stop();
+  serving.join();
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(reply->at("held"), bj::array{}) << encodeJson(*reply);
 }
 
 TEST_F(BridgeProcess, ChildThatNeverAnswersIsStoppedAtTheTimeLimit) {

@@ -11,4 +11,22 @@ bool processRuns(long pid) {
   return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
+InheritablePipe::InheritablePipe(const std::string& marker) {
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  HANDLE r = nullptr;
+  HANDLE w = nullptr;
+  if (!CreatePipe(&r, &w, &inheritable, 0)) return;
+  DWORD written = 0;
+  WriteFile(w, marker.data(), static_cast<DWORD>(marker.size()), &written, nullptr);
+  read_ = reinterpret_cast<long long>(r);
+  write_ = reinterpret_cast<long long>(w);
+}
+
+InheritablePipe::~InheritablePipe() {
+  if (read_ != -1) CloseHandle(reinterpret_cast<HANDLE>(read_));
+  if (write_ != -1) CloseHandle(reinterpret_cast<HANDLE>(write_));
+}
+
 }  // namespace dravok::testing
