@@ -6,6 +6,8 @@ import os
 import signal
 import time
 
+import pytest
+
 from till import net
 from till.agent import Agent
 from till.paths import WINDOWS_BUILD
@@ -85,6 +87,27 @@ def test_card_sale_posted_to_terminal_is_the_receipt_on_the_register(terminal):
         ],
         "payments": [{"type": "card", "amount": 4250}],
     }
+    assert terminal.register.state()["tran_status"] == 1  # no receipt left open
+
+
+# Baskets whose sum of unrounded lines rounds to another kuruş than the receipt, whose lines the
+# register rounds one by one: the card is charged what the receipt says, neither more (the
+# register refuses it) nor less (the receipt could not be closed).
+@pytest.mark.parametrize("unit_price, amount", [(0.251, 2.008), (0.2488, 1.9904)],
+                         ids=["sum-rounds-up", "sum-rounds-down"])
+def test_card_payment_is_the_receipt_total_to_the_kurus(terminal, unit_price, amount):
+    terminal.register.clear_journal()
+    line = {"name": "lokum", "quantity": 4, "unit_price": unit_price, "vat_rate": 10}
+    basket = dict(terminal.settings, method="card", amount=amount, cashier="1",
+                  cashier_pwd="1234", items=[line, dict(line, name="akide")])
+    r = terminal.agent.post("/terminal", basket, timeout=120)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert reply["status"] == "paid", reply
+    [printed] = terminal.register.printed_receipts()
+    assert printed["num"] == int(reply["receipt_no"]) and not printed["cancelled"]
+    assert printed["total"] == sum(line["amount"] for line in printed["lines"]) == 200
+    assert printed["payments"] == [{"type": "card", "amount": 200}]
     assert terminal.register.state()["tran_status"] == 1  # no receipt left open
 
 
