@@ -12,6 +12,7 @@ from till import net
 from till.agent import Agent
 from till.paths import WINDOWS_BUILD
 from till.procs import wait_for
+from till.register import RegisterSim
 
 BRIDGE_FILES = ("pos-kopru.exe", "PCPOSOKC.dll")
 NOT_INSTALLED = ("Bu yazarkasa POS için üretici entegrasyon kitaplığı (GMP3 köprüsü) kurulu "
@@ -211,3 +212,40 @@ def test_quit_stops_the_running_bridge_and_the_agent(terminal):
     # The bridge released the register before it ended.
     assert wait_for(lambda: any(e.get("event") == "closed" for e in terminal.register.journal()),
                     10)
+
+
+CLOSING = {"error": "Nimbrel kapanıyor; yazarkasaya hiçbir komut gönderilmedi.", "ok": False}
+QUIT_RECEIVED = "kapatma isteği alındı"
+
+
+@pytest.mark.parametrize("exchange_running", [False, True], ids=["idle", "behind-an-exchange"])
+def test_terminal_request_after_quit_reaches_no_register(terminal, exchange_running):
+    # The late request goes to a register of its own, so that anything it sent would show there.
+    with RegisterSim() as other, concurrent.futures.ThreadPoolExecutor(2) as pool:
+        assert terminal.agent.post("/terminal/test", terminal.settings).status == 200
+        quits = terminal.agent.log_text().count(QUIT_RECEIVED)
+        running = None
+        if exchange_running:
+            # The quit waits for this exchange, so the agent is still serving when the late
+            # request comes.
+            terminal.register.set_faults(delay_ms=2000)
+            before = len(terminal.register.received())
+            running = pool.submit(terminal.agent.post, "/terminal/test", terminal.settings,
+                                  timeout=120)
+            assert wait_for(lambda: len(terminal.register.received()) > before, 30)
+        quit_reply = pool.submit(terminal.agent.post, "/quit", timeout=120)
+        assert wait_for(lambda: terminal.agent.log_text().count(QUIT_RECEIVED) > quits, 30)
+        try:
+            late = terminal.agent.post("/terminal/test", dict(terminal.settings, port=other.port),
+                                       timeout=120)
+        except OSError:
+            # Too late even for a refusal: the agent has ended.
+            assert not exchange_running
+        else:
+            assert (late.status, late.json()) == (503, CLOSING), late.body
+        assert quit_reply.result(timeout=120).status == 200
+        if running is not None:
+            r = running.result(timeout=120)
+            assert r.status == 200 and r.json()["status"] == "paid", r.body
+        assert terminal.agent.proc.wait(timeout=30) == 0
+        assert other.journal() == []
