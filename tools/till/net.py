@@ -81,3 +81,36 @@ def request(method, path, body=None, headers=None, timeout=30.0, port=AGENT_PORT
         return Reply(r.status, r.getheaders(), r.read())
     finally:
         conn.close()
+
+
+def read_reply(sock):
+    """One reply with a Content-Length read from a raw socket, leaving the connection open."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = sock.recv(65536)
+        if not chunk:
+            raise ConnectionError(f"connection ended in a reply's head: {data!r}")
+        data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = [tuple(part.strip() for part in line.split(":", 1)) for line in lines[1:]]
+    reply = Reply(int(lines[0].split()[1]), headers, body)
+    length = int(reply.header("Content-Length") or 0)
+    while len(reply.body) < length:
+        chunk = sock.recv(65536)
+        if not chunk:
+            raise ConnectionError(f"connection ended in a reply's body: {reply.body!r}")
+        reply.body += chunk
+    return reply
+
+
+def ended(sock, timeout):
+    """True when the peer closes or resets the connection within timeout with nothing more to
+    read; False when it stays open that long."""
+    sock.settimeout(timeout)
+    try:
+        return sock.recv(65536) == b""
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        return False

@@ -10,7 +10,7 @@ import socket
 import pytest
 
 from till import net
-from till.procs import wait_for
+from till.procs import kill_pids, wait_for
 from till.register import RegisterSim
 
 SIMIT = {"name": "simit", "quantity": 2, "unit_price": 7.5, "vat_rate": 10}
@@ -123,6 +123,34 @@ def test_register_silent_after_the_card_payment_says_to_check_and_keeps_the_rece
     ]
 
 
+PAYMENT_UNCONFIRMED = ("Ödeme doğrulanamadı: bağlantı ödeme sırasında koptu, fiş ödeme "
+                       "aşamasında kaldı ve kapatılamadı. Kartın çekilip çekilmediğini cihazdan "
+                       "/ slipten kontrol edin. Fiş iptal edilmedi.")
+
+
+def test_link_dropped_on_the_payment_with_the_receipt_left_unpaid_is_not_called_paid(till):
+    # The link drops on the payment and the register comes back with the receipt in its payment
+    # phase but nothing paid: the phase alone is no proof that the card was charged.
+    till.register.set_faults(drop_after_payment="unpaid")
+    try:
+        # The bridge polls for up to 45 s, then tries to close for up to a minute.
+        r = till.agent.post("/terminal", till.sale(amount=15, items=[SIMIT]), timeout=200)
+        assert r.status == 200, r.body
+        reply = r.json()
+        assert (reply["status"], reply["message"]) == ("failed", PAYMENT_UNCONFIRMED), reply
+        assert "auth_code" not in reply
+        state = till.register.state()
+        assert (state["tran_status"], state["payments"], state["paid"]) == (4, [], 0)
+        # One payment asked for, never a second; nothing cancelled or printed.
+        assert len(till.register.received("msgREQ_DoPayment")) == 1
+        assert till.register.received("msgREQ_DoTran") == []
+        assert till.register.printed_receipts() == []
+    finally:
+        # The receipt can only be put right on the device; the next test needs a register
+        # without it.
+        till.register.set_state(tran_status=1)
+
+
 def test_link_dropped_between_sales_is_made_again_by_the_next_sale(till):
     r = till.agent.post("/terminal/test", till.settings)
     assert r.status == 200 and r.json()["status"] == "paid", r.body
@@ -180,6 +208,45 @@ def test_agent_killed_during_a_sale_then_started_again(till):
         receipt(num - 1, [SIMIT_LINE], 1500, [], cancelled=True),
         receipt(num, [AYRAN_LINE], 1750, [{"type": "card", "amount": 1750}]),
     ]
+    assert till.register.state()["tran_status"] == 1
+
+
+def test_agent_killed_while_its_bridge_waits_leaves_neither_port_nor_connection_open(till):
+    # A browser's keep-alive connection from before the bridge started: a bridge holding a copy
+    # of its socket would keep it open after the agent is gone.
+    kept = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=10)
+    try:
+        kept.sendall(b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1:17788\r\n\r\n")
+        assert net.read_reply(kept).status == 200
+        # The register takes the card and never answers: the bridge waits for it for minutes.
+        till.register.set_faults(no_answer=[23])
+        with concurrent.futures.ThreadPoolExecutor(1) as pool:
+            pending = pool.submit(till.agent.post, "/terminal",
+                                  till.sale(amount=15, items=[SIMIT]), timeout=120)
+            assert wait_for(lambda: till.register.received("msgREQ_DoPayment"), 60)
+            [orphan] = till.bridges()
+            till.agent.proc.kill()  # ended by force, as an update or a crash does
+            till.agent.proc.wait(30)
+            with pytest.raises(OSError):
+                pending.result(timeout=60)
+            assert net.wait_port_closed(net.AGENT_PORT, 5)
+            assert net.ended(kept, 10)
+    finally:
+        kept.close()
+    assert orphan in till.bridges()  # still waiting for the register
+
+    # A new agent in the same prefix serves while the orphan still runs.
+    till.agent.proc = None
+    till.agent.start()
+    assert till.agent.get("/ping").status == 200
+    assert orphan in till.bridges()
+    kill_pids([orphan])
+    assert wait_for(lambda: orphan not in till.bridges(), 30)
+
+    # The next sale closes the receipt the orphan left paid and open, then sells.
+    till.register.clear_faults()
+    r = till.agent.post("/terminal", till.sale(amount=17.5, items=[AYRAN]), timeout=120)
+    assert r.status == 200 and r.json()["status"] == "paid", r.body
     assert till.register.state()["tran_status"] == 1
 
 
