@@ -32,9 +32,11 @@ FAULTS = {
     "pair_code": (0, "pairing refused with this code"),
     "no_answer": (False, "true, or a list of tags: received but never answered"),
     "delay_ms": (0, "every answer waits this long"),
-    "drop_after_payment": ("", "finished | paid | open | silent: the next payment drops the "
-                               "link unanswered; the register then closed the sale, took the "
-                               "payment and kept the receipt open, left it open unpaid, or "
+    "drop_after_payment": ("", "finished | paid | open | unpaid | silent: the next payment "
+                               "drops the link unanswered; the register then closed the sale, "
+                               "took the payment and kept the receipt open, left it open "
+                               "unpaid, left it open unpaid in its payment phase (transaction "
+                               "status 4, so that it can neither be closed nor cancelled), or "
                                "answers nothing more"),
     "name_limit": (0, "lines whose name is longer are refused with code 3"),
     "partial_batch": (False, "a refused batch keeps the lines before the refused one"),
@@ -332,6 +334,8 @@ class Register:
                 self._take_payment(kind, amount)
             if drop == "finished":
                 self._close_receipt()
+            elif drop == "unpaid":
+                self.tran_status = 4
             elif drop == "silent":
                 self.faults["no_answer"] = True
             return Outcome(drop=True)
