@@ -1,5 +1,6 @@
 import http.client
 import json
+import select
 import socket
 import time
 
@@ -114,3 +115,52 @@ def ended(sock, timeout):
         return True
     except socket.timeout:
         return False
+
+
+class Stream:
+    """What stream_until_answered saw: bytes sent, bytes received, and whether the agent ended
+    the connection (False: it went quiet instead)."""
+
+    def __init__(self, sent, received, ended):
+        self.sent = sent
+        self.received = received
+        self.ended = ended
+
+    def reply(self):
+        """The reply received, as (status, body)."""
+        head, _, body = self.received.partition(b"\r\n\r\n")
+        status = int(head.split(b" ", 2)[1]) if head.startswith(b"HTTP/") else None
+        return status, body
+
+
+def stream_until_answered(start, filler, most, timeout=30.0, port=AGENT_PORT):
+    """Sends start, then filler over and over, until the agent answers, the connection fails,
+    or most bytes have gone; then reads until the agent ends the connection or says nothing
+    more for timeout seconds."""
+    with socket.create_connection((AGENT_HOST, port), timeout=timeout) as s:
+        s.setblocking(False)
+        pending, sent, received, sending = start, 0, b"", True
+        while True:
+            readable, writable, _ = select.select([s], [s] if sending else [], [], timeout)
+            if not readable and not writable:
+                return Stream(sent, received, False)
+            if readable:
+                try:
+                    chunk = s.recv(65536)
+                except ConnectionResetError:
+                    return Stream(sent, received, True)
+                if not chunk:
+                    return Stream(sent, received, True)
+                received += chunk
+                sending = False  # answered: nothing more is sent
+                continue
+            try:
+                n = s.send(pending)
+            except BlockingIOError:
+                continue
+            except (BrokenPipeError, ConnectionResetError):
+                sending = False
+                continue
+            sent += n
+            pending = pending[n:] or filler
+            sending = sent < most

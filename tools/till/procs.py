@@ -2,6 +2,7 @@
 condition."""
 import os
 import signal
+import threading
 import time
 from pathlib import Path
 
@@ -37,6 +38,35 @@ def resident_kib(pid):
     except OSError:
         pass
     return -1
+
+
+class ResidentPeak:
+    """The highest resident memory (KiB) of a process while the with-block runs, sampled by a
+    thread of its own: memory taken and given back within the block is seen too."""
+
+    def __init__(self, pid, step=0.02):
+        self.pid = pid
+        self.step = step
+        self.start = self.peak = resident_kib(pid)
+        self._done = threading.Event()
+        self._thread = threading.Thread(target=self._sample, daemon=True)
+
+    def _sample(self):
+        while not self._done.wait(self.step):
+            self.peak = max(self.peak, resident_kib(self.pid))
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._thread.join()
+        self.peak = max(self.peak, resident_kib(self.pid))
+
+    @property
+    def growth_kib(self):
+        return self.peak - self.start
 
 
 def wait_for(condition, timeout=60.0, step=0.1):

@@ -1,4 +1,5 @@
 """dravok.exe under Wine: the HTTP front, the origin guard and bad input."""
+import concurrent.futures
 import json
 import socket
 import threading
@@ -7,6 +8,7 @@ import time
 import pytest
 
 from till import net
+from till.procs import ResidentPeak, bridge_pids, prefix_pids
 
 PING_BODY = b'{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
 
@@ -311,3 +313,59 @@ def test_reply_headers_too_long_for_the_server_still_get_an_answer(module_agent)
         b"GET //" + b"%C3%87" * 12000 + b" HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"))
     assert status == b"HTTP/1.1 414 URI Too Long"
     assert module_agent.get("/ping").body == PING_BODY
+
+
+MIB = 1 << 20
+CHUNKED_HEAD = (b"POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                b"Transfer-Encoding: chunked\r\n\r\n")
+# What each handler answers a body it could not read.
+UNREADABLE = {
+    "/print": "Geçersiz istek",
+    "/drawer": "Yazıcı seçilmedi",
+    "/scale/read": "Terazi portu seçilmedi",
+    "/terminal": "Geçersiz istek",
+}
+# A chunk line that never ends, and a trailer that never ends after a valid chunk.
+ENDLESS = {"chunk-line": b"1;", "trailer": b"2\r\n{}\r\n0\r\nX-T: "}
+
+
+def agent_pid(agent):
+    [pid] = prefix_pids(agent.prefix, "dravok.exe")
+    return pid
+
+
+@pytest.mark.parametrize("endless", ENDLESS)
+@pytest.mark.parametrize("path", UNREADABLE)
+def test_chunked_body_without_end_is_refused_without_growing_memory(module_agent, path,
+                                                                    endless):
+    with ResidentPeak(agent_pid(module_agent)) as memory:
+        stream = net.stream_until_answered(CHUNKED_HEAD % path.encode() + ENDLESS[endless],
+                                           b"a" * 65536, most=64 * MIB)
+    status, body = stream.reply()
+    assert status in (400, 413), (stream.sent, stream.received[:300])
+    if status == 400:
+        assert json.loads(body) == {"error": UNREADABLE[path], "ok": False}
+    assert stream.ended, "the agent kept the connection open after its answer"
+    assert stream.sent < 64 * MIB
+    assert 0 < memory.start and memory.growth_kib < 16 * 1024, (memory.start, memory.peak)
+    assert module_agent.get("/ping").body == PING_BODY
+
+
+TOO_DEEP = {"error": "Geçersiz istek: JSON en çok 64 düzey iç içe olabilir", "ok": False}
+TERMINAL_PATHS = ["/terminal", "/terminal/test", "/terminal/cmd"]
+
+
+def test_body_nested_too_deep_is_refused_and_the_agent_serves_on(module_agent):
+    deep = b'{"x": ' + b"[" * 7500 + b"]" * 7500 + b"}"
+    for path in TERMINAL_PATHS:
+        r = module_agent.post(path, deep)
+        assert (r.status, r.json()) == (400, TOO_DEEP), (path, r.body)
+    # Many at once, on as many workers.
+    with concurrent.futures.ThreadPoolExecutor(32) as pool:
+        replies = list(pool.map(lambda i: module_agent.post(TERMINAL_PATHS[i % 3], deep,
+                                                            timeout=60), range(32)))
+    assert [(r.status, r.json()) for r in replies] == [(400, TOO_DEEP)] * 32
+    r = module_agent.get("/printers")
+    assert r.status == 200 and r.json()["ok"] is True, r.body
+    assert module_agent.get("/ping").body == PING_BODY
+    assert bridge_pids(module_agent.prefix) == []  # nothing of it went further
