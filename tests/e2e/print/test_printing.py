@@ -1,9 +1,12 @@
 """Receipts, copies and the drawer through dravok.exe under Wine, Wine's winspool, our cupsd and
 the capture printers, compared byte for byte."""
 import json
+import select
+import socket
 
 import pytest
 
+from till import net
 from till.capture_printer import render
 
 MIB = 1 << 20
@@ -124,3 +127,29 @@ def test_name_cut_inside_an_emoji_still_prints(fresh):
     fresh.settle()
     assert fresh.docs("Kasa") == [bytes.fromhex(
         "1B40 1B740D 1B6100 806179203F0A 1B6100 3F0A 1B6100 1B6404")]
+
+
+def test_receipts_stalled_in_their_body_hold_no_worker(fresh):
+    # More senders than the agent has workers, each stopped one byte into its receipt.
+    job = json.dumps(EXAMPLE_CUT).encode()
+    head = (b"POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            b"Content-Length: %d\r\n\r\n" % len(job))
+    held = []
+    try:
+        for _ in range(40):
+            s = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=30)
+            held.append(s)
+            s.sendall(head + job[:1])
+        r = fresh.agent.get("/printers", timeout=60)
+        assert r.status == 200 and sorted(p["name"] for p in r.json()["printers"]) == [
+            "Kasa", "Mutfak"], r.body
+        ok(fresh.agent.post("/print", EXAMPLE_CUT, timeout=60))
+        # Answered while every stalled sender is still waiting, neither refused nor timed out.
+        waiting, _, _ = select.select(held, [], [], 0)
+        assert waiting == []
+    finally:
+        for s in held:
+            s.close()
+    fresh.settle()
+    # Only the whole receipt printed; none of the stalled ones.
+    assert fresh.all_docs() == {"Kasa": [EXAMPLE_CUT_BYTES], "Mutfak": []}
