@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -13,7 +14,13 @@
 
 namespace dravok::http {
 
-class Connection;
+// One open connection, as the hub sees it.
+class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
+ public:
+  virtual ~ConnectionBase() = default;
+  // Closes it at once, from its own strand.
+  virtual void abort() = 0;
+};
 
 class ConnectionHub {
  public:
@@ -24,6 +31,10 @@ class ConnectionHub {
 
   // Serves a new connection, or answers 503 and closes it when the cap is reached.
   void start(boost::asio::ip::tcp::socket socket);
+  // The same over any stream (connection_impl.h); the connection, or null when there was no
+  // memory for it.
+  template <class Stream>
+  std::shared_ptr<ConnectionBase> start(Stream stream);
   // Closes every open connection; any started later is closed at once.
   void closeAll();
   // Waits for the handlers still running.
@@ -33,16 +44,18 @@ class ConnectionHub {
   const ServeOptions& options() const { return options_; }
   boost::asio::thread_pool& workers() { return workers_; }
 
+  // Counts a new connection as served; false beyond the cap (it is then refused).
+  bool admit();
   // A connection's own registration, from its start to its end. False when closing.
-  bool enter(Connection* connection);
-  void leave(Connection* connection, bool served);
+  bool enter(ConnectionBase* connection);
+  void leave(ConnectionBase* connection, bool served);
 
  private:
   Handler handler_;
   ServeOptions options_;
   boost::asio::thread_pool workers_;
   std::mutex mutex_;
-  std::unordered_set<Connection*> open_;
+  std::unordered_set<ConnectionBase*> open_;
   std::size_t served_ = 0;  // open connections that are served, not refused
   bool closing_ = false;
 };

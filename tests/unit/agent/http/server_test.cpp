@@ -151,6 +151,20 @@ TEST(Server, BadInputIsAnsweredAndTheServerGoesOn) {
             std::string::npos);
 }
 
+TEST(Server, AHandlerMayTakeLongerThanTheReadDeadline) {
+  // Read deadline 200 ms, the handler 600 ms: only the write deadline counts once it runs.
+  const auto server = startServer(
+      [](Request& rq, Reply& rp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        rp.body = "done " + rq.readBody(100).data;
+      },
+      ServerTimeouts{std::chrono::milliseconds(200), std::chrono::milliseconds(3000)}, 100);
+  const std::string out = exchange(
+      server.port(),
+      "POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  EXPECT_NE(out.find("done ok"), std::string::npos) << out;
+}
+
 TEST(Server, StalledRequestIsClosedAfterTheReadTimeoutWhileOthersAreServed) {
   const auto server = startServer(echoHandler(100), kShort, 100);
   const unsigned short port = server.port();
