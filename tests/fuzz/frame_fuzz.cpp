@@ -10,7 +10,7 @@
 
 namespace wire = dravok::ecr::wire;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   // Fed in two parts, as a serial line delivers them; every frame found is whole and checked.

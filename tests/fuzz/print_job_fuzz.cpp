@@ -58,7 +58,7 @@ bool tableByte(unsigned char b, std::int64_t codepage) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   dravok::PrintJob job;
   if (!dravok::decodeJson(body, job)) return 0;

@@ -71,7 +71,7 @@ void checkRedirect(const http::Reply& reply) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   static const http::Handler* agent = [] {
     http::Router router;
     router.add("/", [](http::Request&, http::Reply& reply) {

@@ -8,7 +8,7 @@
 #include "agent/scale/scale_read.h"
 #include "tests/fuzz/fuzz_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte picks the decimals setting, the rest is what the scale sent.
   const std::int64_t decimals = static_cast<std::int8_t>(data[0]);
