@@ -5,7 +5,7 @@
 
 namespace {
 
-dravok::PrintJob turkishReceipt(int lines) {
+dravok::print::PrintJob turkishReceipt(int lines) {
   static const char* items[] = {
       "Çay (ince belli) 2 × 15,00 ₺",
       "Şekerli türk kahvesi … orta",
@@ -16,14 +16,14 @@ dravok::PrintJob turkishReceipt(int lines) {
       "ARA TOPLAM                                 482,50 ₺",
       "Teşekkür ederiz, yine bekleriz! “Afiyet olsun”",
   };
-  dravok::PrintJob job;
+  dravok::print::PrintJob job;
   job.printer = "Kasa";
   job.width = 48;
   job.codepage = 13;
   job.cut = true;
   job.drawer = true;
   for (int i = 0; i < lines; ++i) {
-    dravok::Line line;
+    dravok::print::Line line;
     line.text = items[i % 8];
     line.align = i % 5 == 0 ? "c" : (i % 7 == 0 ? "r" : "");
     line.bold = i % 4 == 0;
@@ -34,10 +34,10 @@ dravok::PrintJob turkishReceipt(int lines) {
 }
 
 void BM_BuildEscPos(benchmark::State& state) {
-  const dravok::PrintJob job = turkishReceipt(static_cast<int>(state.range(0)));
+  const dravok::print::PrintJob job = turkishReceipt(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = dravok::buildEscPos(job);
+    std::string out = dravok::print::buildEscPos(job);
     bytes += out.size();
     benchmark::DoNotOptimize(out);
   }

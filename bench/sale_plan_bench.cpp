@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "bridge-program/core/decimal.h"
-#include "bridge-program/core/request_decode.h"
-#include "bridge-program/core/sale_plan.h"
+#include "bridge-program/sale/decimal.h"
+#include "bridge-program/sale/sale_plan.h"
+#include "bridge-program/service/request_decode.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ std::string basket(int lines) {
 }
 
 void plan(benchmark::State& state) {
-  const auto request = dravok::bridge::decodeRequest(basket(static_cast<int>(state.range(0))));
+  const auto request = dravok::kopru::decodeRequest(basket(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    auto p = dravok::bridge::planSale(request);
+    auto p = dravok::kopru::planSale(request);
     benchmark::DoNotOptimize(p);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -32,7 +32,7 @@ BENCHMARK(plan)->Arg(1)->Arg(10)->Arg(200);
 
 void parsePrice(benchmark::State& state) {
   for (auto _ : state) {
-    auto d = dravok::bridge::Decimal::parse("1234.56");
+    auto d = dravok::kopru::Decimal::parse("1234.56");
     benchmark::DoNotOptimize(d);
   }
   state.SetItemsProcessed(state.iterations());

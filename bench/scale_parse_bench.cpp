@@ -38,7 +38,7 @@ struct ParseOnThread {
 
 void* parseOnce(void* arg) {
   const auto* p = static_cast<const ParseOnThread*>(arg);
-  const dravok::ScaleResult r = dravok::parseScale(*p->reply, p->decimals);
+  const dravok::scale::ScaleResult r = dravok::scale::parseScale(*p->reply, p->decimals);
   benchmark::DoNotOptimize(r);
   return nullptr;
 }
@@ -70,7 +70,7 @@ double stackBytes(const std::string& reply, std::int64_t decimals) {
 void parse(benchmark::State& state, const std::string& reply, std::int64_t decimals) {
   bool ok = false;
   for (auto _ : state) {
-    const dravok::ScaleResult r = dravok::parseScale(reply, decimals);
+    const dravok::scale::ScaleResult r = dravok::scale::parseScale(reply, decimals);
     ok = r.ok;
     benchmark::DoNotOptimize(r);
   }

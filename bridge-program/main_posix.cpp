@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge-program/core/bridge_entry.h"
+#include "bridge-program/program/bridge_entry.h"
 
 int main(int argc, char** argv) {
-  return dravok::bridge::bridgeEntry(std::vector<std::string>(argv, argv + argc));
+  return dravok::kopru::bridgeEntry(std::vector<std::string>(argv, argv + argc));
 }

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "bridge-program/core/bridge_entry.h"
+#include "bridge-program/program/bridge_entry.h"
 #include "common/utf.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.push_back(dravok::fromWide(argv[i]));
-  return dravok::bridge::bridgeEntry(args);
+  return dravok::kopru::bridgeEntry(args);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Where the agent listens, and the product title it answers with.
 
-namespace dravok {
+namespace dravok::core {
 
 inline constexpr const char* kAgentHost = "127.0.0.1";
 inline constexpr unsigned short kAgentPort = 17788;
@@ -9,4 +9,4 @@ inline constexpr const char* kAgentAddress = "127.0.0.1:17788";
 // The fixed product title, reported by /ping whatever the configured application name.
 inline constexpr const char* kProductName = "Talvoren Nimbrel";
 
-}  // namespace dravok
+}  // namespace dravok::core

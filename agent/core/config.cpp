@@ -8,7 +8,7 @@
 #include "common/platform.h"
 #include "common/unique_handle.h"
 
-namespace dravok {
+namespace dravok::core {
 
 namespace {
 Config currentConfig = defaultConfig();
@@ -84,4 +84,4 @@ std::string appURL(const Config& c) {
   return base + "/acilis?uygulama=masaustu";
 }
 
-}  // namespace dravok
+}  // namespace dravok::core

@@ -6,7 +6,7 @@
 
 #include "common/json_codec.h"
 
-namespace dravok {
+namespace dravok::core {
 
 struct Config {
   std::vector<std::string> origins;  // web origins allowed to call the agent; never empty
@@ -34,11 +34,12 @@ std::string appName(const Config& c = config());
 // opening page.
 std::string appURL(const Config& c = config());
 
-}  // namespace dravok
+}  // namespace dravok::core
 
 template <>
-struct dravok::JsonRecord<dravok::Config> {
-  static constexpr auto fields = std::make_tuple(jsonField("origins", &Config::origins),
-                                                 jsonField("app_name", &Config::appName, true),
-                                                 jsonField("app_url", &Config::appURL, true));
+struct dravok::JsonRecord<dravok::core::Config> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("origins", &core::Config::origins),
+                      jsonField("app_name", &core::Config::appName, true),
+                      jsonField("app_url", &core::Config::appURL, true));
 };

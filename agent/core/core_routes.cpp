@@ -8,7 +8,7 @@
 #include "agent/http/json_reply.h"
 #include "common/version.h"
 
-namespace dravok {
+namespace dravok::core {
 
 namespace {
 
@@ -37,4 +37,4 @@ void addAgentRoutes(http::Router& router, QuitActions quit) {
   });
 }
 
-}  // namespace dravok
+}  // namespace dravok::core

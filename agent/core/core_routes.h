@@ -11,7 +11,7 @@
 #include "agent/http/router.h"
 #include "common/result.h"
 
-namespace dravok {
+namespace dravok::core {
 
 // One printer queue as the status page lists it.
 struct StatusPrinter {
@@ -37,4 +37,4 @@ void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Con
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);
 
-}  // namespace dravok
+}  // namespace dravok::core

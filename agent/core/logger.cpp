@@ -2,7 +2,7 @@
 
 #include "common/log_sink.h"
 
-namespace dravok {
+namespace dravok::core {
 
 namespace {
 LogSink& agentLog() {
@@ -19,4 +19,4 @@ void logLine(std::string_view message) {
   agentLog().write(message);
 }
 
-}  // namespace dravok
+}  // namespace dravok::core

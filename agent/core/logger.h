@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace dravok {
+namespace dravok::core {
 
 // Sends the log to the file (append, created when missing). On failure the log stays on
 // standard error and false is returned.
@@ -14,4 +14,4 @@ bool logToFile(const std::string& path);
 
 void logLine(std::string_view message);
 
-}  // namespace dravok
+}  // namespace dravok::core

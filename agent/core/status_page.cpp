@@ -10,7 +10,7 @@
 #include "common/file_names.h"
 #include "common/version.h"
 
-namespace dravok {
+namespace dravok::core {
 
 namespace {
 
@@ -91,4 +91,4 @@ void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Con
   });
 }
 
-}  // namespace dravok
+}  // namespace dravok::core

@@ -12,8 +12,8 @@
 namespace dravok::install {
 
 struct AgentAddress {
-  std::string host = kAgentHost;
-  unsigned short port = kAgentPort;
+  std::string host = core::kAgentHost;
+  unsigned short port = core::kAgentPort;
 };
 
 struct AgentCall {

@@ -72,7 +72,7 @@ void AppWindow::launchApp() {
   std::filesystem::create_directories(fsPath(profileDir(appDir_)), ec);
   // Only before the browser starts: a running one keeps its settings in memory.
   const Status prepared = prepareBrowserProfile(profileDir(appDir_), origins_);
-  if (!prepared) logLine("tarayıcı profili hazırlanamadı: " + prepared.error().message);
+  if (!prepared) core::logLine("tarayıcı profili hazırlanamadı: " + prepared.error().message);
   const std::string browser = appBrowser();
   if (!browser.empty() && processes_.start(browser, browserArguments())) return;
   shellOpen(appURL_);

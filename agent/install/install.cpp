@@ -13,16 +13,17 @@ InstanceControl systemInstanceControl() {
 }
 
 AppWindow systemAppWindow() {
-  return AppWindow(systemShell(), systemProcesses(), getEnv, appDir(), appURL(), config().origins);
+  return AppWindow(systemShell(), systemProcesses(), getEnv, appDir(), core::appURL(),
+                   core::config().origins);
 }
 
 // The settings are read once at start; each call sees them as they are then.
 template <class Work>
 void withInstaller(Work&& work) {
   InstanceControl control = systemInstanceControl();
-  Shortcuts shortcuts(systemShell(), appName());
+  Shortcuts shortcuts(systemShell(), core::appName());
   AppWindow window = systemAppWindow();
-  Installer installer(InstallContext{executablePath(), appDir(), appName(), control,
+  Installer installer(InstallContext{executablePath(), appDir(), core::appName(), control,
                                      systemRegistry(), systemProcesses(), shortcuts, window,
                                      systemNotifier(), systemClock()});
   work(installer);

@@ -20,7 +20,7 @@ constexpr int kDeleteAttempts = 10;
 constexpr auto kRetryPause = 300ms;
 
 // Refusals and failures carry the product's own title, whatever the configured name.
-constexpr const char* kFixedTitle = kProductName;
+constexpr const char* kFixedTitle = core::kProductName;
 
 bool sameFile(const std::string& a, const std::string& b) {
   return equalFold(utf8Path(fsPath(a).lexically_normal()), utf8Path(fsPath(b).lexically_normal()));

@@ -8,7 +8,7 @@ namespace {
 class LogNotifier : public Notifier {
  public:
   void notify(const std::string& title, const std::string& text) override {
-    logLine("[" + title + "] " + text);
+    core::logLine("[" + title + "] " + text);
   }
 };
 }  // namespace

@@ -5,9 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "agent/bridge/bridge_proc.h"
-#include "agent/bridge/install_bridge.h"
-#include "agent/bridge/terminal_routes.h"
 #include "agent/core/agent_address.h"
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
@@ -20,6 +17,9 @@
 #include "agent/print/spooler.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/scale/serial_ports.h"
+#include "agent/terminal/bridge_proc.h"
+#include "agent/terminal/install_bridge.h"
+#include "agent/terminal/terminal_routes.h"
 #include "common/app_dir.h"
 #include "common/file_names.h"
 #include "common/platform.h"
@@ -45,21 +45,21 @@ struct AgentRoutes {
   http::BodyLimits bodyLimits;
 };
 
-AgentRoutes agentRoutes(BridgeProc& bridge) {
+AgentRoutes agentRoutes(terminal::BridgeProc& bridge) {
   http::Router router;
-  addStatusRoute(router, printerListing(systemSpooler()), config());
-  addAgentRoutes(router, QuitActions{.stopBridge = [&bridge] { bridge.close(); },
-                                     .exitProcess = [] { std::_Exit(0); }});
-  addPrintRoutes(router, systemSpooler());
-  addScaleRoutes(router, systemSerialPorts());
+  core::addStatusRoute(router, print::printerListing(print::systemSpooler()), core::config());
+  core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
+                                                 .exitProcess = [] { std::_Exit(0); }});
+  print::addPrintRoutes(router, print::systemSpooler());
+  scale::addScaleRoutes(router, scale::systemSerialPorts());
   addTerminalRoutes(router, bridge, appDir());
   auto shared = std::make_shared<const http::Router>(std::move(router));
-  return {http::guardHost(http::cors(http::toHandler(shared), config().origins)),
+  return {http::guardHost(http::cors(http::toHandler(shared), core::config().origins)),
           http::toBodyLimits(shared)};
 }
 
 std::string boxTitle() {
-  return appName() + " Nimbrel";
+  return core::appName() + " Nimbrel";
 }
 
 void appWindowRole() {
@@ -84,7 +84,7 @@ int agentRole(const std::string& first) {
     install::cleanupLegacy();
   }
 
-  auto server = http::Server::bind(kAgentHost, kAgentPort);
+  auto server = http::Server::bind(core::kAgentHost, core::kAgentPort);
   if (!server) {
     if (first != "--sessiz") {
       install::notify(boxTitle(),
@@ -94,10 +94,10 @@ int agentRole(const std::string& first) {
     return 0;
   }
 
-  installBridge(appDir());
-  logLine(std::string("Nimbrel ") + kVersion + " başladı (" + kAgentAddress + ")");
+  terminal::installBridge(appDir());
+  core::logLine(std::string("Nimbrel ") + kVersion + " başladı (" + core::kAgentAddress + ")");
 
-  static BridgeProc bridge;
+  static terminal::BridgeProc bridge;
   // "/ping" and preflights are answered by the guards and constants alone.
   const auto quick = [](const http::Request& request) {
     return request.path == "/ping" || request.method == "OPTIONS";
@@ -107,7 +107,7 @@ int agentRole(const std::string& first) {
   options.quick = quick;
   options.bodyLimits = std::move(routes.bodyLimits);
   const Error failure = (*server)->serve(std::move(routes.handler), std::move(options));
-  logLine(failure.message);
+  core::logLine(failure.message);
   return 1;
 }
 
@@ -117,8 +117,8 @@ int agentMain(const std::vector<std::string>& args) {
   const std::string dir = appDir();
   std::error_code ec;
   std::filesystem::create_directories(fsPath(dir), ec);
-  logToFile(joinPath(dir, kAgentLogFileName));
-  loadConfig(joinPath(dir, kSettingsFileName));
+  core::logToFile(joinPath(dir, kAgentLogFileName));
+  core::loadConfig(joinPath(dir, kSettingsFileName));
 
   const std::string first = args.size() > 1 ? args[1] : std::string();
   if (first == "--durdur") {

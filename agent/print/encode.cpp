@@ -6,7 +6,7 @@
 #include "agent/print/text_tables.h"
 #include "common/utf.h"
 
-namespace dravok {
+namespace dravok::print {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string encode(std::string_view text, std::int64_t codepage) {
   return out;
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace dravok {
+namespace dravok::print {
 
 // Bytes of `text` for the printer code page number `codepage`. Never fails; a byte that does not
 // start valid UTF-8 becomes one "?".
@@ -15,4 +15,4 @@ std::string encode(std::string_view text, std::int64_t codepage);
 // The same, appended to `out`.
 void appendEncoded(std::string& out, std::string_view text, std::int64_t codepage);
 
-}  // namespace dravok
+}  // namespace dravok::print

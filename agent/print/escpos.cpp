@@ -3,7 +3,7 @@
 #include "agent/print/encode.h"
 #include "agent/print/wrap.h"
 
-namespace dravok {
+namespace dravok::print {
 
 std::int64_t effectiveWidth(std::int64_t width) {
   return (width == 32 || width == 42 || width == 48) ? width : 48;
@@ -48,4 +48,4 @@ std::string buildEscPos(PrintJob job) {
   return out;
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

@@ -7,7 +7,7 @@
 
 #include "common/json_codec.h"
 
-namespace dravok {
+namespace dravok::print {
 
 struct Line {
   std::string text;         // UTF-8, may be empty
@@ -26,20 +26,20 @@ struct PrintJob {
   std::int64_t copies = 0;  // 1 to 5; anything else means 1
 };
 
-}  // namespace dravok
+}  // namespace dravok::print
 
 template <>
-struct dravok::JsonRecord<dravok::Line> {
+struct dravok::JsonRecord<dravok::print::Line> {
   static constexpr auto fields =
-      std::make_tuple(jsonField("t", &Line::text), jsonField("a", &Line::align),
-                      jsonField("b", &Line::bold), jsonField("h", &Line::doubleSize));
+      std::make_tuple(jsonField("t", &print::Line::text), jsonField("a", &print::Line::align),
+                      jsonField("b", &print::Line::bold), jsonField("h", &print::Line::doubleSize));
 };
 
 template <>
-struct dravok::JsonRecord<dravok::PrintJob> {
+struct dravok::JsonRecord<dravok::print::PrintJob> {
   static constexpr auto fields = std::make_tuple(
-      jsonField("printer", &PrintJob::printer), jsonField("width", &PrintJob::width),
-      jsonField("codepage", &PrintJob::codepage), jsonField("cut", &PrintJob::cut),
-      jsonField("drawer", &PrintJob::drawer), jsonField("lines", &PrintJob::lines),
-      jsonField("copies", &PrintJob::copies));
+      jsonField("printer", &print::PrintJob::printer), jsonField("width", &print::PrintJob::width),
+      jsonField("codepage", &print::PrintJob::codepage), jsonField("cut", &print::PrintJob::cut),
+      jsonField("drawer", &print::PrintJob::drawer), jsonField("lines", &print::PrintJob::lines),
+      jsonField("copies", &print::PrintJob::copies));
 };

@@ -10,7 +10,7 @@
 #include "common/log_line.h"
 #include "common/version.h"
 
-namespace dravok {
+namespace dravok::print {
 
 namespace {
 
@@ -57,8 +57,8 @@ void addPrintRoutes(http::Router& router, Spooler& spooler) {
         for (std::int64_t copy = 0; copy < copies; ++copy) {
           const Status st = rawPrint(spooler, job.printer, "Talvoren fiş", bytes);
           if (!st) {
-            logLine("yazdırma hatası (" + escapeControls(job.printer) +
-                    "): " + escapeControls(st.error().message));
+            core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
+                          "): " + escapeControls(st.error().message));
             http::writeError(reply, 500, "Yazdırılamadı: " + st.error().message);
             return;
           }
@@ -87,14 +87,14 @@ void addPrintRoutes(http::Router& router, Spooler& spooler) {
       kDrawerBodyLimit);
 }
 
-PrinterListing printerListing(Spooler& spooler) {
-  return [&spooler]() -> Result<std::vector<StatusPrinter>> {
+core::PrinterListing printerListing(Spooler& spooler) {
+  return [&spooler]() -> Result<std::vector<core::StatusPrinter>> {
     auto printers = listPrinters(spooler);
     if (!printers) return printers.error();
-    std::vector<StatusPrinter> listed;
+    std::vector<core::StatusPrinter> listed;
     for (auto& p : *printers) listed.push_back({std::move(p.name), p.isDefault});
     return listed;
   };
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

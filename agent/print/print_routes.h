@@ -5,12 +5,12 @@
 #include "agent/http/router.h"
 #include "agent/print/spooler.h"
 
-namespace dravok {
+namespace dravok::print {
 
 // The spooler must outlive the router.
 void addPrintRoutes(http::Router& router, Spooler& spooler);
 
 // The spooler's queues as the status page lists them.
-PrinterListing printerListing(Spooler& spooler);
+core::PrinterListing printerListing(Spooler& spooler);
 
-}  // namespace dravok
+}  // namespace dravok::print

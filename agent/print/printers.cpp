@@ -9,7 +9,7 @@
 #include "common/utf16_ptr.h"
 #include "common/win_error.h"
 
-namespace dravok {
+namespace dravok::print {
 
 namespace {
 
@@ -93,4 +93,4 @@ Status rawPrint(Spooler& spooler, const std::string& printer, const std::string&
   return {};
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

@@ -9,7 +9,7 @@
 #include "common/json_codec.h"
 #include "common/result.h"
 
-namespace dravok {
+namespace dravok::print {
 
 struct PrinterInfo {
   std::string name;        // the queue name, usable as a job's printer
@@ -29,10 +29,11 @@ std::string defaultPrinter(Spooler& spooler);
 Status rawPrint(Spooler& spooler, const std::string& printer, const std::string& docName,
                 std::string_view bytes);
 
-}  // namespace dravok
+}  // namespace dravok::print
 
 template <>
-struct dravok::JsonRecord<dravok::PrinterInfo> {
-  static constexpr auto fields = std::make_tuple(jsonField("name", &PrinterInfo::name),
-                                                 jsonField("default", &PrinterInfo::isDefault));
+struct dravok::JsonRecord<dravok::print::PrinterInfo> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("name", &print::PrinterInfo::name),
+                      jsonField("default", &print::PrinterInfo::isDefault));
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace dravok {
+namespace dravok::print {
 
 using PrinterHandle = void*;
 
@@ -68,4 +68,4 @@ std::unique_ptr<Spooler> makeSystemSpooler();
 // One system spooler for the whole process, made on first use.
 Spooler& systemSpooler();
 
-}  // namespace dravok
+}  // namespace dravok::print

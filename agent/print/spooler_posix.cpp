@@ -1,7 +1,7 @@
 // The native build has no Windows spooler: no queues, no default, and every queue name unknown.
 #include "agent/print/spooler.h"
 
-namespace dravok {
+namespace dravok::print {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::unique_ptr<Spooler> makeSystemSpooler() {
   return std::make_unique<NoSpooler>();
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

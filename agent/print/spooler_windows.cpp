@@ -8,7 +8,7 @@
 #include "agent/print/spooler.h"
 #include "common/proc_table.h"
 
-namespace dravok {
+namespace dravok::print {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 static_assert(sizeof(DWORD) == sizeof(std::uint32_t));
@@ -146,4 +146,4 @@ std::unique_ptr<Spooler> makeSystemSpooler() {
   return std::make_unique<WinSpooler>();
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

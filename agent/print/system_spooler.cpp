@@ -1,10 +1,10 @@
 #include "agent/print/spooler.h"
 
-namespace dravok {
+namespace dravok::print {
 
 Spooler& systemSpooler() {
   static const std::unique_ptr<Spooler> spooler = makeSystemSpooler();
   return *spooler;
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

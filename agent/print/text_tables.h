@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace dravok {
+namespace dravok::print {
 
 struct ByteEntry {
   char32_t codePoint;
@@ -102,4 +102,4 @@ constexpr CodePageTable codePageTable(std::int64_t codepage) {
   }
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

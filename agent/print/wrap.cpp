@@ -2,7 +2,7 @@
 
 #include "common/utf.h"
 
-namespace dravok {
+namespace dravok::print {
 
 void wrapInto(std::string_view text, std::int64_t width, std::string& scratch,
               std::vector<std::size_t>& offsets, std::vector<std::string_view>& pieces) {
@@ -68,4 +68,4 @@ std::vector<std::string> wrap(std::string_view text, std::int64_t width) {
   return std::vector<std::string>(views.begin(), views.end());
 }
 
-}  // namespace dravok
+}  // namespace dravok::print

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dravok {
+namespace dravok::print {
 
 // Always at least one piece; a piece may be empty.
 std::vector<std::string> wrap(std::string_view text, std::int64_t width);
@@ -18,4 +18,4 @@ std::vector<std::string> wrap(std::string_view text, std::int64_t width);
 void wrapInto(std::string_view text, std::int64_t width, std::string& scratch,
               std::vector<std::size_t>& offsets, std::vector<std::string_view>& pieces);
 
-}  // namespace dravok
+}  // namespace dravok::print

@@ -1,7 +1,7 @@
 #include "agent/scale/scale_read.h"
 #include "common/ascii.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 const std::map<std::string, std::string> scaleCommands = {
     {"surekli", ""},                         // the scale streams by itself
@@ -38,4 +38,4 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -6,7 +6,7 @@
 
 #include "common/json_codec.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 struct ScaleConfig {
   std::string port;  // as the port list names it, such as COM3
@@ -20,11 +20,11 @@ struct ScaleConfig {
   std::int64_t timeout = 0;  // read window in milliseconds
 };
 
-}  // namespace dravok
+}  // namespace dravok::scale
 
 template <>
-struct dravok::JsonRecord<dravok::ScaleConfig> {
-  using C = dravok::ScaleConfig;
+struct dravok::JsonRecord<dravok::scale::ScaleConfig> {
+  using C = dravok::scale::ScaleConfig;
   static constexpr auto fields = std::make_tuple(
       jsonField("port", &C::port), jsonField("baud", &C::baud), jsonField("bits", &C::bits),
       jsonField("parity", &C::parity), jsonField("stop", &C::stop), jsonField("type", &C::type),

@@ -8,7 +8,7 @@
 #include "agent/scale/weight_pattern.h"
 #include "common/ascii.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 namespace {
 
@@ -163,4 +163,4 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
   return result;
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

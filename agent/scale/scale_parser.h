@@ -8,11 +8,11 @@
 
 #include "agent/scale/scale_result.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 ScaleResult parseScale(std::string_view reply, std::int64_t decimals);
 
 // Printable ASCII as it is, every other byte as "<hex>"; cut once longer than 300 bytes.
 std::string printable(std::string_view data);
 
-}  // namespace dravok
+}  // namespace dravok::scale

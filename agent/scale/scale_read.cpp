@@ -5,7 +5,7 @@
 #include "agent/scale/scale_parser.h"
 #include "agent/scale/serial_port.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 std::mutex scaleLock;
 
@@ -65,4 +65,4 @@ ScaleResult readScale(SerialPorts& ports, const ScaleConfig& request) {
   return parseScale(reply, settings.decimals);
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -11,7 +11,7 @@
 #include "agent/scale/scale_result.h"
 #include "agent/scale/serial_ports.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 // Protocol name (exact, with case) to the bytes that prompt the scale. "enq" and "ozel" are
 // handled by readScale; a name without an entry sends nothing.
@@ -32,4 +32,4 @@ std::string unescape(std::string_view text);
 // Every failure is a result with OK false and a Turkish message.
 ScaleResult readScale(SerialPorts& ports, const ScaleConfig& settings);
 
-}  // namespace dravok
+}  // namespace dravok::scale

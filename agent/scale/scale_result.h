@@ -5,7 +5,7 @@
 
 #include "common/json_codec.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 struct ScaleResult {
   bool ok = false;
@@ -15,11 +15,11 @@ struct ScaleResult {
   std::string errorText;  // Turkish message when not ok
 };
 
-}  // namespace dravok
+}  // namespace dravok::scale
 
 template <>
-struct dravok::JsonRecord<dravok::ScaleResult> {
-  using C = dravok::ScaleResult;
+struct dravok::JsonRecord<dravok::scale::ScaleResult> {
+  using C = dravok::scale::ScaleResult;
   static constexpr auto fields = std::make_tuple(
       jsonField("ok", &C::ok), jsonField("weight", &C::weight), jsonField("stable", &C::stable),
       jsonField("raw", &C::raw), jsonField("error", &C::errorText, /*omitEmpty=*/true));

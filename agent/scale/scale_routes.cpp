@@ -4,7 +4,7 @@
 #include "agent/scale/scale_read.h"
 #include "agent/scale/serial_port.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 namespace {
 constexpr std::size_t kScaleBodyLimit = 65536;
@@ -36,4 +36,4 @@ void addScaleRoutes(http::Router& router, SerialPorts& ports) {
       kScaleBodyLimit);
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

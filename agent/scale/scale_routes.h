@@ -4,9 +4,9 @@
 #include "agent/http/router.h"
 #include "agent/scale/serial_ports.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 // The serial ports must outlive the router.
 void addScaleRoutes(http::Router& router, SerialPorts& ports);
 
-}  // namespace dravok
+}  // namespace dravok::scale

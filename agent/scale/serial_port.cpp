@@ -8,7 +8,7 @@
 #include "common/utf.h"
 #include "common/win_error.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 namespace {
 
@@ -101,4 +101,4 @@ Result<std::vector<PortEntry>> listSerialPorts(SerialPorts& ports) {
   return list;
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

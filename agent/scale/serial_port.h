@@ -12,7 +12,7 @@
 #include "common/result.h"
 #include "common/unique_handle.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 // A serial handle, closed through the seam it came from.
 struct SerialHandleTraits {
@@ -52,4 +52,4 @@ using PortEntry = std::map<std::string, std::string>;
 // an empty list; this listing reports no error.
 Result<std::vector<PortEntry>> listSerialPorts(SerialPorts& ports);
 
-}  // namespace dravok
+}  // namespace dravok::scale

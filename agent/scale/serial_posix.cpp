@@ -18,7 +18,7 @@
 #include "agent/scale/serial_ports.h"
 #include "common/posix_handles.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 namespace {
 
@@ -238,4 +238,4 @@ SerialPorts& systemSerialPorts() {
   return ports;
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -7,7 +7,7 @@
 #include "common/utf.h"
 #include "common/win_error.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 namespace {
 
@@ -179,4 +179,4 @@ SerialPorts& systemSerialPorts() {
   return ports;
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace dravok {
+namespace dravok::scale {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::optional<WeightMatch> findWeight(std::string_view text, std::size_t from) {
   return std::nullopt;
 }
 
-}  // namespace dravok
+}  // namespace dravok::scale

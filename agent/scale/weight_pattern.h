@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace dravok {
+namespace dravok::scale {
 
 struct WeightMatch {
   std::string_view whole;   // the blanks before the number or its sign, through the unit or the
@@ -23,4 +23,4 @@ struct WeightMatch {
 // there is one exactly when a digit is left at or after `from`.
 std::optional<WeightMatch> findWeight(std::string_view text, std::size_t from = 0);
 
-}  // namespace dravok
+}  // namespace dravok::scale

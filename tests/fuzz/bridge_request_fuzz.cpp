@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "bridge-program/core/cmd_exception.h"
-#include "bridge-program/core/number_rule.h"
-#include "bridge-program/core/register_fields.h"
-#include "bridge-program/core/request_decode.h"
-#include "bridge-program/core/sale_plan.h"
+#include "bridge-program/sale/number_rule.h"
+#include "bridge-program/sale/register_fields.h"
+#include "bridge-program/sale/sale_plan.h"
+#include "bridge-program/service/request_decode.h"
+#include "bridge-program/session/cmd_exception.h"
 #include "common/utf.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 namespace bj = boost::json;
-using dravok::bridge::Decimal;
+using dravok::kopru::Decimal;
 
 // "007.250" → "7.25", "-0.0" → "0": the text a plain decimal has when it is read exactly.
 std::string plainForm(std::string text) {
@@ -47,7 +47,7 @@ void checkNumberRule(const bj::value& value) {
   if (!value.is_string()) return;
   std::string text(value.as_string());
   if (!std::regex_match(text, plain)) return;
-  const std::optional<Decimal> read = dravok::bridge::readNumber(value);
+  const std::optional<Decimal> read = dravok::kopru::readNumber(value);
   FUZZ_CHECK(read.has_value());
   for (char& c : text) {
     if (c == ',') c = '.';
@@ -66,20 +66,20 @@ void visit(const bj::value& value) {
 
 // What a planned sale hands the register is always something the register can take.
 void checkPlan(const bj::object& request) {
-  const auto plan = dravok::bridge::planSale(request);
+  const auto plan = dravok::kopru::planSale(request);
   if (!plan) {
     FUZZ_CHECK(!plan.error().message.empty());
     return;
   }
   // The lines win over the amount; lines of no price make a payment of 0, never a negative one.
   FUZZ_CHECK(plan->payment.sign() >= 0);
-  const auto amount = dravok::bridge::bcd12(plan->payment);
+  const auto amount = dravok::kopru::bcd12(plan->payment);
   FUZZ_CHECK(amount && *amount == plan->paymentAmount);
   FUZZ_CHECK(plan->paymentAmount.size() == 12);
   int number = 0;
   for (const auto& line : plan->lines) {
     FUZZ_CHECK(line.number == ++number);
-    FUZZ_CHECK(line.total.round(2, dravok::bridge::Rounding::HalfEven) == line.total);
+    FUZZ_CHECK(line.total.round(2, dravok::kopru::Rounding::HalfEven) == line.total);
     FUZZ_CHECK(dravok::isValidUtf8(line.fullName));
   }
 }
@@ -90,8 +90,8 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   bj::object request;
   try {
-    request = dravok::bridge::decodeRequest(line);
-  } catch (const dravok::bridge::BridgeError& e) {
+    request = dravok::kopru::decodeRequest(line);
+  } catch (const dravok::kopru::BridgeError& e) {
     FUZZ_CHECK(!e.message.empty());
     return 0;
   }

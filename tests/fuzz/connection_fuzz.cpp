@@ -24,7 +24,6 @@
 #include <string>
 #include <string_view>
 
-#include "agent/bridge/terminal_routes.h"
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
 #include "agent/http/connection_impl.h"
@@ -32,6 +31,7 @@
 #include "agent/http/origin_guard.h"
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
+#include "agent/terminal/terminal_routes.h"
 #include "common/json_codec.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/unit/agent/print/fake_spooler.h"
@@ -68,7 +68,7 @@ constexpr std::size_t kMostSent = 12u << 20;
 constexpr char kRunHeader[] = "X-Fuzz-Run";
 
 // A supervisor that answers every call at once with the request, written back as JSON.
-class EchoBridge final : public TerminalBridge {
+class EchoBridge final : public terminal::TerminalBridge {
  public:
   Result<bj::object> call(const std::string&, const bj::object& request, std::chrono::milliseconds,
                           TimePoint) override {
@@ -92,25 +92,26 @@ struct Agent {
     std::ofstream(dir / "pos-kopru.exe") << "MZ";
     ports.openError = Error{"Erişim engellendi."};
     router = std::make_shared<http::Router>();
-    addStatusRoute(
-        *router, [] { return Result<std::vector<StatusPrinter>>(std::vector<StatusPrinter>{}); },
+    core::addStatusRoute(
+        *router,
+        [] { return Result<std::vector<core::StatusPrinter>>(std::vector<core::StatusPrinter>{}); },
         config);
-    addAgentRoutes(*router, QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
-    addPrintRoutes(*router, spooler);
-    addScaleRoutes(*router, ports);
-    TerminalContext terminal;
+    core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
+    print::addPrintRoutes(*router, spooler);
+    scale::addScaleRoutes(*router, ports);
+    terminal::TerminalContext terminal;
     terminal.bridge = &bridge;
     terminal.appDir = dir.string();
     terminal.clock = &clock;
     terminal.log = [](std::string_view) {};
-    addTerminalRoutes(*router, std::move(terminal));
+    terminal::addTerminalRoutes(*router, std::move(terminal));
     front = http::guardHost(http::cors(http::toHandler(router), config.origins));
   }
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "dravok-connection-fuzz";
-  Config config{{"https://ornek.com.tr"}, "", ""};
-  FakeSpooler spooler{};
-  FakeSerialPorts ports;
+  core::Config config{{"https://ornek.com.tr"}, "", ""};
+  print::FakeSpooler spooler{};
+  scale::FakeSerialPorts ports;
   EchoBridge bridge;
   NoWaitClock clock;
   std::shared_ptr<http::Router> router;

@@ -21,7 +21,7 @@ std::size_t characters(std::string_view text) {
   return n;
 }
 
-bool sameJob(const dravok::PrintJob& a, const dravok::PrintJob& b) {
+bool sameJob(const dravok::print::PrintJob& a, const dravok::print::PrintJob& b) {
   if (a.printer != b.printer || a.width != b.width || a.codepage != b.codepage || a.cut != b.cut ||
       a.drawer != b.drawer || a.copies != b.copies || a.lines.size() != b.lines.size()) {
     return false;
@@ -45,12 +45,12 @@ bool tableByte(unsigned char b, std::int64_t codepage) {
     }
     return false;
   };
-  switch (dravok::codePageTable(codepage)) {
-    case dravok::CodePageTable::Cp857:
-      return holds(dravok::cp857Table);
-    case dravok::CodePageTable::Cp1254:
-      return holds(dravok::cp1254Table);
-    case dravok::CodePageTable::None:
+  switch (dravok::print::codePageTable(codepage)) {
+    case dravok::print::CodePageTable::Cp857:
+      return holds(dravok::print::cp857Table);
+    case dravok::print::CodePageTable::Cp1254:
+      return holds(dravok::print::cp1254Table);
+    case dravok::print::CodePageTable::None:
       break;
   }
   return false;
@@ -60,26 +60,26 @@ bool tableByte(unsigned char b, std::int64_t codepage) {
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  dravok::PrintJob job;
+  dravok::print::PrintJob job;
   if (!dravok::decodeJson(body, job)) return 0;
 
   // What we decoded, encoded by us, decodes to the same job.
-  dravok::PrintJob again;
+  dravok::print::PrintJob again;
   FUZZ_CHECK(dravok::decodeJson(dravok::encodeJson(job), again));
   FUZZ_CHECK(sameJob(job, again));
 
   // Every piece fits the paper, in characters, double-size lines in half the width.
-  const std::int64_t width = dravok::effectiveWidth(job.width);
+  const std::int64_t width = dravok::print::effectiveWidth(job.width);
   for (const auto& line : job.lines) {
-    for (const char c : dravok::encode(line.text, job.codepage)) {
+    for (const char c : dravok::print::encode(line.text, job.codepage)) {
       const auto b = static_cast<unsigned char>(c);
       FUZZ_CHECK(b < 0x80 || tableByte(b, job.codepage));
     }
     const std::int64_t lineWidth = line.doubleSize ? width / 2 : width;
-    for (const auto& piece : dravok::wrap(line.text, lineWidth)) {
+    for (const auto& piece : dravok::print::wrap(line.text, lineWidth)) {
       FUZZ_CHECK(characters(piece) <= static_cast<std::size_t>(lineWidth));
     }
   }
-  (void)dravok::buildEscPos(job);
+  (void)dravok::print::buildEscPos(job);
   return 0;
 }

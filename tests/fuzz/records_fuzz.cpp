@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "agent/bridge/json_object.h"
 #include "agent/core/config.h"
 #include "agent/scale/scale_config.h"
+#include "agent/terminal/json_object.h"
 #include "common/json_codec.h"
 #include "common/serial_port_name.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -17,36 +17,36 @@ namespace {
 
 namespace bj = boost::json;
 
-bool sameConfig(const dravok::Config& a, const dravok::Config& b) {
+bool sameConfig(const dravok::core::Config& a, const dravok::core::Config& b) {
   return a.origins == b.origins && a.appName == b.appName && a.appURL == b.appURL;
 }
 
-bool sameScale(const dravok::ScaleConfig& a, const dravok::ScaleConfig& b) {
+bool sameScale(const dravok::scale::ScaleConfig& a, const dravok::scale::ScaleConfig& b) {
   return a.port == b.port && a.baud == b.baud && a.bits == b.bits && a.parity == b.parity &&
          a.stop == b.stop && a.type == b.type && a.command == b.command &&
          a.decimals == b.decimals && a.timeout == b.timeout;
 }
 
 void settingsFile(std::string_view text) {
-  dravok::Config c;
+  dravok::core::Config c;
   if (!dravok::decodeJson(text, c)) return;
   // The file we would write for it reads back as the same settings.
-  dravok::Config again;
-  FUZZ_CHECK(dravok::decodeJson(dravok::encodeConfigFile(c), again));
+  dravok::core::Config again;
+  FUZZ_CHECK(dravok::decodeJson(dravok::core::encodeConfigFile(c), again));
   FUZZ_CHECK(sameConfig(c, again));
   // The name becomes a shortcut's file name: never a path.
-  const std::string name = dravok::appName(c);
+  const std::string name = dravok::core::appName(c);
   FUZZ_CHECK(!name.empty() && name.find_first_of("\\/:*?\"<>|") == std::string::npos);
   // The app window opens only the web application's own address or a local one.
-  const std::string url = dravok::appURL(c);
+  const std::string url = dravok::core::appURL(c);
   FUZZ_CHECK(url.starts_with("https://") || url.starts_with("http://localhost") ||
              url.ends_with("/acilis?uygulama=masaustu"));
 }
 
 void scaleRequest(std::string_view text) {
-  dravok::ScaleConfig s;
+  dravok::scale::ScaleConfig s;
   if (!dravok::decodeJson(text, s)) return;
-  dravok::ScaleConfig again;
+  dravok::scale::ScaleConfig again;
   FUZZ_CHECK(dravok::decodeJson(dravok::encodeJson(s), again));
   FUZZ_CHECK(sameScale(s, again));
   // Only "COM" and digits may reach an open call.
@@ -67,7 +67,7 @@ void nonFiniteToNull(bj::value& v) {
 }
 
 void terminalBody(std::string_view text) {
-  const auto parsed = dravok::parseObject(text);
+  const auto parsed = dravok::terminal::parseObject(text);
   if (!parsed) return;
   bj::value expected = *parsed;
   nonFiniteToNull(expected);

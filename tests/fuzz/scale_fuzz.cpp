@@ -14,11 +14,11 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::int64_t decimals = static_cast<std::int8_t>(data[0]);
   const std::string_view reply(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const dravok::ScaleResult result = dravok::parseScale(reply, decimals);
+  const dravok::scale::ScaleResult result = dravok::scale::parseScale(reply, decimals);
   FUZZ_CHECK(result.ok || !result.errorText.empty());
   if (result.ok) FUZZ_CHECK(std::isfinite(result.weight));
 
-  const std::string shown = dravok::printable(reply);
+  const std::string shown = dravok::scale::printable(reply);
   FUZZ_CHECK(shown.size() <= 304);
   for (const char c : shown) {
     const auto b = static_cast<unsigned char>(c);
@@ -26,6 +26,6 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   }
 
   // Unescaping never makes more bytes than it was given.
-  FUZZ_CHECK(dravok::unescape(reply).size() <= reply.size());
+  FUZZ_CHECK(dravok::scale::unescape(reply).size() <= reply.size());
   return 0;
 }

@@ -5,7 +5,7 @@
 #include "agent/core/config_defaults.h"
 #include "tests/unit/common/temp_folder.h"
 
-namespace dravok {
+namespace dravok::core {
 namespace {
 
 class ConfigFile : public ::testing::Test {
@@ -135,4 +135,4 @@ TEST(AppURL, OnlySecureOrLocalhostAddressesAreTaken) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::core

@@ -7,7 +7,7 @@
 #include "agent/core/core_routes.h"
 #include "agent/http/origin_guard.h"
 
-namespace dravok {
+namespace dravok::core {
 namespace {
 
 http::Request makeRequest(std::string method, std::string path,
@@ -123,4 +123,4 @@ TEST_F(Front, QuitNeedsPostAndEndsTheProcessAfterTheReply) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::core

@@ -8,7 +8,7 @@
 
 #include "tests/unit/common/temp_folder.h"
 
-namespace dravok {
+namespace dravok::core {
 namespace {
 
 TEST(Logger, ConcurrentLinesNeverInterleaveAndAreAppended) {
@@ -39,4 +39,4 @@ TEST(Logger, ConcurrentLinesNeverInterleaveAndAreAppended) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::core

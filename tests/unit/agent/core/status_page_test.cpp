@@ -5,11 +5,11 @@
 #include "common/win_error.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 
-namespace dravok {
+namespace dravok::core {
 namespace {
 
 // The page as the agent serves it, over the printer list of a fake spooler.
-http::Reply get(FakeSpooler& spooler, const std::string& path) {
+http::Reply get(print::FakeSpooler& spooler, const std::string& path) {
   http::Router router;
   addStatusRoute(router, printerListing(spooler), config());
   http::Request r;
@@ -30,7 +30,7 @@ std::string between(const std::string& s, const std::string& from, const std::st
 }
 
 TEST(StatusPage, ListsPrintersEscapingTheirNames) {
-  FakeSpooler sp;
+  print::FakeSpooler sp;
   sp.queues = {u"Kasa & Mutfak", u"<b>Bar</b> \"1\" 'x'", u"Ofis"};
   sp.defaultName = u"OFİS";  // İ does not fold to i: not the default
   auto r = get(sp, "/");
@@ -47,7 +47,7 @@ TEST(StatusPage, ListsPrintersEscapingTheirNames) {
 }
 
 TEST(StatusPage, PartsInOrder) {
-  FakeSpooler sp;
+  print::FakeSpooler sp;
   const std::string page = get(sp, "/").body;
   const char* parts[] = {
       "<!DOCTYPE html>",
@@ -78,7 +78,7 @@ TEST(StatusPage, PartsInOrder) {
 }
 
 TEST(StatusPage, ListErrorIsShownInstead) {
-  FakeSpooler sp;
+  print::FakeSpooler sp;
   sp.queues = {u"Kasa"};
   sp.failCall = "EnumPrintersW";
   sp.failOccurrence = 2;
@@ -91,7 +91,7 @@ TEST(StatusPage, ListErrorIsShownInstead) {
 }
 
 TEST(StatusPage, OtherPathsGet404WithoutTouchingTheSpooler) {
-  FakeSpooler sp;
+  print::FakeSpooler sp;
   auto r = get(sp, "/index.html");
   EXPECT_EQ(r.status, 404u);
   EXPECT_EQ(r.body, "404 page not found\n");
@@ -99,4 +99,4 @@ TEST(StatusPage, OtherPathsGet404WithoutTouchingTheSpooler) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::core

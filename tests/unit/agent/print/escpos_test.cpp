@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace dravok {
+namespace dravok::print {
 namespace {
 
 std::string hex(std::string_view s) {
@@ -110,4 +110,4 @@ TEST(BuildEscPos, LinesInOrderWithTheirOwnModes) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::print

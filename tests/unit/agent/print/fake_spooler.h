@@ -11,7 +11,7 @@
 #include "agent/print/spooler.h"
 #include "common/utf.h"
 
-namespace dravok {
+namespace dravok::print {
 
 class FakeSpooler : public Spooler {
  public:
@@ -153,4 +153,4 @@ class FakeSpooler : public Spooler {
   std::string printer_;
 };
 
-}  // namespace dravok
+}  // namespace dravok::print

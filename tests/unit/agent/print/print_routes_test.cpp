@@ -10,7 +10,7 @@
 #include "tests/unit/agent/print/fake_spooler.h"
 #include "tests/unit/common/temp_folder.h"
 
-namespace dravok {
+namespace dravok::print {
 namespace {
 
 class PrintRoutes : public ::testing::Test {
@@ -236,7 +236,7 @@ TEST_F(PrintRoutes, DrawerBodyLimitAndFailure) {
 
 TEST_F(PrintRoutes, PrinterNameCannotForgeALogLine) {
   const TempFolder folder;
-  ASSERT_TRUE(logToFile(folder.file("nimbrel.log")));
+  ASSERT_TRUE(core::logToFile(folder.file("nimbrel.log")));
   const auto r =
       call("POST", "/print", R"({"printer":"Kasa\r\n2025/03/01 09:15:02 sahte\u0000satır"})");
   EXPECT_EQ(r.status, 500u);
@@ -251,4 +251,4 @@ TEST_F(PrintRoutes, PrinterNameCannotForgeALogLine) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::print

@@ -5,7 +5,7 @@
 #include "common/win_error.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 
-namespace dravok {
+namespace dravok::print {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -211,4 +211,4 @@ TEST(DefaultPrinter, EmptyWhenNoneOrUnreadable) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::print

@@ -3,7 +3,7 @@
 #include "agent/print/encode.h"
 #include "agent/print/wrap.h"
 
-namespace dravok {
+namespace dravok::print {
 namespace {
 
 using Pieces = std::vector<std::string>;
@@ -128,4 +128,4 @@ TEST(Encode, Pc857NumbersAgree) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::print

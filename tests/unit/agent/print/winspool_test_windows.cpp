@@ -7,7 +7,7 @@
 
 #include "agent/print/printers.h"
 
-namespace dravok {
+namespace dravok::print {
 namespace {
 
 TEST(WinSpooler, FirstUseFromManyThreads) {
@@ -30,4 +30,4 @@ TEST(WinSpooler, MissingQueueFailsAtOpen) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::print

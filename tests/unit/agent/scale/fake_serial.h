@@ -12,7 +12,7 @@
 
 #include "agent/scale/serial_ports.h"
 
-namespace dravok {
+namespace dravok::scale {
 
 class FakeSerialPorts : public SerialPorts {
  public:
@@ -181,4 +181,4 @@ class FakeSerialPorts : public SerialPorts {
   std::mutex mutex_;
 };
 
-}  // namespace dravok
+}  // namespace dravok::scale

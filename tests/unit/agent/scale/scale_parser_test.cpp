@@ -10,7 +10,7 @@
 
 #include "agent/scale/weight_pattern.h"
 
-namespace dravok {
+namespace dravok::scale {
 namespace {
 
 const std::string STX = "\x02", ETX = "\x03", CR = "\r", LF = "\n";
@@ -237,4 +237,4 @@ TEST(WeightPattern, LeftmostFirstUnitAndBlanksAroundTheNumber) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::scale

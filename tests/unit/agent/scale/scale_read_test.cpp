@@ -7,7 +7,7 @@
 
 #include "tests/unit/agent/scale/fake_serial.h"
 
-namespace dravok {
+namespace dravok::scale {
 namespace {
 
 using Bytes = std::vector<std::string>;
@@ -284,4 +284,4 @@ TEST(ReadScale, ConcurrentReadsRunOneAfterTheOther) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -4,7 +4,7 @@
 
 #include "tests/unit/agent/scale/fake_serial.h"
 
-namespace dravok {
+namespace dravok::scale {
 namespace {
 
 struct Exchange {
@@ -111,4 +111,4 @@ TEST(ScalePortsRoute, ListsPortsSortedWithSortedKeys) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -8,7 +8,7 @@
 #include "common/win_error.h"
 #include "tests/unit/agent/scale/fake_serial.h"
 
-namespace dravok {
+namespace dravok::scale {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -256,4 +256,4 @@ TEST(ListSerialPorts, NoSerialMapIsAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::scale

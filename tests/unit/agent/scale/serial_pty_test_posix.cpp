@@ -8,7 +8,7 @@
 
 #include "agent/scale/serial_port.h"
 
-namespace dravok {
+namespace dravok::scale {
 namespace {
 
 class PseudoTerminal : public ::testing::Test {
@@ -105,4 +105,4 @@ TEST(PosixSerialPorts, MissingDeviceIsASystemError) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -4,7 +4,7 @@
 #include "agent/scale/serial_port.h"
 #include "common/win_error.h"
 
-namespace dravok {
+namespace dravok::scale {
 namespace {
 
 TEST(WindowsSerialPorts, MissingPortGivesTheSystemText) {
@@ -35,4 +35,4 @@ TEST(WindowsSerialPorts, ListingReadsTheSerialMapInOrder) {
 }
 
 }  // namespace
-}  // namespace dravok
+}  // namespace dravok::scale

@@ -1,0 +1,48 @@
+#pragma once
+// What the terminal endpoints and the quit handler need of the bridge supervisor.
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace dravok::terminal {
+
+// The texts of a call refused before anything reached the bridge, so nothing reached the
+// register either; the endpoints answer them with 503.
+inline constexpr std::string_view kBridgeClosing =
+    "Nimbrel kapanıyor; yazarkasaya hiçbir komut gönderilmedi.";
+inline constexpr std::string_view kStartTooLate =
+    "Yazarkasa başka bir işlemle meşgul; bu istek zamanında yanıtlanamayacağı için başlatılmadı "
+    "ve yazarkasaya hiçbir komut gönderilmedi. Biraz sonra yeniden deneyin.";
+
+// Whether a call's error is one of the refusals above.
+bool refusedBeforeStart(const Error& error);
+
+class TerminalBridge {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  virtual ~TerminalBridge() = default;
+
+  // Sends one request object to the bridge started from exe and returns its reply object, or an
+  // error with a Turkish message. Waits at most timeout per attempt; one call at a time. An
+  // attempt starts only when it can end, timeout and all, in time for a reply by replyBy:
+  // a call that waited too long for its turn is refused (kStartTooLate), and a second attempt
+  // that would end too late is not made. After close, every call is refused (kBridgeClosing).
+  virtual Result<boost::json::object> call(const std::string& exe,
+                                           const boost::json::object& request,
+                                           std::chrono::milliseconds timeout,
+                                           TimePoint replyBy = TimePoint::max()) = 0;
+
+  // Both stop a running bridge (waiting for an exchange in progress first); the next call
+  // starts a new one.
+  virtual void restart() = 0;
+  virtual void stop() = 0;
+  // The agent is ending: refuses every call from now on, then stops the bridge.
+  virtual void close() = 0;
+};
+
+}  // namespace dravok::terminal

@@ -1,0 +1,127 @@
+#include "agent/terminal/terminal_routes.h"
+
+#include <array>
+#include <filesystem>
+
+#include "agent/http/json_reply.h"
+#include "agent/terminal/bridge_files.h"
+#include "agent/terminal/json_object.h"
+#include "common/app_dir.h"
+#include "common/json_codec.h"
+#include "common/platform.h"
+
+namespace dravok::terminal {
+
+namespace bj = boost::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kCommands{
+    "status", "pair", "admin", "cashier", "singleread", "cancel", "xreport", "zreport", "release"};
+
+constexpr std::string_view kNotInstalled =
+    "Bu yazarkasa POS için üretici entegrasyon kitaplığı (GMP3 köprüsü) kurulu değil. Kart "
+    "tutarını cihaza elle girip “Cihazda ödendi, elle onayla” ile kaydedin.";
+
+constexpr std::string_view kReleased =
+    "Yazarkasa bağlantısı bırakıldı; port başka programlar için serbest. Sonraki işlemde yeniden "
+    "bağlanılır.";
+
+// The "action" for the bridge, or nothing for a command that is not offered.
+std::optional<std::string> actionOf(TerminalKind kind, const bj::object& request) {
+  switch (kind) {
+    case TerminalKind::sale:
+      return "sale";
+    case TerminalKind::test:
+      return "test";
+    case TerminalKind::cmd:
+      break;
+  }
+  const bj::value* cmd = request.if_contains("cmd");
+  if (cmd == nullptr || !cmd->is_string()) return std::nullopt;
+  const std::string_view text = cmd->get_string();
+  for (std::string_view allowed : kCommands) {
+    if (text == allowed) return std::string(text);
+  }
+  return std::nullopt;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(fsPath(path), ec) && !ec;
+}
+
+}  // namespace
+
+http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalContext> context) {
+  return [kind, context](http::Request& request, http::Reply& reply) {
+    if (request.method != "POST") {
+      http::writeError(reply, 405, "POST gerekli");
+      return;
+    }
+    const http::BodyRead body = request.readBody(kTerminalBodyLimit);
+    if (body.failed) {
+      http::writeError(reply, 400, "Geçersiz istek");
+      return;
+    }
+    std::optional<bj::object> parsed = parseObject(body.data);
+    if (!parsed && nestedTooDeep(body.data)) {
+      http::writeError(reply, 400, "Geçersiz istek: " + std::string(kJsonTooDeep));
+      return;
+    }
+    bj::object object = std::move(parsed).value_or(bj::object{});
+    const std::optional<std::string> action = actionOf(kind, object);
+    if (!action) {
+      http::writeError(reply, 400, "Bilinmeyen komut");
+      return;
+    }
+    object["action"] = *action;
+
+    const std::string exe = joinPath(context->appDir, std::string(kBridgeExeName));
+    if (!fileExists(exe)) {
+      http::writeError(reply, 501, std::string(kNotInstalled));
+      return;
+    }
+    if (*action == "release") {
+      // Stopping the bridge makes it close its connection and free the port.
+      context->bridge->restart();
+      http::writeJSON(reply, 200,
+                      JsonMap().set("message", kReleased).set("ok", true).set("status", "paid"));
+      return;
+    }
+    if (*action == "pair") {
+      context->bridge->restart();
+      context->clock->sleep(kPairPause);
+    }
+
+    auto answer = context->bridge->call(exe, object, kTerminalTimeout, request.replyBy);
+    if (!answer && refusedBeforeStart(answer.error())) {
+      context->log("pos isteği başlatılmadı: " + answer.error().message);
+      http::writeError(reply, 503, answer.error().message);
+      return;
+    }
+    if (!answer) {
+      context->log("pos köprüsü hatası: " + answer.error().message);
+      http::writeError(reply, 500, "POS cihazına ulaşılamadı: " + answer.error().message);
+      return;
+    }
+    (*answer)["ok"] = true;
+    http::writeJSON(reply, 200, *answer);
+  };
+}
+
+void addTerminalRoutes(http::Router& router, TerminalContext context) {
+  auto shared = std::make_shared<const TerminalContext>(std::move(context));
+  router.add("/terminal", terminalHandler(TerminalKind::sale, shared), kTerminalBodyLimit);
+  router.add("/terminal/test", terminalHandler(TerminalKind::test, shared), kTerminalBodyLimit);
+  router.add("/terminal/cmd", terminalHandler(TerminalKind::cmd, shared), kTerminalBodyLimit);
+}
+
+void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir) {
+  TerminalContext context;
+  context.bridge = &bridge;
+  context.appDir = appDir;
+  addTerminalRoutes(router, std::move(context));
+}
+
+}  // namespace dravok::terminal

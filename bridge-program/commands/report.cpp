@@ -1,0 +1,48 @@
+// X and Z reports. A register outside admin mode refuses them; it is switched to admin for the
+// report and given back to the cashier afterwards.
+#include <string>
+
+#include "bridge-program/commands/commands.h"
+#include "bridge-program/commands/replies.h"
+
+namespace dravok::kopru {
+
+namespace {
+
+bj::object printReport(LockedSession& session, const bj::object& request,
+                       const ecr::Members& status, bj::object reply, const std::string& letter) {
+  if (receiptOpen(status)) return err(kReceiptOpenMessage);
+  ecr::Members report;
+  report.ReportType = letter == "X" ? "100000" : "200000";
+  const CmdResult r = session.cmd(ecr::Tags::msgREQ_PrintReport, report);
+  const int code = codeOf(r);
+  if (code == 16 || code == 9 || code == 208) {
+    ecr::Members admin;
+    admin.EcrMode = "3";
+    session.send(ecr::Tags::msgREQ_ChangeEcrMode, admin, "Yönetici konumuna geçilemedi");
+    session.send(ecr::Tags::msgREQ_PrintReport, report, letter + " raporu alınamadı");
+    // The report is printed; a register the cashier could not take back is no reason to say
+    // otherwise. Any other error (the library failing, our own) is the request's error.
+    try {
+      cashierLogin(session, request);
+    } catch (const CmdException&) {
+    }
+  } else if (code != 0) {
+    return err(letter + " raporu alınamadı: " + session.explainCode(code, r.response));
+  }
+  return done(session, std::move(reply), letter + " raporu yazarkasadan basıldı.");
+}
+
+}  // namespace
+
+bj::object xReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                   bj::object reply) {
+  return printReport(session, request, status, std::move(reply), "X");
+}
+
+bj::object zReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                   bj::object reply) {
+  return printReport(session, request, status, std::move(reply), "Z");
+}
+
+}  // namespace dravok::kopru

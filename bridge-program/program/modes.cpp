@@ -1,0 +1,88 @@
+#include "bridge-program/program/modes.h"
+
+#include <functional>
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+#include "bridge-program/commands/replies.h"
+#include "bridge-program/console/console_modes.h"
+#include "bridge-program/service/request_decode.h"
+#include "bridge-program/service/run.h"
+#include "bridge-program/service/serve.h"
+#include "bridge-program/session/connection_settings.h"
+#include "bridge-program/session/error_text.h"
+#include "common/app_dir.h"
+#include "common/json_codec.h"
+
+namespace dravok::kopru {
+
+namespace {
+
+void printReply(std::ostream& out, const bj::object& reply) {
+  std::string text;
+  writeJson(text, reply);
+  text.push_back('\n');
+  out << text << std::flush;
+}
+
+// Runs one request outside the service loop; an unexpected error becomes an error reply.
+bj::object runOnce(RegisterSession& session, const std::function<bj::object()>& request) {
+  LockedSession locked = session.lock();
+  try {
+    return run(locked, request());
+  } catch (...) {
+    return err("Köprü hatası: " + errorText(std::current_exception()));
+  }
+}
+
+int deneme(ModeContext& ctx, const std::string& connection) {
+  printReply(ctx.out, runOnce(ctx.session, [&] {
+               bj::object request;
+               request["action"] = "test";
+               connFromArg(request, connection);
+               return request;
+             }));
+  return 0;
+}
+
+int oneShot(ModeContext& ctx) {
+  const std::string input{std::istreambuf_iterator<char>(ctx.in), std::istreambuf_iterator<char>()};
+  printReply(ctx.out, runOnce(ctx.session, [&] { return decodeRequest(input); }));
+  return 0;
+}
+
+int console(ModeContext& ctx, const std::string& mode, const std::string& connection) {
+  ctx.session.lock().setVendorLogFolder(joinPath(ctx.exeFolder, "log"));
+  try {
+    return runConsoleMode(mode, connection, ctx.session, ctx.console);
+  } catch (...) {
+    // The technician reads the error before the window closes.
+    ctx.console.write("\nHATA: " + errorText(std::current_exception()) + "\n", Colour::Red);
+    ctx.console.write("\nKapatmak için Enter...\n", Colour::Plain);
+    ctx.console.readLine();
+    return 1;
+  }
+}
+
+}  // namespace
+
+int bridgeMain(const std::vector<std::string>& args, ModeContext& ctx) {
+  const std::string mode = args.size() > 1 ? args[1] : "";
+  const bool withConnection = args.size() > 2;
+  int code;
+  if (mode == "servis") {
+    code = serve(ctx.session, ctx.in, ctx.out, ctx.keepalivePeriod);
+  } else if (mode == "deneme" && withConnection) {
+    code = deneme(ctx, args[2]);
+  } else if (withConnection && isConsoleMode(mode)) {
+    code = console(ctx, mode, args[2]);
+  } else {
+    code = oneShot(ctx);
+  }
+  // On the way out the library is told to close its communication, if an object was made.
+  ctx.session.lock().disconnect();
+  return code;
+}
+
+}  // namespace dravok::kopru

@@ -1,0 +1,381 @@
+// The sale leaves the register clean whatever happens: a stale receipt is cancelled first, lines
+// go in batches with a one-line fallback, and a failed receipt is cancelled, except when money
+// may already have been taken: then it is left for the operator with a message that says so.
+#include "bridge-program/sale/sale.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <span>
+
+#include "bridge-program/commands/commands.h"
+#include "bridge-program/commands/replies.h"
+#include "bridge-program/sale/item_text.h"
+#include "bridge-program/sale/number_rule.h"
+#include "bridge-program/sale/register_fields.h"
+#include "bridge-program/sale/sale_plan.h"
+#include "bridge-program/session/error_text.h"
+#include "bridge-program/session/parse_int.h"
+
+namespace dravok::kopru {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kBatchSize = 8;
+// Names the register may find too long are tried shorter, one line at a time.
+constexpr std::size_t kNameLengths[] = {20, 16, 12};
+constexpr int kItemRefused = 3;
+constexpr int kMaxAnswers = 3;
+constexpr int kCardTimeout = 244;
+// The register's transaction status while the open receipt is in its payment phase.
+constexpr int kTranPaid = 4;
+constexpr auto kPollPause = 1500ms;
+constexpr auto kPaymentWait = 45s;
+constexpr auto kCloseWait = 4s;
+constexpr int kCloseRounds = 15;
+// The agent waits 175 s for a reply and then ends the bridge, whatever the register is doing: a
+// sale sends nothing that could still be running by then, with a margin for the reply.
+constexpr auto kSaleLimit = 160s;
+// The code given to a payment exchange that the library failed with an exception: as with a
+// lost link, only the register knows whether the money was taken.
+constexpr int kPaymentLinkLost = -1;
+
+constexpr std::string_view kPaidNotClosed =
+    "Ödeme alındı ama fiş kapatılamadı; yazarkasadan kontrol edin (fiş iptal edilmedi).";
+constexpr std::string_view kSilentAfterPayment =
+    "Yazarkasa ödeme sonrası yanıt vermedi; kartın çekilip çekilmediğini cihazdan / slipten "
+    "kontrol edin. Fiş iptal edilmedi.";
+constexpr std::string_view kPaymentUnconfirmed =
+    "Ödeme doğrulanamadı: bağlantı ödeme sırasında koptu, fiş ödeme aşamasında kaldı ve "
+    "kapatılamadı. Kartın çekilip çekilmediğini cihazdan / slipten kontrol edin. Fiş iptal "
+    "edilmedi.";
+
+constexpr ecr::Tags kPay = ecr::Tags::msgREQ_DoPayment;
+constexpr ecr::Tags kClose = ecr::Tags::msgREQ_ReceiptEnd;
+
+// Receipt-open refusals that a cashier login cures.
+bool needsCashier(int code) {
+  return code == 9 || code == 15 || code == 208;
+}
+
+ecr::Members batch(std::span<const ecr::BatchTranItem> items) {
+  ecr::Members m;
+  m.BatchItemCnt = std::to_string(items.size());
+  m.BatchTranItems.assign(items.begin(), items.end());
+  return m;
+}
+
+// The sale's time limit on the session, lifted on every way out.
+class TimeLimit {
+ public:
+  explicit TimeLimit(LockedSession& session) : session_(session) {}
+  ~TimeLimit() { session_.limitExchanges(std::nullopt); }
+  TimeLimit(const TimeLimit&) = delete;
+  TimeLimit& operator=(const TimeLimit&) = delete;
+
+ private:
+  LockedSession& session_;
+};
+
+class Sale {
+ public:
+  Sale(LockedSession& session, const bj::object& request, const SalePlan& plan, bj::object reply)
+      : session_(session),
+        request_(request),
+        plan_(plan),
+        reply_(std::move(reply)),
+        deadline_(session.requestStart() + kSaleLimit),
+        limit_(session) {}
+
+  // Everything from the sale-mode check to the closed receipt; throws CmdException.
+  bj::object run(const ecr::Members& status) {
+    session_.limitExchanges(deadline_);
+    if (parseInt(status.EcrMode) != 2) cashierLogin(session_, request_);
+    if (receiptOpen(status)) cancelOpen(session_);
+    // Once this sale's receipt is open, every step before the payment leaves it the whole time
+    // a customer may take at the reader; when a step cannot, the receipt is cancelled unpaid.
+    session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kPay));
+    openReceipt();
+    writeLines();
+    session_.limitExchanges(deadline_);
+    return pay();
+  }
+
+  // A register refusal: cancel the receipt when this sale opened it.
+  bj::object failed(const CmdException& e) {
+    session_.limitExchanges(deadline_);
+    std::string message = e.code == kCardTimeout || parseInt(e.resp.InternalErrNum) == kCardTimeout
+                              ? "Kart okutulmadı (cihazda süre doldu)."
+                              : e.message;
+    if (receiptOpen_) {
+      try {
+        cancelOpen(session_);
+        message += " Fiş iptal edildi.";
+      } catch (...) {
+        message +=
+            " Fiş iptal edilemedi, cihazdan kontrol edin: " + errorText(std::current_exception());
+      }
+    }
+    return finish(receiptOpen_ ? "failed" : "error", message);
+  }
+
+ private:
+  bj::object finish(std::string_view status, std::string_view message) {
+    reply_["status"] = status;
+    reply_["message"] = message;
+    return std::move(reply_);
+  }
+
+  void openReceipt() {
+    ecr::Members begin;
+    begin.DocumentType = "00";
+    CmdResult r = session_.cmd(ecr::Tags::msgREQ_RcptBegin, begin);
+    const int code = codeOf(r);
+    if (needsCashier(code)) {
+      cashierLogin(session_, request_);
+      r.response = session_.send(ecr::Tags::msgREQ_RcptBegin, begin, "Fiş açılamadı");
+    } else if (code != 0) {
+      throw CmdException{"Fiş açılamadı: " + session_.explainCode(code, r.response), code,
+                         std::move(r.response)};
+    }
+    receiptOpen_ = true;
+    opened_ = std::move(r.response);
+    if (!opened_.ZNum.empty()) reply_["z_no"] = opened_.ZNum;
+  }
+
+  void writeLines() {
+    Decimal written;
+    const auto& lines = plan_.lines;
+    for (std::size_t from = 0; from < lines.size(); from += kBatchSize) {
+      const std::span group(lines.begin() + from,
+                            lines.begin() + std::min(from + kBatchSize, lines.size()));
+      std::vector<ecr::BatchTranItem> items;
+      for (const RegisterLine& line : group) items.push_back(line.item);
+      CmdResult r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch(items));
+      if (const int code = codeOf(r); code != 0) {
+        // Only a register total that still matches the lines before this group proves that
+        // none of the group is on the receipt; otherwise writing it again would double it.
+        if (differ(receiptTotal(), written)) {
+          throw CmdException{"Ürünler yazılırken hata: " + session_.explainCode(code, r.response),
+                             code, std::move(r.response)};
+        }
+        for (const RegisterLine& line : group) writeOne(line);
+      }
+      for (const RegisterLine& line : group) written += line.total;
+    }
+  }
+
+  // The receipt's running total in lira; 0 when the register does not tell.
+  Decimal receiptTotal() {
+    try {
+      const CmdResult r = session_.cmd(ecr::Tags::msgREQ_GetReceiptTot, {});
+      if (codeOf(r) == 0) return numberOfText(r.response.Amount).shifted(-2);
+    } catch (...) {
+    }
+    return Decimal();
+  }
+
+  void writeOne(RegisterLine line) {
+    auto& item = line.item;
+    std::size_t length = 0;
+    item.ItemName = ascii(line.fullName, kNameLengths[length]);
+    for (;;) {
+      CmdResult r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch({&item, 1}));
+      const int code = codeOf(r);
+      if (code == 0) return;
+      if (code == kItemRefused && length + 1 < std::size(kNameLengths)) {
+        item.ItemName = ascii(line.fullName, kNameLengths[++length]);
+        continue;
+      }
+      if (code == kItemRefused && item.Barcode != innerCode(line.number)) {
+        item.Barcode = innerCode(line.number);
+        continue;
+      }
+      throw CmdException{
+          "Ürün yazılamadı (" + item.ItemName + "): " + session_.explainCode(code, r.response),
+          code, std::move(r.response)};
+    }
+  }
+
+  bj::object pay() {
+    ecr::Members payment;
+    payment.PaymentType = plan_.paymentType;
+    payment.Amount = plan_.paymentAmount;
+    payment.CurrIndex = "0";
+    CmdResult r = payExchange(kPay, payment);
+
+    const auto asks = [](const CmdResult& r) {
+      return r.result == 0 && r.response.ResponsedTag == ecr::Tags::msgREQ_InfoInquiry;
+    };
+    for (int answered = 0; answered < kMaxAnswers && asks(r); ++answered) {
+      session_.log("cihaz sorusu: bilgi sorgusu (kart " + r.response.CardPrefix + ")");
+      ecr::Members answer;
+      answer.InternalErrNum = "0000";
+      answer.InstallmentCnt = "1";
+      answer.Amount = plan_.paymentAmount;
+      answer.TranAction = "0";
+      r = payExchange(ecr::Tags::msgRSP_InfoInquiry, answer);
+    }
+
+    const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
+    const int code = codeOf(r);
+    // A question still unanswered is no payment, whatever its error number says.
+    if (code == 0 && asks(r)) {
+      throw CmdException{failure + "cihaz üç yanıttan sonra yine bilgi sordu.", code,
+                         std::move(r.response)};
+    }
+    if (code != 0) {
+      if (code < 0) {
+        // The link broke: the register alone knows whether the card was charged. The wait
+        // leaves time for one close.
+        const int status = waitForRegister(kPaymentWait);
+        if (status == 1) {
+          receiptOpen_ = false;
+          reply_["receipt_no"] = opened_.ReceiptNum;
+          return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
+        }
+        if (status == kTranPaid) {
+          // The receipt is in its payment phase, which is no proof of a payment in full: only
+          // a close that succeeds confirms it. Never cancelled either way.
+          return close(/*confirmed=*/false);
+        }
+        if (status == -1) {
+          receiptOpen_ = false;
+          return finish("failed", kSilentAfterPayment);
+        }
+      }
+      throw CmdException{failure + session_.explainCode(code, r.response), code,
+                         std::move(r.response)};
+    }
+    reply_["auth_code"] = r.response.AuthCode;
+    reply_["card_no"] = r.response.CardNum;
+    return close(/*confirmed=*/true);
+  }
+
+  // An exchange that may take money. A library failure during it leaves the outcome as unknown
+  // as a lost link does, and is answered the same way; a refusal to start it for lack of time
+  // sent nothing and goes on as a CmdException.
+  CmdResult payExchange(ecr::Tags tag, const ecr::Members& request) {
+    try {
+      return session_.cmd(tag, request);
+    } catch (const CmdException&) {
+      throw;
+    } catch (...) {
+      return CmdResult{kPaymentLinkLost, {}};
+    }
+  }
+
+  // waitTran, ending in time for one close of the receipt.
+  int waitForRegister(Clock::duration limit) {
+    session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kClose));
+    const int status = waitTran(session_, limit);
+    session_.limitExchanges(deadline_);
+    return status;
+  }
+
+  // From here on the receipt is never cancelled. confirmed: the register accepted the payment;
+  // otherwise only a close that succeeds proves it was taken in full.
+  bj::object close(bool confirmed) {
+    ecr::Members closed;
+    bool done = false;
+    try {
+      done = closeReceipt(closed);
+    } catch (...) {
+      // A library failure here must not read as a sale that never happened.
+      session_.log("fiş kapatılamadı: " + errorText(std::current_exception()));
+    }
+    receiptOpen_ = false;
+    if (!done) {
+      if (!confirmed) return finish("failed", kPaymentUnconfirmed);
+      reply_["receipt_no"] = opened_.ReceiptNum;
+      return finish("paid", kPaidNotClosed);
+    }
+    const std::string receiptNo =
+        closed.ReceiptNum.empty() ? opened_.ReceiptNum : closed.ReceiptNum;
+    reply_["receipt_no"] = receiptNo;
+    std::string message = plan_.card ? "Kart ödemesi alındı, y" : "Y";
+    message += "azarkasa fişi kesildi";
+    if (!receiptNo.empty()) {
+      message += " (Z " + replyText(reply_, "z_no") + " / fiş " + receiptNo + ")";
+    }
+    return finish("paid", message + ".");
+  }
+
+  // The first close, then up to kCloseRounds waits, each followed by one more close while the
+  // receipt is still open; all within the sale's time. True once the receipt is closed; closed
+  // is the response that tells its number.
+  bool closeReceipt(ecr::Members& closed) {
+    if (!session_.fits(kClose)) return false;
+    CmdResult r = session_.cmd(kClose, {});
+    const bool done = codeOf(r) == 0;
+    closed = std::move(r.response);
+    if (done) return true;
+    for (int round = 0; round < kCloseRounds && timeForAnotherRound(); ++round) {
+      const int status = waitForRegister(kCloseWait);
+      if (status == 1) return true;
+      if ((status == 3 || status == kTranPaid) && session_.fits(kClose)) {
+        CmdResult again = session_.cmd(kClose, {});
+        if (again.result == 0 && parseInt(again.response.InternalErrNum) <= 0) {
+          closed = std::move(again.response);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // A round is worth starting while one status query and one close still fit.
+  bool timeForAnotherRound() const {
+    return session_.now() + ecr::wire::exchangeLimit(ecr::Tags::msgREQ_Ping) +
+               ecr::wire::exchangeLimit(kClose) <=
+           deadline_;
+  }
+
+  LockedSession& session_;
+  const bj::object& request_;
+  const SalePlan& plan_;
+  bj::object reply_;
+  const Clock::time_point deadline_;
+  TimeLimit limit_;
+  // Set once the receipt is open, cleared when the payment phase has ended either way.
+  bool receiptOpen_ = false;
+  ecr::Members opened_;
+};
+
+}  // namespace
+
+int waitTran(LockedSession& session, Clock::duration limit) {
+  int status = -1;
+  auto deadline = session.now() + limit;
+  if (const auto endBy = session.exchangesEndBy()) deadline = std::min(deadline, *endBy);
+  do {
+    if (!session.fits(ecr::Tags::msgREQ_Ping)) break;
+    try {
+      const CmdResult r = session.cmd(ecr::Tags::msgREQ_Ping, {});
+      if (r.result == 0) {
+        status = parseInt(r.response.TranStatus);
+        if (status == 1) return 1;
+      }
+    } catch (...) {
+      // A link still down is what this wait is for.
+    }
+    session.sleep(kPollPause);
+  } while (session.now() < deadline);
+  return status;
+}
+
+bj::object sale(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                bj::object reply) {
+  const auto plan = planSale(request);
+  if (!plan) return err(plan.error().message);
+  Sale sale(session, request, *plan, std::move(reply));
+  try {
+    return sale.run(status);
+  } catch (const CmdException& e) {
+    return sale.failed(e);
+  }
+}
+
+}  // namespace dravok::kopru

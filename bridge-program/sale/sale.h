@@ -1,0 +1,18 @@
+#pragma once
+#include <boost/json.hpp>
+
+#include "bridge-program/session/register_session.h"
+
+namespace dravok::kopru {
+
+// One fiscal receipt with its payment, from the request's basket. Throws only what the library
+// throws; every register refusal is answered in the reply.
+bj::object sale(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                bj::object reply);
+
+// Asks the register for its transaction status every 1.5 seconds until it reports 1 (the
+// transaction is finished) or the time is up; under a session time limit, no later than a ping
+// can still end within it. Returns the last status seen, -1 when the register never answered.
+int waitTran(LockedSession& session, Clock::duration limit);
+
+}  // namespace dravok::kopru

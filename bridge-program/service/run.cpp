@@ -1,0 +1,69 @@
+#include "bridge-program/service/run.h"
+
+#include <string_view>
+#include <utility>
+
+#include "bridge-program/commands/commands.h"
+#include "bridge-program/commands/replies.h"
+#include "bridge-program/sale/sale.h"
+#include "bridge-program/session/request_text.h"
+
+namespace dravok::kopru {
+
+namespace {
+
+constexpr std::pair<std::string_view, Command> kCommands[] = {
+    {"test", connectionReport},
+    {"status", connectionReport},
+    {"pair", pairReport},
+    {"admin", admin},
+    {"cashier", cashier},
+    {"singleread", singleRead},
+    {"cancel", cancel},
+    {"xreport", xReport},
+    {"zreport", zReport},
+    {"raw", raw},
+    {"sale", sale},
+};
+
+Command findCommand(std::string_view action) {
+  for (const auto& [name, command] : kCommands) {
+    if (name == action) return command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bj::object run(LockedSession& session, const bj::object& request) {
+  const std::string action = textOr(request, "action", "test");
+  session.beginRequest();
+  std::string line = "istek: " + action;
+  if (action == "sale") {
+    line += " " + textOr(request, "method", "") + " " + textOr(request, "amount", "") + " TL";
+  }
+  session.log(line);
+
+  if (action == "release") return release(session);
+  if (action == "pair") session.disconnect();
+
+  if (auto message = session.connect(request)) return restart(session, *message);
+  ecr::Members status;
+  try {
+    status = session.pingOrReconnect(request);
+  } catch (const CmdException& e) {
+    return restart(session, e.message);
+  }
+  bj::object reply;
+  info(session, status, reply);
+
+  const Command command = findCommand(action);
+  if (!command) return err("Bilinmeyen işlem: " + action);
+  try {
+    return command(session, request, status, std::move(reply));
+  } catch (const CmdException& e) {
+    return err(e.message);
+  }
+}
+
+}  // namespace dravok::kopru

@@ -1,0 +1,53 @@
+#include "bridge-program/service/serve.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "bridge-program/commands/replies.h"
+#include "bridge-program/service/request_decode.h"
+#include "bridge-program/service/run.h"
+#include "bridge-program/session/error_text.h"
+#include "common/ascii.h"
+#include "common/json_codec.h"
+
+namespace dravok::kopru {
+
+bj::object serveLine(LockedSession& session, std::string_view line) {
+  bj::object reply;
+  try {
+    reply = run(session, decodeRequest(line));
+  } catch (...) {
+    reply = err("Köprü hatası: " + errorText(std::current_exception()));
+  }
+  reply["connected"] = session.connected();
+  session.log("sonuç: " + replyText(reply, "status") + " " + replyText(reply, "message"));
+  session.markUsed();
+  return reply;
+}
+
+int serve(RegisterSession& session, std::istream& in, std::ostream& out,
+          std::chrono::milliseconds keepalivePeriod) {
+  session.startKeepalive(keepalivePeriod);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (trimAscii(line).empty()) continue;
+    // The lock is held from decoding the request until its reply is complete, not while the
+    // reply is written.
+    const bj::object reply = [&] {
+      LockedSession locked = session.lock();
+      return serveLine(locked, line);
+    }();
+    std::string text;
+    writeJson(text, reply);
+    text.push_back('\n');
+    out << text << std::flush;
+    // The agent starts a fresh bridge after this reply; nothing more is read here.
+    if (reply.contains("restart")) break;
+  }
+  session.stopKeepalive();
+  session.lock().disconnect();
+  return 0;
+}
+
+}  // namespace dravok::kopru

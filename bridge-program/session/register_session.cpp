@@ -1,0 +1,116 @@
+#include "bridge-program/session/register_session.h"
+
+#include "bridge-program/session/periodic_timer.h"
+
+namespace dravok::kopru {
+
+RegisterSession::RegisterSession(Environment env) : env_(std::move(env)) {
+  lastUse_ = now();
+}
+
+RegisterSession::~RegisterSession() {
+  stopKeepalive();
+  // The object lives in the library's code: it goes before the library is unloaded.
+  ecr_.reset();
+  library_.reset();
+}
+
+LockedSession RegisterSession::lock() {
+  return LockedSession(*this, std::unique_lock(mutex_));
+}
+
+std::optional<LockedSession> RegisterSession::tryLock() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
+  return LockedSession(*this, std::move(lock));
+}
+
+void RegisterSession::startKeepalive(std::chrono::milliseconds period) {
+  stopKeepalive();
+  keepalive_ = std::make_unique<PeriodicTimer>(period, [this] { keepaliveTick(); });
+}
+
+void RegisterSession::stopKeepalive() {
+  if (keepalive_) keepalive_->stop();
+  keepalive_.reset();
+}
+
+void RegisterSession::log(std::string_view text) const {
+  env_.log(text);
+}
+
+Clock::time_point RegisterSession::now() const {
+  return env_.now();
+}
+
+void RegisterSession::sleep(Clock::duration d) const {
+  env_.sleep(d);
+}
+
+bool LockedSession::connected() const {
+  return session_->connected_;
+}
+
+const std::string& LockedSession::connKey() const {
+  return session_->connKey_;
+}
+
+Clock::time_point LockedSession::lastUse() const {
+  return session_->lastUse_;
+}
+
+void LockedSession::markUsed() {
+  session_->lastUse_ = now();
+}
+
+void LockedSession::beginRequest() {
+  session_->requestStart_ = now();
+  markUsed();
+}
+
+Clock::time_point LockedSession::requestStart() const {
+  return session_->requestStart_;
+}
+
+void LockedSession::limitExchanges(std::optional<Clock::time_point> endBy) {
+  session_->exchangesEndBy_ = endBy;
+}
+
+std::optional<Clock::time_point> LockedSession::exchangesEndBy() const {
+  return session_->exchangesEndBy_;
+}
+
+bool LockedSession::fits(ecr::Tags tag) const {
+  const auto& endBy = session_->exchangesEndBy_;
+  return !endBy || now() + ecr::wire::exchangeLimit(tag) <= *endBy;
+}
+
+void LockedSession::setVendorLogFolder(std::string folder) {
+  session_->logOverride_ = std::move(folder);
+}
+
+ecr::EcrLibrary& LockedSession::library() {
+  auto& library = session_->library_;
+  if (!library) {
+    const auto& load = session_->env_.loadLibrary;
+    if (!load) throw BridgeError{"Yazarkasa kitaplığı tanımlı değil."};
+    auto loaded = load();
+    if (!loaded) throw BridgeError{loaded.error().message};
+    library = std::move(*loaded);
+  }
+  return *library;
+}
+
+std::string LockedSession::errorExplain(int code) {
+  return library().GetErrorExplain(code);
+}
+
+std::string LockedSession::modeExplain(int mode) {
+  return library().GetECRStatExplain(mode);
+}
+
+std::string LockedSession::tranStatusExplain(int status) {
+  return library().GetTranStatusExplain(status);
+}
+
+}  // namespace dravok::kopru

@@ -1,0 +1,327 @@
+// The supervisor against a scripted child: what is written, when a child is started and stopped,
+// and every way an exchange can end.
+
+#include "agent/terminal/bridge_proc.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/json_codec.h"
+#include "tests/unit/agent/terminal/fake_child.h"
+#include "tests/unit/common/fake_clock.h"
+
+namespace dravok::terminal {
+namespace {
+
+namespace bj = boost::json;
+using namespace std::chrono_literals;
+using testing::FakeAnswer;
+using testing::FakeLauncher;
+
+constexpr const char* kExe = "pos-kopru";
+
+FakeAnswer answer(std::string line) {
+  return FakeAnswer{std::move(line)};
+}
+
+class Supervisor : public ::testing::Test {
+ protected:
+  // A supervisor over a launcher whose children follow the script.
+  BridgeProc& make(testing::FakeScript script) {
+    launcher = std::make_unique<FakeLauncher>(std::move(script));
+    BridgeProcOptions options;
+    options.launcher = launcher.get();
+    options.clock = &clock;
+    options.log = [this](std::string_view line) { logs.emplace_back(line); };
+    proc = std::make_unique<BridgeProc>(std::move(options));
+    return *proc;
+  }
+
+  std::unique_ptr<FakeLauncher> launcher;
+  std::unique_ptr<BridgeProc> proc;
+  testing::FakeClock clock;
+  std::vector<std::string> logs;
+};
+
+TEST_F(Supervisor, FirstCallStartsWithServisAndLaterCallsReuseTheChild) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  // Keys sorted, compact, numbers in their shortest form, one line feed.
+  const bj::object request{{"port", 41200.0}, {"amount", 12.50}, {"action", "test"}, {"ip", "<&>"}};
+  auto first = bridge.call(kExe, request, 1s);
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(*first, (bj::object{{"status", "paid"}}));
+  ASSERT_TRUE(bridge.call(kExe, bj::object{}, 1s));
+  const std::string line =
+      R"({"action":"test","amount":12.5,"ip":"\u003c\u0026\u003e","port":41200})";
+  EXPECT_EQ(launcher->calls(),
+            (std::vector<std::string>{"start pos-kopru servis", "write#0 " + line + "\n",
+                                      "write#0 {}\n"}));
+}
+
+TEST_F(Supervisor, AnotherExecutableStopsTheChildFirst) {
+  auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
+  ASSERT_TRUE(bridge.call("a/pos-kopru", {}, 1s));
+  ASSERT_TRUE(bridge.call("b/pos-kopru", {}, 1s));
+  ASSERT_TRUE(bridge.call("b/pos-kopru", {}, 1s));
+  EXPECT_EQ(launcher->calls(),
+            (std::vector<std::string>{"start a/pos-kopru servis", "write#0 {}\n", "closeInput#0",
+                                      "waitExit#0 3000", "start b/pos-kopru servis", "write#1 {}\n",
+                                      "write#1 {}\n"}));
+}
+
+TEST_F(Supervisor, StopAsksPolitelyAndKillsOnlyAChildThatStays) {
+  for (const bool endsOnClose : {true, false}) {
+    auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
+    launcher->endsOnClose = endsOnClose;
+    bridge.stop();  // nothing runs yet: nothing to do
+    ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+    bridge.restart();
+    bridge.stop();
+    std::vector<std::string> expected{"start pos-kopru servis", "write#0 {}\n", "closeInput#0",
+                                      "waitExit#0 3000"};
+    if (!endsOnClose) expected.push_back("kill#0");
+    EXPECT_EQ(launcher->calls(), expected) << endsOnClose;
+  }
+}
+
+TEST_F(Supervisor, EveryWayAnExchangeEnds) {
+  struct Case {
+    const char* what;
+    std::function<FakeAnswer(int child)> script;
+    std::chrono::milliseconds timeout;
+    std::optional<std::string> error;  // else the reply below
+    std::string reply;
+    int starts;
+    bool childKept;
+  };
+  const Case cases[] = {
+      {"white space around the object",
+       [](int) { return answer(" \t{\"a\":1.50}\r\n"); },
+       1s,
+       {},
+       R"({"a":1.5})",
+       1,
+       true},
+      {"a word", [](int) { return answer("hello\n"); }, 1s, "köprü yanıtı okunamadı: hello", "", 1,
+       false},
+      {"a list", [](int) { return answer(" [1]\n"); }, 1s, "köprü yanıtı okunamadı: [1]", "", 1,
+       false},
+      {"text after the object", [](int) { return answer("{} {}\n"); }, 1s,
+       "köprü yanıtı okunamadı: {} {}", "", 1, false},
+      {"an empty line", [](int) { return answer("\n"); }, 1s, "köprü yanıtı okunamadı: ", "", 1,
+       false},
+      {"output ends",
+       [](int) {
+         return FakeAnswer{std::nullopt, true};
+       },
+       1s, "köprü yanıt vermedi: köprü programı kapandı", "", 1, false},
+      {"output ends inside a line",
+       [](int) {
+         return FakeAnswer{"{\"a\":", true};
+       },
+       1s, "köprü yanıt vermedi: köprü programı kapandı", "", 1, false},
+      {"no answer", [](int) { return FakeAnswer{}; }, 30ms,
+       "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak", "", 1, false},
+      {"two failed writes",
+       [](int) {
+         return FakeAnswer{{}, false, true};
+       },
+       1s, "köprü başlatılamadı", "", 2, false},
+      {"one failed write",
+       [](int c) {
+         return c == 0 ? FakeAnswer{{}, false, true} : answer("{}\n");
+       },
+       1s,
+       {},
+       "{}",
+       2,
+       true},
+      {"restart as text",
+       [](int) {
+         return answer(R"({"restart":"true"})"
+                       "\n");
+       },
+       1s,
+       {},
+       R"({"restart":"true"})",
+       1,
+       true},
+      {"restart as a number",
+       [](int) {
+         return answer(R"({"restart":1})"
+                       "\n");
+       },
+       1s,
+       {},
+       R"({"restart":1})",
+       1,
+       true},
+      {"restart false",
+       [](int) {
+         return answer(R"({"restart":false})"
+                       "\n");
+       },
+       1s,
+       {},
+       R"({"restart":false})",
+       1,
+       true},
+  };
+  for (const Case& c : cases) {
+    auto& bridge = make([&c](int child, const std::string&) { return c.script(child); });
+    auto result = bridge.call(kExe, {}, c.timeout);
+    if (c.error) {
+      ASSERT_FALSE(result) << c.what;
+      EXPECT_EQ(result.error().message, *c.error) << c.what;
+    } else {
+      ASSERT_TRUE(result) << c.what << ": " << result.error().message;
+      EXPECT_EQ(encodeJson(*result), c.reply) << c.what;
+    }
+    EXPECT_EQ(launcher->started, c.starts) << c.what;
+    const auto calls = launcher->calls();
+    const std::string last = "closeInput#" + std::to_string(c.starts - 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), last), c.childKept ? 0 : 1) << c.what;
+    EXPECT_TRUE(clock.sleeps.empty()) << c.what;
+    EXPECT_TRUE(logs.empty()) << c.what;
+  }
+}
+
+TEST_F(Supervisor, AfterCloseNothingReachesTheBridge) {
+  auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
+  ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+  bridge.close();
+  const auto refused = bridge.call(kExe, {}, 1s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, kBridgeClosing);
+  EXPECT_TRUE(refusedBeforeStart(refused.error()));
+  bridge.restart();
+  EXPECT_EQ(launcher->started, 1) << "no child after the close";
+  EXPECT_EQ(launcher->calls(), (std::vector<std::string>{"start pos-kopru servis", "write#0 {}\n",
+                                                         "closeInput#0", "waitExit#0 3000"}));
+}
+
+TEST_F(Supervisor, CallsQueuedBehindARunningOneAreRefusedOnceCloseBegins) {
+  // The first child never answers; its call holds the lock until its time limit.
+  auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
+  std::thread running([&] { (void)bridge.call(kExe, {}, 400ms); });
+  while (launcher->started == 0) std::this_thread::sleep_for(1ms);
+  std::optional<Result<bj::object>> queued;
+  std::thread waiting([&] { queued.emplace(bridge.call(kExe, {}, 1s)); });
+  std::this_thread::sleep_for(50ms);
+  bridge.close();
+  running.join();
+  waiting.join();
+  ASSERT_FALSE(*queued);
+  EXPECT_EQ(queued->error().message, kBridgeClosing);
+  EXPECT_EQ(launcher->started, 1);
+}
+
+TEST_F(Supervisor, ACallWhoseTurnComesTooLateForItsReplyIsRefused) {
+  auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
+  std::thread running([&] { (void)bridge.call(kExe, {}, 400ms); });
+  while (launcher->started == 0) std::this_thread::sleep_for(1ms);
+  // Its reply is due 100 ms after its turn could still begin with time to spare.
+  const auto replyBy = std::chrono::steady_clock::now() + 50ms + BridgeProc::kReplyMargin + 100ms;
+  const auto late = bridge.call(kExe, {}, 50ms, replyBy);
+  running.join();
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().message, kStartTooLate);
+  EXPECT_EQ(launcher->started, 1) << "the late call started no child and wrote nothing";
+  // With time enough, the same call runs.
+  const auto inTime = bridge.call(kExe, {}, 50ms, std::chrono::steady_clock::now() + 1h);
+  ASSERT_FALSE(inTime);
+  EXPECT_EQ(inTime.error().message,
+            "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak");
+}
+
+TEST_F(Supervisor, NoSecondAttemptThatWouldEndTooLate) {
+  auto& bridge = make([](int, const std::string&) {
+    return answer(R"({"message":"bağlantı yok","restart":true,"status":"error"})"
+                  "\n");
+  });
+  const auto replyBy = std::chrono::steady_clock::now() + 1s + BridgeProc::kReplyMargin + 500ms;
+  const auto reply = bridge.call(kExe, {}, 1s, replyBy);
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(*reply, (bj::object{{"message", "bağlantı yok"}, {"status", "error"}}));
+  EXPECT_EQ(launcher->started, 1);
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_EQ(logs, (std::vector<std::string>{
+                      "yazarkasa bağlantısı kurulamadı (bağlantı yok); ikinci deneme zamanında "
+                      "yanıtlanamayacağı için yapılmadı"}));
+}
+
+TEST_F(Supervisor, StartErrorIsReturnedUnchangedWithoutASecondTry) {
+  auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
+  launcher->startError = "The system cannot find the file specified.";
+  auto result = bridge.call(kExe, {}, 1s);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "The system cannot find the file specified.");
+  EXPECT_EQ(launcher->calls(), std::vector<std::string>{"start pos-kopru servis"});
+}
+
+TEST_F(Supervisor, RestartGetsOneMoreAttemptWithAFreshChild) {
+  struct Case {
+    const char* what;
+    std::string second;  // the second child's answer
+    std::string result;
+    std::string logged;
+  };
+  const std::string restart =
+      R"({"message":"Cihaza bağlanılamadı","restart":true,"status":"error"})";
+  const Case cases[] = {
+      {"second answers", R"({"status":"paid"})", R"({"status":"paid"})", "Cihaza bağlanılamadı"},
+      {"second asks again", restart, R"({"message":"Cihaza bağlanılamadı","status":"error"})",
+       "Cihaza bağlanılamadı"},
+  };
+  for (const Case& c : cases) {
+    auto& bridge = make([&](int child, const std::string&) {
+      return FakeAnswer{(child == 0 ? restart : c.second) + "\n", child == 0};
+    });
+    auto result = bridge.call(kExe, bj::object{{"action", "sale"}}, 1s);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(encodeJson(*result), c.result) << c.what;
+    EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{1500ms}) << c.what;
+    EXPECT_EQ(logs, std::vector<std::string>{"yazarkasa bağlantısı kurulamadı (" + c.logged +
+                                             "); köprü yeniden başlatılıyor"})
+        << c.what;
+    std::vector<std::string> expected{"start pos-kopru servis", "write#0 {\"action\":\"sale\"}\n",
+                                      "closeInput#0",           "waitExit#0 3000",
+                                      "start pos-kopru servis", "write#1 {\"action\":\"sale\"}\n"};
+    if (c.second == restart) {
+      expected.insert(expected.end(), {"closeInput#1", "waitExit#1 3000"});
+    }
+    EXPECT_EQ(launcher->calls(), expected) << c.what;
+    clock.sleeps.clear();
+    logs.clear();
+  }
+}
+
+TEST_F(Supervisor, RestartMessageIsLoggedAsItCame) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"restart":true})", "<nil>"},
+      {R"({"restart":true,"message":null})", "<nil>"},
+      {R"({"restart":true,"message":7})", "7"},
+  };
+  for (const auto& [reply, logged] : cases) {
+    auto& bridge = make([&](int, const std::string&) { return answer(reply + "\n"); });
+    ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.front(),
+              "yazarkasa bağlantısı kurulamadı (" + logged + "); köprü yeniden başlatılıyor");
+    logs.clear();
+  }
+}
+
+TEST_F(Supervisor, AChildThatStaysAfterItsInputClosedIsKilled) {
+  auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
+  launcher->endsOnClose = false;
+  auto result = bridge.call(kExe, {}, 10ms);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(launcher->calls(),
+            (std::vector<std::string>{"start pos-kopru servis", "write#0 {}\n", "closeInput#0",
+                                      "waitExit#0 3000", "kill#0"}));
+}
+
+}  // namespace
+}  // namespace dravok::terminal

@@ -1,0 +1,153 @@
+// The service loop over streams and the command-line modes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bridge-program/program/modes.h"
+#include "bridge-program/service/serve.h"
+#include "tests/unit/bridge-program/console/recording_console.h"
+#include "tests/unit/bridge-program/session/bridge_fixture.h"
+
+namespace dravok::kopru::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<bj::object> replyLines(const std::string& out) {
+  std::vector<bj::object> replies;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) replies.push_back(decodeRequest(line));
+  return replies;
+}
+
+class Service : public BridgeTest {
+ protected:
+  int serveInput(std::istream& in) { return kopru::serve(*session, in, out, 1h); }
+  std::ostringstream out;
+};
+
+TEST_F(Service, AnswersEveryNonBlankLineOnceWithConnected) {
+  expectPairing();
+  expectPing();
+  expectPing();
+  std::istringstream in(
+      "\n   \t\r\n{\"com\":\"COM1\"}\r\n[1,2]\n\n{\"action\":\"foo\",\"com\":\"COM1\"}\n"
+      "{\"action\":\"release\"}\n");
+  EXPECT_EQ(0, serveInput(in));
+
+  const auto replies = replyLines(out.str());
+  ASSERT_EQ(4u, replies.size()) << out.str();
+  EXPECT_EQ("paid", replyText(replies[0], "status"));
+  EXPECT_TRUE(replies[0].at("connected").as_bool());
+  EXPECT_EQ(0u, replyText(replies[1], "message").rfind("Köprü hatası: ", 0));
+  EXPECT_TRUE(replies[1].at("connected").as_bool());
+  EXPECT_EQ("Bilinmeyen işlem: foo", replyText(replies[2], "message"));
+  EXPECT_TRUE(replies[2].at("connected").as_bool());
+  EXPECT_FALSE(replies[3].at("connected").as_bool());
+  // One line each, compact, keys in order.
+  EXPECT_EQ(R"({"connected":false,"message":"Yazarkasa bağlantısı bırakıldı; port başka )"
+            R"(programlar için serbest.","status":"paid"})"
+            "\n",
+            out.str().substr(out.str().rfind("{\"connected\":false")));
+  EXPECT_EQ("sonuç: paid Yazarkasa bağlantısı bırakıldı; port başka programlar için serbest.",
+            log.back());
+}
+
+TEST_F(Service, StopsReadingAfterARestartReply) {
+  std::istringstream in("{\"conn\":\"ethernet\"}\n{\"com\":\"COM1\"}\n");
+  EXPECT_EQ(0, serveInput(in));
+  const auto replies = replyLines(out.str());
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_TRUE(replies[0].at("restart").as_bool());
+  EXPECT_FALSE(replies[0].at("connected").as_bool());
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ("{\"com\":\"COM1\"}", rest) << "the next line is left for nobody";
+}
+
+TEST_F(Service, EndOfInputDisconnects) {
+  expectPairing();
+  expectPing();
+  std::istringstream in("{\"com\":\"COM1\"}");  // no final line feed
+  EXPECT_EQ(0, serveInput(in));
+  ASSERT_EQ(1u, replyLines(out.str()).size());
+  EXPECT_EQ("close", script.calls.back());
+  EXPECT_FALSE(connected());
+}
+
+TEST_F(Service, RequestTimeIsTheLastUse) {
+  expectPairing();
+  expectPing();
+  now += 10min;
+  std::istringstream in("{\"com\":\"COM1\"}\n");
+  serveInput(in);
+  EXPECT_EQ(now, locked().lastUse());
+}
+
+class Modes : public BridgeTest {
+ protected:
+  int runMain(std::vector<std::string> args, const std::string& input = "") {
+    std::istringstream in(input);
+    args.insert(args.begin(), "pos-kopru");
+    ModeContext ctx{*session, in, out, console, "exefolder", 1h};
+    return bridgeMain(args, ctx);
+  }
+  std::ostringstream out;
+  RecordingConsole console;
+};
+
+TEST_F(Modes, OneShotAnswersOneRequestAndClosesOnTheWayOut) {
+  expectPairing();
+  expectPing();
+  EXPECT_EQ(0, runMain({}, "{\"com\":\"COM1\"}\n\n"));
+  const auto replies = replyLines(out.str());
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_EQ("paid", replyText(replies[0], "status"));
+  EXPECT_FALSE(replies[0].contains("connected")) << "only service replies carry it";
+  EXPECT_EQ("close", script.calls.back());
+}
+
+TEST_F(Modes, OneShotInputErrors) {
+  for (const char* input : {"[]", "", "{\"com\":"}) {
+    out.str("");
+    EXPECT_EQ(0, runMain({"bilinmeyen"}, input));
+    const auto replies = replyLines(out.str());
+    ASSERT_EQ(1u, replies.size()) << input;
+    EXPECT_EQ("error", replyText(replies[0], "status"));
+    EXPECT_EQ(0u, replyText(replies[0], "message").rfind("Köprü hatası: ", 0));
+  }
+}
+
+TEST_F(Modes, NullIsAnEmptyRequest) {
+  EXPECT_EQ(0, runMain({}, "null"));
+  EXPECT_EQ("istek: test", log.front());
+}
+
+TEST_F(Modes, DenemeTestsTheConnectionText) {
+  expectPairing();
+  expectPing();
+  EXPECT_EQ(0, runMain({"deneme", "10.0.0.5:41300"}, "ignored"));
+  EXPECT_EQ("open tcp 2 10.0.0.5:41300", script.setup()[3]);
+  EXPECT_EQ("paid", replyText(replyLines(out.str()).at(0), "status"));
+}
+
+TEST_F(Modes, DenemeWithABadPortIsABridgeErrorReply) {
+  EXPECT_EQ(0, runMain({"deneme", "10.0.0.5:x"}));
+  EXPECT_EQ("Köprü hatası: Port bir sayı değil: x",
+            replyText(replyLines(out.str()).at(0), "message"));
+  EXPECT_TRUE(script.calls.empty());
+}
+
+TEST_F(Modes, ServisIgnoresFurtherArguments) {
+  EXPECT_EQ(0, runMain({"servis", "COM1"}, "\n"));
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(Modes, ConsoleModeWordWithoutConnectionTextIsOneShot) {
+  EXPECT_EQ(0, runMain({"adim"}, "{\"action\":\"release\"}"));
+  EXPECT_EQ("paid", replyText(replyLines(out.str()).at(0), "status"));
+}
+
+}  // namespace
+}  // namespace dravok::kopru::testing
