@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "agent/main/agent_main.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;

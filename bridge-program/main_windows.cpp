@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bridge-program/program/bridge_entry.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "agent/core/config_defaults.h"
-#include "common/ascii.h"
-#include "common/platform.h"
-#include "common/unique_handle.h"
+#include "common/files/platform.h"
+#include "common/system/unique_handle.h"
+#include "common/text/ascii.h"
 
 namespace dravok::core {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::core {
 

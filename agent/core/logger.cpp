@@ -1,6 +1,6 @@
 #include "agent/core/logger.h"
 
-#include "common/log_sink.h"
+#include "common/log/log_sink.h"
 
 namespace dravok::core {
 

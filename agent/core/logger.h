@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide log: "YYYY/MM/DD hh:mm:ss message", one line per entry, appended to
 // nimbrel.log, never rotated. Safe for concurrent callers; lines never interleave. Text that
-// comes with a request goes through escapeControls (common/log_line.h) before it is logged.
+// comes with a request goes through escapeControls (common/log/log_line.h) before it is logged.
 
 #include <string>
 #include <string_view>

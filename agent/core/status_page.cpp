@@ -6,8 +6,8 @@
 #include "agent/core/agent_address.h"
 #include "agent/core/core_routes.h"
 #include "agent/http/html.h"
-#include "common/app_dir.h"
-#include "common/file_names.h"
+#include "common/files/app_dir.h"
+#include "common/files/file_names.h"
 #include "common/version.h"
 
 namespace dravok::core {

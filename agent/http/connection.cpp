@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent/http/connection_impl.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::http {
 

@@ -15,7 +15,7 @@
 #include "agent/http/connection.h"
 #include "agent/http/connection_parts.h"
 #include "agent/http/json_reply.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::http {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "agent/http/json_reply.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::http {
 

@@ -1,6 +1,6 @@
 #include "agent/http/message.h"
 
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::http {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "agent/http/json_reply.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::http {
 

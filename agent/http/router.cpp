@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "agent/http/html.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::http {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "common/platform.h"
-#include "common/whole_file.h"
+#include "common/files/platform.h"
+#include "common/files/whole_file.h"
 
 namespace dravok::install {
 

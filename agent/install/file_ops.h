@@ -9,7 +9,7 @@
 namespace dravok::install {
 
 // Creates the destination's folder (with parents), reads the source and replaces the
-// destination through a ".yeni" file (replaceFile in common/whole_file.h). The destination is
+// destination through a ".yeni" file (replaceFile in common/files/whole_file.h). The destination is
 // thus the old file, the complete new one, or absent (only when the rename failed); a temporary
 // file left by a failed attempt is truncated by the next one.
 Status copyFile(const std::string& source, const std::string& destination);

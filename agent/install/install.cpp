@@ -1,31 +1,31 @@
 #include "agent/install/install.h"
 
 #include "agent/core/config.h"
-#include "common/app_dir.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
 
 namespace dravok::install {
 
 namespace {
 
-InstanceControl systemInstanceControl() {
-  return InstanceControl(systemProcesses(), systemClock());
+instance::InstanceControl systemInstanceControl() {
+  return instance::InstanceControl(instance::systemProcesses(), systemClock());
 }
 
-AppWindow systemAppWindow() {
-  return AppWindow(systemShell(), systemProcesses(), getEnv, appDir(), core::appURL(),
-                   core::config().origins);
+window::AppWindow systemAppWindow() {
+  return window::AppWindow(window::systemShell(), instance::systemProcesses(), getEnv, appDir(),
+                           core::appURL(), core::config().origins);
 }
 
 // The settings are read once at start; each call sees them as they are then.
 template <class Work>
 void withInstaller(Work&& work) {
-  InstanceControl control = systemInstanceControl();
-  Shortcuts shortcuts(systemShell(), core::appName());
-  AppWindow window = systemAppWindow();
+  instance::InstanceControl control = systemInstanceControl();
+  window::Shortcuts shortcuts(window::systemShell(), core::appName());
+  window::AppWindow window = systemAppWindow();
   Installer installer(InstallContext{executablePath(), appDir(), core::appName(), control,
-                                     systemRegistry(), systemProcesses(), shortcuts, window,
-                                     systemNotifier(), systemClock()});
+                                     systemRegistry(), instance::systemProcesses(), shortcuts,
+                                     window, systemNotifier(), systemClock()});
   work(installer);
 }
 

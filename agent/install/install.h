@@ -6,7 +6,7 @@
 #include <string>
 
 #include "agent/install/installer.h"
-#include "agent/install/version_compare.h"
+#include "agent/instance/version_compare.h"
 #include "common/result.h"
 
 namespace dravok::install {

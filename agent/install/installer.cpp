@@ -2,12 +2,12 @@
 
 #include "agent/install/file_ops.h"
 #include "agent/install/run_entry.h"
-#include "agent/install/version_compare.h"
-#include "common/app_dir.h"
-#include "common/case_fold.h"
-#include "common/platform.h"
+#include "agent/instance/version_compare.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
+#include "common/files/whole_file.h"
+#include "common/text/case_fold.h"
 #include "common/version.h"
-#include "common/whole_file.h"
 
 namespace dravok::install {
 
@@ -55,7 +55,7 @@ Result<InstallOutcome> Installer::ensureInstalled() {
   }
 
   const std::string previous = c_.agent.runningVersion();
-  if (!previous.empty() && previous != "?" && compareVersions(previous, kVersion) > 0) {
+  if (!previous.empty() && previous != "?" && instance::compareVersions(previous, kVersion) > 0) {
     c_.notifier.notify(kFixedTitle, "Bilgisayarda daha yeni bir Nimbrel (" + previous +
                                         ") çalışıyor; bu dosya (" + kVersion + ") kurulmadı.");
     return InstallOutcome{true};

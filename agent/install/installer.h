@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "agent/install/app_window.h"
-#include "agent/install/instance_control.h"
 #include "agent/install/notifier.h"
-#include "agent/install/processes.h"
 #include "agent/install/registry.h"
-#include "agent/install/shortcuts.h"
+#include "agent/instance/instance_control.h"
+#include "agent/instance/processes.h"
+#include "agent/window/app_window.h"
+#include "agent/window/shortcuts.h"
 #include "common/clock.h"
-#include "common/file_names.h"
+#include "common/files/file_names.h"
 #include "common/result.h"
 
 namespace dravok::install {
@@ -27,11 +27,11 @@ struct InstallContext {
   std::string executablePath;  // the running executable, "" when the system did not tell
   std::string appDir;
   std::string appName;
-  RunningAgent& agent;
+  instance::RunningAgent& agent;
   Registry& registry;
-  Processes& processes;
-  Shortcuts& shortcuts;
-  AppWindow& window;
+  instance::Processes& processes;
+  window::Shortcuts& shortcuts;
+  window::AppWindow& window;
   Notifier& notifier;
   Clock& clock;
 };

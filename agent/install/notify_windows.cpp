@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "agent/install/notifier.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::install {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "agent/install/registry.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::install {
 
@@ -22,8 +22,8 @@ class WindowsRegistry : public Registry {
 
   long setValue(RegistryKey key, const std::string& name, std::uint32_t type,
                 const std::uint8_t* data, std::uint32_t size) override {
-    return RegSetValueExW(static_cast<HKEY>(key), toWide(name).c_str(), /*Reserved=*/0, type,
-                          data, size);
+    return RegSetValueExW(static_cast<HKEY>(key), toWide(name).c_str(), /*Reserved=*/0, type, data,
+                          size);
   }
 
   long deleteValue(RegistryKey key, const std::string& name) override {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/unique_handle.h"
-#include "common/utf.h"
-#include "common/win_error.h"
+#include "common/system/unique_handle.h"
+#include "common/system/win_error.h"
+#include "common/text/utf.h"
 
 namespace dravok::install {
 

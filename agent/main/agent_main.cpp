@@ -20,9 +20,9 @@
 #include "agent/terminal/bridge_proc.h"
 #include "agent/terminal/install_bridge.h"
 #include "agent/terminal/terminal_routes.h"
-#include "common/app_dir.h"
-#include "common/file_names.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/file_names.h"
+#include "common/files/platform.h"
 #include "common/version.h"
 
 namespace dravok {
@@ -78,7 +78,7 @@ int agentRole(const std::string& first) {
   }
   if (installedMode()) {
     const std::string running = install::runningVersion();
-    if (!running.empty() && running != "?" && install::compareVersions(running, kVersion) < 0) {
+    if (!running.empty() && running != "?" && instance::compareVersions(running, kVersion) < 0) {
       (void)install::stopRunning();
     }
     install::cleanupLegacy();

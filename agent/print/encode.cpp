@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "agent/print/text_tables.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::print {
 

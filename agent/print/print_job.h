@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::print {
 

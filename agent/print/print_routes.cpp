@@ -7,7 +7,7 @@
 #include "agent/print/escpos.h"
 #include "agent/print/print_job.h"
 #include "agent/print/printers.h"
-#include "common/log_line.h"
+#include "common/log/log_line.h"
 #include "common/version.h"
 
 namespace dravok::print {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "common/case_fold.h"
 #include "common/scope_exit.h"
-#include "common/unique_handle.h"
-#include "common/utf.h"
-#include "common/utf16_ptr.h"
-#include "common/win_error.h"
+#include "common/system/unique_handle.h"
+#include "common/system/win_error.h"
+#include "common/text/case_fold.h"
+#include "common/text/utf.h"
+#include "common/text/utf16_ptr.h"
 
 namespace dravok::print {
 

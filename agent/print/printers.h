@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent/print/spooler.h"
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 #include "common/result.h"
 
 namespace dravok::print {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "agent/print/spooler.h"
-#include "common/proc_table.h"
+#include "common/system/proc_table.h"
 
 namespace dravok::print {
 

@@ -1,6 +1,6 @@
 #include "agent/print/wrap.h"
 
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::print {
 

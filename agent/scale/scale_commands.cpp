@@ -1,5 +1,5 @@
 #include "agent/scale/scale_read.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::scale {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::scale {
 

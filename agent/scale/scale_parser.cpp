@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent/scale/weight_pattern.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::scale {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::scale {
 

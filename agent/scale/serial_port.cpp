@@ -4,9 +4,9 @@
 #include <array>
 
 #include "common/scope_exit.h"
-#include "common/serial_port_name.h"
-#include "common/utf.h"
-#include "common/win_error.h"
+#include "common/system/win_error.h"
+#include "common/text/serial_port_name.h"
+#include "common/text/utf.h"
 
 namespace dravok::scale {
 

@@ -10,7 +10,7 @@
 #include "agent/scale/scale_config.h"
 #include "agent/scale/serial_ports.h"
 #include "common/result.h"
-#include "common/unique_handle.h"
+#include "common/system/unique_handle.h"
 
 namespace dravok::scale {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "agent/scale/serial_ports.h"
-#include "common/posix_handles.h"
+#include "common/system/posix_handles.h"
 
 namespace dravok::scale {
 

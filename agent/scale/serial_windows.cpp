@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "agent/scale/serial_ports.h"
-#include "common/proc_table.h"
-#include "common/utf.h"
-#include "common/win_error.h"
+#include "common/system/proc_table.h"
+#include "common/system/win_error.h"
+#include "common/text/utf.h"
 
 namespace dravok::scale {
 

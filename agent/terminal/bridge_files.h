@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/file_names.h"
+#include "common/files/file_names.h"
 
 namespace dravok::terminal {
 

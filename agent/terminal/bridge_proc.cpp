@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "agent/terminal/json_object.h"
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::terminal {
 

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "agent/terminal/child_process.h"
-#include "common/posix_handles.h"
-#include "common/posix_io.h"
-#include "common/posix_process.h"
+#include "common/system/posix_handles.h"
+#include "common/system/posix_io.h"
+#include "common/system/posix_process.h"
 
 namespace dravok::terminal {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "agent/terminal/child_process.h"
-#include "common/win_error.h"
-#include "common/windows_handles.h"
-#include "common/windows_io.h"
-#include "common/windows_process.h"
+#include "common/system/win_error.h"
+#include "common/system/windows_handles.h"
+#include "common/system/windows_io.h"
+#include "common/system/windows_process.h"
 
 namespace dravok::terminal {
 

@@ -5,9 +5,9 @@
 
 #include "agent/core/logger.h"
 #include "agent/terminal/unpack.h"
-#include "common/app_dir.h"
-#include "common/platform.h"
-#include "common/whole_file.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
+#include "common/files/whole_file.h"
 
 namespace dravok::terminal {
 

@@ -1,7 +1,7 @@
 #include "agent/terminal/json_object.h"
 
-#include "common/json_codec.h"
-#include "common/utf.h"
+#include "common/json/json_codec.h"
+#include "common/text/utf.h"
 
 namespace dravok::terminal {
 

@@ -6,9 +6,9 @@
 #include "agent/http/json_reply.h"
 #include "agent/terminal/bridge_files.h"
 #include "agent/terminal/json_object.h"
-#include "common/app_dir.h"
-#include "common/json_codec.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::terminal {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "bridge-program/console/console.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::kopru {
 

@@ -10,7 +10,7 @@
 #include "bridge-program/pcposokc/explain.h"
 #include "bridge-program/pcposokc/tcp_transport.h"
 #include "bridge-program/wire/tags.h"
-#include "common/platform.h"
+#include "common/files/platform.h"
 
 namespace dravok::pcposokc {
 namespace wire = ecr::wire;

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/app_dir.h"
-#include "common/append_file.h"
-#include "common/log_line.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/append_file.h"
+#include "common/files/platform.h"
+#include "common/log/log_line.h"
 
 namespace dravok::pcposokc {
 

@@ -11,11 +11,11 @@
 
 #include "bridge-program/pcposokc/ecr_errors.h"
 #include "bridge-program/pcposokc/transport.h"
-#include "common/app_dir.h"
-#include "common/ascii.h"
-#include "common/platform.h"
-#include "common/posix_handles.h"
-#include "common/serial_port_name.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
+#include "common/system/posix_handles.h"
+#include "common/text/ascii.h"
+#include "common/text/serial_port_name.h"
 
 namespace dravok::pcposokc {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "bridge-program/pcposokc/ecr_errors.h"
 #include "bridge-program/pcposokc/transport.h"
-#include "common/serial_port_name.h"
-#include "common/utf.h"
-#include "common/windows_handles.h"
+#include "common/system/windows_handles.h"
+#include "common/text/serial_port_name.h"
+#include "common/text/utf.h"
 
 namespace dravok::pcposokc {
 namespace {

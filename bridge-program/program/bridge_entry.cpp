@@ -8,8 +8,8 @@
 #include "bridge-program/program/bridge_log.h"
 #include "bridge-program/program/modes.h"
 #include "bridge-program/service/serve.h"
-#include "common/app_dir.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
 
 namespace dravok::kopru {
 

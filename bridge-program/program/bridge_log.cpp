@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "common/app_dir.h"
-#include "common/file_names.h"
-#include "common/log_line.h"
-#include "common/log_sink.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/file_names.h"
+#include "common/files/platform.h"
+#include "common/log/log_line.h"
+#include "common/log/log_sink.h"
 
 namespace dravok::kopru {
 

@@ -12,8 +12,8 @@
 #include "bridge-program/service/serve.h"
 #include "bridge-program/session/connection_settings.h"
 #include "bridge-program/session/error_text.h"
-#include "common/app_dir.h"
-#include "common/json_codec.h"
+#include "common/files/app_dir.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::kopru {
 

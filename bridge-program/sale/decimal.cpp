@@ -6,7 +6,7 @@
 #include <ostream>
 #include <utility>
 
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::kopru {
 

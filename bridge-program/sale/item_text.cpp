@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/ascii.h"
-#include "common/utf.h"
+#include "common/text/ascii.h"
+#include "common/text/utf.h"
 
 namespace dravok::kopru {
 

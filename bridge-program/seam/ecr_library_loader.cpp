@@ -6,10 +6,10 @@
 #include "bridge-program/seam/ecr_interface.h"
 #include "bridge-program/seam/members_record.h"
 #include "bridge-program/seam/shared_library.h"
-#include "common/app_dir.h"
-#include "common/file_names.h"
-#include "common/proc_table.h"
-#include "common/unique_handle.h"
+#include "common/files/app_dir.h"
+#include "common/files/file_names.h"
+#include "common/system/proc_table.h"
+#include "common/system/unique_handle.h"
 
 namespace dravok::ecr {
 namespace {

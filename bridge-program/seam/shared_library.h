@@ -9,7 +9,7 @@
 namespace dravok::ecr {
 
 // The library's handle (an HMODULE on Windows, a dlopen handle elsewhere), for resolveProcs
-// (common/proc_table.h). The library stays loaded while any copy of the pointer lives.
+// (common/system/proc_table.h). The library stays loaded while any copy of the pointer lives.
 using SharedLibrary = std::shared_ptr<void>;
 
 // Loads the library file at the UTF-8 path; the error carries the system's reason.

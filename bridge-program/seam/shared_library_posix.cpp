@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 
 #include "bridge-program/seam/shared_library.h"
-#include "common/posix_handles.h"
+#include "common/system/posix_handles.h"
 
 namespace dravok::ecr {
 

@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "bridge-program/seam/shared_library.h"
-#include "common/utf.h"
-#include "common/win_error.h"
-#include "common/windows_handles.h"
+#include "common/system/win_error.h"
+#include "common/system/windows_handles.h"
+#include "common/text/utf.h"
 
 namespace dravok::ecr {
 

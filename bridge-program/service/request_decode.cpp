@@ -1,7 +1,7 @@
 #include "bridge-program/service/request_decode.h"
 
 #include "bridge-program/session/cmd_exception.h"
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 
 namespace dravok::kopru {
 

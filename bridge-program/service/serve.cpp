@@ -8,8 +8,8 @@
 #include "bridge-program/service/request_decode.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/error_text.h"
-#include "common/ascii.h"
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
+#include "common/text/ascii.h"
 
 namespace dravok::kopru {
 

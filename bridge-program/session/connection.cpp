@@ -3,9 +3,9 @@
 
 #include "bridge-program/session/connection_settings.h"
 #include "bridge-program/session/register_session.h"
-#include "common/app_dir.h"
-#include "common/file_names.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/file_names.h"
+#include "common/files/platform.h"
 
 namespace dravok::kopru {
 

@@ -6,7 +6,7 @@
 #include "bridge-program/session/cmd_exception.h"
 #include "bridge-program/session/parse_int.h"
 #include "bridge-program/session/request_text.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::kopru {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 
 namespace dravok::kopru {
 

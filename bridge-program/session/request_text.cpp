@@ -1,7 +1,7 @@
 #include "bridge-program/session/request_text.h"
 
-#include "common/json_codec.h"
-#include "common/utf.h"
+#include "common/json/json_codec.h"
+#include "common/text/utf.h"
 
 namespace dravok::kopru {
 

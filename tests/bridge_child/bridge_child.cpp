@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/json_codec.h"
-#include "common/platform.h"
+#include "common/files/platform.h"
+#include "common/json/json_codec.h"
 
 #ifdef _WIN32
 // clang-format off
@@ -38,7 +38,7 @@
 #include <process.h>
 #define getpid _getpid
 
-#include "common/utf.h"
+#include "common/text/utf.h"
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>

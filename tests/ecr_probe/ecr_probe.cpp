@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bridge-program/seam/ecr_interface.h"
-#include "common/platform.h"
+#include "common/files/platform.h"
 
 namespace bj = boost::json;
 

@@ -10,7 +10,7 @@
 #include "bridge-program/sale/sale_plan.h"
 #include "bridge-program/service/request_decode.h"
 #include "bridge-program/session/cmd_exception.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

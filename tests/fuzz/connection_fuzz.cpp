@@ -32,7 +32,7 @@
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/terminal/terminal_routes.h"
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 #include "tests/unit/agent/scale/fake_serial.h"

@@ -9,8 +9,8 @@
 #include "agent/print/print_job.h"
 #include "agent/print/text_tables.h"
 #include "agent/print/wrap.h"
-#include "common/json_codec.h"
-#include "common/utf.h"
+#include "common/json/json_codec.h"
+#include "common/text/utf.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

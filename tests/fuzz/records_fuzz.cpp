@@ -9,8 +9,8 @@
 #include "agent/core/config.h"
 #include "agent/scale/scale_config.h"
 #include "agent/terminal/json_object.h"
-#include "common/json_codec.h"
-#include "common/serial_port_name.h"
+#include "common/json/json_codec.h"
+#include "common/text/serial_port_name.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

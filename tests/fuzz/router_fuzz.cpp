@@ -16,7 +16,7 @@
 #include "agent/http/host_guard.h"
 #include "agent/http/origin_guard.h"
 #include "agent/http/router.h"
-#include "common/ascii.h"
+#include "common/text/ascii.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

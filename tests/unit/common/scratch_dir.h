@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "common/platform.h"
+#include "common/files/platform.h"
 
 namespace dravok::testing {
 

@@ -2,7 +2,7 @@
 
 #include "agent/core/core_routes.h"
 #include "agent/print/print_routes.h"
-#include "common/win_error.h"
+#include "common/system/win_error.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 
 namespace dravok::core {

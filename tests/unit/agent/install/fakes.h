@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "agent/install/instance_control.h"
 #include "agent/install/notifier.h"
-#include "agent/install/processes.h"
 #include "agent/install/registry.h"
-#include "agent/install/shell.h"
-#include "common/platform.h"
-#include "common/utf.h"
+#include "agent/instance/instance_control.h"
+#include "agent/instance/processes.h"
+#include "agent/window/shell.h"
+#include "common/files/platform.h"
+#include "common/text/utf.h"
 #include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/scratch_dir.h"
 
@@ -39,7 +39,7 @@ inline std::ostream& operator<<(std::ostream& os, const ProcessCall& c) {
   return os;
 }
 
-class FakeProcesses : public Processes {
+class FakeProcesses : public instance::Processes {
  public:
   Status start(const std::string& program, const std::vector<std::string>& args) override {
     calls.push_back({"start", program, args});
@@ -112,7 +112,7 @@ class FakeRegistry : public Registry {
 
 // Known folders from a table; a saved shortcut becomes a small real file holding its
 // properties, so removing it can be checked on disk.
-class FakeShell : public Shell {
+class FakeShell : public window::Shell {
  public:
   struct Folder {
     std::int32_t hr = 0;
@@ -120,7 +120,7 @@ class FakeShell : public Shell {
     bool returnsText = true;  // whether a buffer comes back at all
   };
 
-  std::int32_t getKnownFolderPath(KnownFolder folder, char16_t** path) override {
+  std::int32_t getKnownFolderPath(window::KnownFolder folder, char16_t** path) override {
     record("SHGetKnownFolderPath(" + name(folder) + ")");
     const Folder& f = folders[folder];
     *path = nullptr;
@@ -144,12 +144,14 @@ class FakeShell : public Shell {
     return coInitResult;
   }
   void coUninitialize() override { record("CoUninitialize"); }
-  ShortcutOutcome saveShortcut(const std::string& path, const ShortcutProperties& p) override {
+  window::ShortcutOutcome saveShortcut(const std::string& path,
+                                       const window::ShortcutProperties& p) override {
     record("saveShortcut(" + path + ")");
     saved.push_back(p);
     auto it = outcomes.find(path);
-    const ShortcutOutcome outcome = it == outcomes.end() ? ShortcutOutcome::saved : it->second;
-    if (outcome == ShortcutOutcome::saved) {
+    const window::ShortcutOutcome outcome =
+        it == outcomes.end() ? window::ShortcutOutcome::saved : it->second;
+    if (outcome == window::ShortcutOutcome::saved) {
       std::ofstream(fsPath(path), std::ios::binary) << p.target << "\n" << p.arguments << "\n";
     }
     return outcome;
@@ -158,16 +160,16 @@ class FakeShell : public Shell {
   // Whether every call came from one thread, and which.
   std::vector<std::thread::id> comThreads() const { return comThreads_; }
 
-  std::map<KnownFolder, Folder> folders;
-  std::map<std::string, ShortcutOutcome> outcomes;
+  std::map<window::KnownFolder, Folder> folders;
+  std::map<std::string, window::ShortcutOutcome> outcomes;
   std::int32_t coInitResult = 0;
   std::vector<std::string> calls;
-  std::vector<ShortcutProperties> saved;
+  std::vector<window::ShortcutProperties> saved;
   std::vector<void*> freed;
   std::vector<std::unique_ptr<std::u16string>> buffers;
 
-  static std::string name(KnownFolder f) {
-    return f == KnownFolder::desktop ? "Desktop" : "Programs";
+  static std::string name(window::KnownFolder f) {
+    return f == window::KnownFolder::desktop ? "Desktop" : "Programs";
   }
 
  private:
@@ -199,7 +201,7 @@ class FakeNotifier : public Notifier {
   std::vector<Box> boxes;
 };
 
-class FakeRunningAgent : public RunningAgent {
+class FakeRunningAgent : public instance::RunningAgent {
  public:
   std::string runningVersion() override {
     calls.push_back("runningVersion");

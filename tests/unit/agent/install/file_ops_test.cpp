@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/app_dir.h"
+#include "common/files/app_dir.h"
 #include "tests/unit/agent/install/fakes.h"
 
 namespace dravok::install {

@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "agent/install/file_ops.h"
-#include "common/app_dir.h"
-#include "common/win_error.h"
+#include "common/files/app_dir.h"
+#include "common/system/win_error.h"
 #include "tests/unit/agent/install/fakes.h"
 
 namespace dravok::install {
@@ -59,19 +59,19 @@ struct Machine {
   FakeShell shell;
   FakeNotifier notifier;
   FakeClock clock;
-  Shortcuts shortcuts{shell, "dravok"};
-  AppWindow window{shell, processes,
-                   [this](const char* name) {
-                     return std::string(name) == "ProgramFiles(x86)" ? tmp.sub("pf86")
-                                                                     : std::string();
-                   },
-                   appDir, kUrl};
+  window::Shortcuts shortcuts{shell, "dravok"};
+  window::AppWindow window{shell, processes,
+                           [this](const char* name) {
+                             return std::string(name) == "ProgramFiles(x86)" ? tmp.sub("pf86")
+                                                                             : std::string();
+                           },
+                           appDir, kUrl};
 
   Machine() {
     std::filesystem::create_directories(tmp.path() / "Desktop");
     std::filesystem::create_directories(tmp.path() / "Programs");
-    shell.folders[KnownFolder::desktop] = {0, utf8ToUtf16(tmp.sub("Desktop"))};
-    shell.folders[KnownFolder::programs] = {0, utf8ToUtf16(tmp.sub("Programs"))};
+    shell.folders[window::KnownFolder::desktop] = {0, utf8ToUtf16(tmp.sub("Desktop"))};
+    shell.folders[window::KnownFolder::programs] = {0, utf8ToUtf16(tmp.sub("Programs"))};
     writeFile(edge, "MZ edge");
   }
 
@@ -104,7 +104,7 @@ TEST(EnsureInstalled, FirstInstallCopiesRegistersStartsMakesShortcutsAndTells) {
   EXPECT_TRUE(m.exists(m.desktopLink));
   EXPECT_TRUE(m.exists(m.programsLink));
   ASSERT_EQ(m.shell.saved.size(), 2u);
-  EXPECT_EQ(m.shell.saved[0], shortcutProperties(m.target, "dravok"));
+  EXPECT_EQ(m.shell.saved[0], window::shortcutProperties(m.target, "dravok"));
   EXPECT_EQ(m.agent.calls, std::vector<std::string>{"runningVersion"}) << "nothing to stop";
   EXPECT_EQ(m.notifier.boxes, oneBox("dravok Nimbrel", kFirstInstall + kShortcutSentence));
   EXPECT_TRUE(m.clock.sleeps.empty());
@@ -112,7 +112,7 @@ TEST(EnsureInstalled, FirstInstallCopiesRegistersStartsMakesShortcutsAndTells) {
 
 TEST(EnsureInstalled, FirstInstallWithoutShortcutsLeavesTheShortcutSentenceOut) {
   Machine m;
-  m.shell.outcomes[m.programsLink] = ShortcutOutcome::notSaved;
+  m.shell.outcomes[m.programsLink] = window::ShortcutOutcome::notSaved;
   const auto outcome = m.installer(m.download("nimbrel-kurulum.exe")).ensureInstalled();
   ASSERT_TRUE(outcome.ok());
   EXPECT_TRUE(outcome->endProcess) << "shortcut errors do not undo the install";

@@ -9,7 +9,7 @@
 
 #include "agent/install/registry.h"
 #include "agent/install/run_entry.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::install {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/win_error.h"
+#include "common/system/win_error.h"
 #include "tests/unit/agent/install/fakes.h"
 
 namespace dravok::install {

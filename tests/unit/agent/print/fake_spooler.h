@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/print/spooler.h"
-#include "common/utf.h"
+#include "common/text/utf.h"
 
 namespace dravok::print {
 

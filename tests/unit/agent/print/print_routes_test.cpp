@@ -6,7 +6,7 @@
 
 #include "agent/core/logger.h"
 #include "agent/print/escpos.h"
-#include "common/win_error.h"
+#include "common/system/win_error.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 #include "tests/unit/common/temp_folder.h"
 

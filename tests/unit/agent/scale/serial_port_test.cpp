@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/win_error.h"
+#include "common/system/win_error.h"
 #include "tests/unit/agent/scale/fake_serial.h"
 
 namespace dravok::scale {

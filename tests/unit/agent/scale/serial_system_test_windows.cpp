@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/scale/serial_port.h"
-#include "common/win_error.h"
+#include "common/system/win_error.h"
 
 namespace dravok::scale {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "agent/http/server.h"
 #include "agent/terminal/bridge_proc.h"
-#include "common/json_codec.h"
-#include "common/platform.h"
+#include "common/files/platform.h"
+#include "common/json/json_codec.h"
 #include "tests/unit/agent/terminal/process_probe.h"
 #include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/scratch_dir.h"

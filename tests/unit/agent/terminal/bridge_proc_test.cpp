@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 #include "tests/unit/agent/terminal/fake_child.h"
 #include "tests/unit/common/fake_clock.h"
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "common/windows_handles.h"
+#include "common/system/windows_handles.h"
 #include "tests/unit/agent/terminal/process_probe.h"
 
 namespace dravok::testing {

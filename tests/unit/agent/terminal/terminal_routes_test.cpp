@@ -9,7 +9,7 @@
 
 #include "agent/core/core_routes.h"
 #include "agent/terminal/bridge_files.h"
-#include "common/json_codec.h"
+#include "common/json/json_codec.h"
 #include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/scratch_dir.h"
 

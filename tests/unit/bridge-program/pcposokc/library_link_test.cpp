@@ -14,7 +14,7 @@
 
 #include "bridge-program/seam/ecr_interface.h"
 #include "bridge-program/wire/frame.h"
-#include "common/platform.h"
+#include "common/files/platform.h"
 
 namespace dravok::ecr {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "bridge-program/pcposokc/ecr_errors.h"
 #include "bridge-program/pcposokc/transport.h"
-#include "common/platform.h"
+#include "common/files/platform.h"
 
 namespace dravok::pcposokc {
 namespace {

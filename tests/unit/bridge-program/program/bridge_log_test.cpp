@@ -7,7 +7,7 @@
 #include <random>
 #include <regex>
 
-#include "common/platform.h"
+#include "common/files/platform.h"
 
 namespace dravok::kopru {
 namespace {

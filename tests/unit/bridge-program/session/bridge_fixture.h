@@ -15,8 +15,8 @@
 #include "bridge-program/service/request_decode.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/register_session.h"
-#include "common/app_dir.h"
-#include "common/platform.h"
+#include "common/files/app_dir.h"
+#include "common/files/platform.h"
 #include "tests/unit/bridge-program/session/scripted_ecr.h"
 
 namespace dravok::kopru::testing {

@@ -1,0 +1,38 @@
+#pragma once
+// A file opened for appending whole pieces: every append is one write that the system places at
+// the end of the file, so processes appending to one file at once never overwrite each other
+// (FILE_APPEND_DATA on Windows, O_APPEND elsewhere). Others may read and write it meanwhile.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "common/system/unique_handle.h"
+
+namespace dravok {
+
+class AppendFile {
+ public:
+  // Opens the file at the UTF-8 path, creating it (mode 0644) when missing.
+  static Result<AppendFile> open(const std::string& path);
+
+  // One write of all the bytes at the end of the file.
+  Status append(std::string_view bytes);
+
+ private:
+  // A HANDLE on Windows, a file descriptor elsewhere; -1 owns nothing on both.
+  struct Traits {
+    using Handle = std::intptr_t;
+    static Handle invalid() noexcept { return -1; }
+    static void close(Handle h) noexcept;
+  };
+  explicit AppendFile(Traits::Handle handle) : handle_(handle) {}
+
+  UniqueHandle<Traits> handle_;
+};
+
+// Opens the file, appends the bytes and closes it again.
+Status appendToFile(const std::string& path, std::string_view bytes);
+
+}  // namespace dravok

@@ -1,0 +1,28 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/files/append_file.h"
+
+namespace dravok {
+
+void AppendFile::Traits::close(Handle h) noexcept {
+  ::close(static_cast<int>(h));
+}
+
+Result<AppendFile> AppendFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Error{std::strerror(errno)};
+  return AppendFile(fd);
+}
+
+Status AppendFile::append(std::string_view bytes) {
+  const ssize_t n = ::write(static_cast<int>(handle_.get()), bytes.data(), bytes.size());
+  if (n < 0) return Error{std::strerror(errno)};
+  if (static_cast<std::size_t>(n) != bytes.size()) return Error{"dosyaya tam yazılamadı"};
+  return {};
+}
+
+}  // namespace dravok

@@ -1,0 +1,68 @@
+#include <windows.h>
+
+#include "common/files/append_file.h"
+#include "common/scope_exit.h"
+#include "common/system/win_error.h"
+#include "common/text/utf.h"
+
+namespace dravok {
+
+namespace {
+
+HANDLE handleOf(std::intptr_t h) {
+  return reinterpret_cast<HANDLE>(h);
+}
+
+// Writers of one file take turns through an exclusive lock on one byte far past any log's end,
+// so no reader or writer of the data ever meets it.
+OVERLAPPED turnLock() {
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFE;
+  at.OffsetHigh = 0x7FFFFFFF;
+  return at;
+}
+
+}  // namespace
+
+void AppendFile::Traits::close(Handle h) noexcept {
+  CloseHandle(handleOf(h));
+}
+
+Result<AppendFile> AppendFile::open(const std::string& path) {
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: Windows writes every piece at the end of the file
+  // as it is then, whoever else appends. FILE_READ_DATA is what the turn lock needs.
+  const HANDLE h = CreateFileW(toWide(path).c_str(),
+                               /*dwDesiredAccess=*/FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+                               /*dwShareMode=*/FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               /*lpSecurityAttributes=*/nullptr,
+                               /*dwCreationDisposition=*/OPEN_ALWAYS,
+                               /*dwFlagsAndAttributes=*/FILE_ATTRIBUTE_NORMAL,
+                               /*hTemplateFile=*/nullptr);
+  if (h == INVALID_HANDLE_VALUE) return winError(GetLastError());
+  return AppendFile(reinterpret_cast<Traits::Handle>(h));
+}
+
+Status AppendFile::append(std::string_view bytes) {
+  const HANDLE h = handleOf(handle_.get());
+  // Windows needs no turns for appends; Wine finds the end and writes there in two steps, and
+  // two writers between them overwrite each other.
+  OVERLAPPED lock = turnLock();
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, /*dwReserved=*/0, /*nNumberOfBytesToLockLow=*/1,
+                  /*nNumberOfBytesToLockHigh=*/0, &lock)) {
+    return winError(GetLastError());
+  }
+  const ScopeExit unlock([&] {
+    OVERLAPPED at = turnLock();
+    UnlockFileEx(h, /*dwReserved=*/0, /*nNumberOfBytesToUnlockLow=*/1,
+                 /*nNumberOfBytesToUnlockHigh=*/0, &at);
+  });
+  DWORD written = 0;
+  if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                 /*lpOverlapped=*/nullptr)) {
+    return winError(GetLastError());
+  }
+  if (written != bytes.size()) return Error{"dosyaya tam yazılamadı"};
+  return {};
+}
+
+}  // namespace dravok

@@ -1,0 +1,69 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/files/whole_file.h"
+#include "common/system/posix_handles.h"
+#include "common/system/posix_io.h"
+
+namespace dravok {
+
+namespace {
+
+Status writeWholeFile(const std::string& path, std::string_view bytes) {
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
+  if (!file) return errnoError(errno);
+  // A file that was already there keeps its old mode through open; it must be runnable.
+  ::fchmod(file.get(), 0755);
+  if (Status written = writeAll(file.get(), bytes); !written) return written;
+  // A late write error shows up when the file is closed.
+  if (::close(file.release()) != 0) return errnoError(errno);
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> readWholeFile(const std::string& path) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return errnoError(errno);
+  // Read in place into a string of the file's size, grown only if the file grows meanwhile: the
+  // bridge files are megabytes and are read at every start.
+  struct stat info {};
+  std::string data;
+  std::size_t used = 0;
+  data.resize(::fstat(file.get(), &info) == 0 && info.st_size > 0
+                  ? static_cast<std::size_t>(info.st_size) + 1
+                  : 65536);
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(file.get(), data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errnoError(errno);
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  data.resize(used);
+  return data;
+}
+
+std::optional<ReplaceFailure> replaceFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".yeni";
+  if (Status written = writeWholeFile(temporary, bytes); !written) {
+    return ReplaceFailure{ReplaceFailure::Step::write, written.error()};
+  }
+  (void)::unlink(path.c_str());  // absent or a folder: the rename tells
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    return ReplaceFailure{ReplaceFailure::Step::place, errnoError(errno)};
+  }
+  return std::nullopt;
+}
+
+Status removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  return errnoError(errno);
+}
+
+}  // namespace dravok

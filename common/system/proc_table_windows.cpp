@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "common/system/proc_table.h"
+
+namespace dravok {
+
+ProcAddress procAddress(void* library, const char* name) {
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<ProcAddress>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+}  // namespace dravok

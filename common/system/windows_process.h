@@ -1,0 +1,40 @@
+#pragma once
+// Starting a program through CreateProcessW; only for *_windows.cpp files.
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "common/system/windows_handles.h"
+
+namespace dravok {
+
+// The standard handles of a child; each must be inheritable.
+struct ChildStdHandles {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+};
+
+struct ProcessLaunch {
+  std::string program;            // full path; never searched for along any path
+  std::vector<std::string> args;  // after the program, quoted as windowsCommandLine does
+  bool hidden = false;            // no console (CREATE_NO_WINDOW) and a hidden window
+  // With these the child inherits exactly these three handles; without, it inherits none.
+  std::optional<ChildStdHandles> stdHandles = std::nullopt;
+};
+
+struct StartedProcess {
+  UniqueKernelObject process;
+  UniqueKernelObject thread;
+};
+
+// Starts the program in the caller's working folder with the caller's environment. Errors carry
+// the system's text and code.
+Result<StartedProcess> startProcess(const ProcessLaunch& launch);
+
+}  // namespace dravok
