@@ -32,14 +32,14 @@ def main():
         "; do not edit.",
         '#include "bridge-program/sale/item_text.h"',
         "",
-        "namespace dravok::bridge {",
+        "namespace dravok::kopru {",
         "",
         "const UpperPair kUpperPairs[] = {",
     ]
     lines += [f"    {{0x{c:04X}, 0x{u:04X}}}," for c, u in rows]
     lines += ["};", "",
               "const std::size_t kUpperPairCount = sizeof(kUpperPairs) / sizeof(kUpperPairs[0]);",
-              "", "}  // namespace dravok::bridge", ""]
+              "", "}  // namespace dravok::kopru", ""]
     target.write_text("\n".join(lines))
     print(f"{len(rows)} pairs written to {target}", file=sys.stderr)
 
