@@ -14,6 +14,7 @@
 #include "agent/terminal/line_reader.h"
 #include "agent/terminal/log_hook.h"
 #include "agent/terminal/terminal_bridge.h"
+#include "agent/terminal/turn_lock.h"
 #include "common/clock.h"
 
 namespace dravok::terminal {
@@ -59,7 +60,7 @@ class BridgeProc final : public TerminalBridge {
   // Whether an attempt begun now, given timeout, would end in time for a reply by replyBy.
   static bool inTime(std::chrono::milliseconds timeout, TimePoint replyBy);
 
-  std::timed_mutex mutex_;
+  TurnLock mutex_;
   std::atomic<bool> closing_{false};
   std::shared_ptr<ChildProcess> child_;  // the process and the write end of its input
   std::shared_ptr<LineReader> reader_;   // over its output

@@ -65,8 +65,8 @@ TEST(StatusPage, PartsInOrder) {
       "<h2>Tarayıcı izni</h2>",
       "<p><b>Chrome:</b>",
       "<p><b>Edge:</b>",
-      "Yazıcıyı Talvoren'de kasa ekranındaki yazıcı simgesinden seçin. Kaldırmak "
-      "için: <code>talvoren-nimbrel.exe --kaldir</code></p>"};
+      ("Yazıcıyı Talvoren'de kasa ekranındaki yazıcı simgesinden seçin. Kaldırmak "
+       "için: <code>talvoren-nimbrel.exe --kaldir</code></p>")};
   std::size_t at = 0;
   for (const char* part : parts) {
     const auto found = page.find(part, at);

@@ -304,7 +304,8 @@ TEST_F(Supervisor, RestartMessageIsLoggedAsItCame) {
       {R"({"restart":true,"message":7})", "7"},
   };
   for (const auto& [reply, logged] : cases) {
-    auto& bridge = make([&](int, const std::string&) { return answer(reply + "\n"); });
+    const std::string line = reply + "\n";
+    auto& bridge = make([line](int, const std::string&) { return answer(line); });
     ASSERT_TRUE(bridge.call(kExe, {}, 1s));
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(logs.front(),
