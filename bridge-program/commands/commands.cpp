@@ -1,5 +1,6 @@
 // Connection report, mode switch, cashier login, single-read cancel and open-receipt cancel.
 #include "bridge-program/commands/commands.h"
+#include "bridge-program/session/register_codes.h"
 
 #include "bridge-program/commands/replies.h"
 #include "bridge-program/session/parse_int.h"
@@ -9,9 +10,9 @@ namespace dravok::kopru {
 
 namespace {
 
-ecr::Members ecrMode(std::string mode) {
+ecr::Members ecrMode(std::string_view mode) {
   ecr::Members m;
-  m.EcrMode = std::move(mode);
+  m.EcrMode = std::string(mode);
   return m;
 }
 
@@ -36,7 +37,7 @@ bj::object connected(const ecr::Members& status, bj::object reply, std::string_v
 
 bool receiptOpen(const ecr::Members& status) {
   const int t = parseInt(status.TranStatus);
-  return t == 3 || t == 4;
+  return t == kTranReceiptOpen || t == kTranPaymentPhase;
 }
 
 bj::object release(LockedSession& session) {
@@ -58,7 +59,8 @@ bj::object pairReport(LockedSession&, const bj::object&, const ecr::Members& sta
 }
 
 bj::object admin(LockedSession& session, const bj::object&, const ecr::Members&, bj::object reply) {
-  session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode("3"), "Yönetici konumuna geçilemedi");
+  session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeAdminText),
+               "Yönetici konumuna geçilemedi");
   return done(session, std::move(reply), "Cihaz yönetici (admin) konumuna alındı.");
 }
 
@@ -79,10 +81,12 @@ void cashierLogin(LockedSession& session, const bj::object& request) {
   }
   if (codeOf(session.cmd(ecr::Tags::msgREQ_CashierLogin, login)) != 0) {
     // Some registers take a cashier login only from admin mode.
-    session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode("3"), "Yönetici konumuna geçilemedi");
+    session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeAdminText),
+                 "Yönetici konumuna geçilemedi");
     session.send(ecr::Tags::msgREQ_CashierLogin, login, "Kasiyer girişi yapılamadı");
   }
-  session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode("2"), "Cihaz satış konumuna alınamadı");
+  session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeSaleText),
+               "Cihaz satış konumuna alınamadı");
 }
 
 void cancelOpen(LockedSession& session) {

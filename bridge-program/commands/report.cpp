@@ -4,6 +4,7 @@
 
 #include "bridge-program/commands/commands.h"
 #include "bridge-program/commands/replies.h"
+#include "bridge-program/session/register_codes.h"
 
 namespace dravok::kopru {
 
@@ -16,9 +17,9 @@ bj::object printReport(LockedSession& session, const bj::object& request,
   report.ReportType = letter == "X" ? "100000" : "200000";
   const CmdResult r = session.cmd(ecr::Tags::msgREQ_PrintReport, report);
   const int code = codeOf(r);
-  if (code == 16 || code == 9 || code == 208) {
+  if (code == kCodeNotAdminMode || code == kCodeNoCashier || code == kCodeLoginRequired) {
     ecr::Members admin;
-    admin.EcrMode = "3";
+    admin.EcrMode = kModeAdminText;
     session.send(ecr::Tags::msgREQ_ChangeEcrMode, admin, "Yönetici konumuna geçilemedi");
     session.send(ecr::Tags::msgREQ_PrintReport, report, letter + " raporu alınamadı");
     // The report is printed; a register the cashier could not take back is no reason to say

@@ -1,4 +1,5 @@
 #include "bridge-program/console/console_modes.h"
+#include "bridge-program/session/register_codes.h"
 
 #include <array>
 
@@ -71,7 +72,7 @@ int runConsoleMode(std::string_view mode, std::string_view connection, RegisterS
 }
 
 bool inSaleMode(Technician& t, const bj::object& test) {
-  return replyText(test, "ecr_mode") == t.session().modeExplain(2);
+  return replyText(test, "ecr_mode") == t.session().modeExplain(kModeSale);
 }
 
 void loginForSale(Technician& t, std::string_view loginStep, std::string_view modeStep) {
@@ -79,7 +80,7 @@ void loginForSale(Technician& t, std::string_view loginStep, std::string_view mo
   t.step(loginStep, "Kasiyer girişi", ecr::Tags::msgREQ_CashierLogin,
          record({{&M::CashierId, std::move(id)}, {&M::CashierPwd, std::move(password)}}));
   t.step(modeStep, "Satış konumuna geç", ecr::Tags::msgREQ_ChangeEcrMode,
-         record({{&M::EcrMode, "2"}}));
+         record({{&M::EcrMode, std::string(kModeSaleText)}}));
 }
 
 ecr::Members zeroCashPayment() {

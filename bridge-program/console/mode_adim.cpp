@@ -8,6 +8,7 @@
 #include "bridge-program/console/console_modes.h"
 #include "bridge-program/console/line_probe.h"
 #include "bridge-program/session/parse_int.h"
+#include "bridge-program/session/register_codes.h"
 
 namespace dravok::kopru {
 
@@ -143,7 +144,8 @@ void adim(Technician& t, const bj::object& test) {
   } else {
     loginForSale(t, "2", "3");
   }
-  if (replyText(test, "tran_status") == t.session().tranStatusExplain(3) && !closeOpenReceipt(t)) {
+  if (replyText(test, "tran_status") == t.session().tranStatusExplain(kTranReceiptOpen) &&
+      !closeOpenReceipt(t)) {
     return;
   }
   if (!t.ask("\nŞimdi 1,00 TL'lik GERÇEK nakit satış fişi denenecek. Devam edilsin mi?")) return;

@@ -16,6 +16,7 @@
 #include "bridge-program/sale/sale_plan.h"
 #include "bridge-program/session/error_text.h"
 #include "bridge-program/session/parse_int.h"
+#include "bridge-program/session/register_codes.h"
 
 namespace dravok::kopru {
 
@@ -26,11 +27,7 @@ using namespace std::chrono_literals;
 constexpr std::size_t kBatchSize = 8;
 // Names the register may find too long are tried shorter, one line at a time.
 constexpr std::size_t kNameLengths[] = {20, 16, 12};
-constexpr int kItemRefused = 3;
 constexpr int kMaxAnswers = 3;
-constexpr int kCardTimeout = 244;
-// The register's transaction status while the open receipt is in its payment phase.
-constexpr int kTranPaid = 4;
 constexpr auto kPollPause = 1500ms;
 constexpr auto kPaymentWait = 45s;
 constexpr auto kCloseWait = 4s;
@@ -57,7 +54,7 @@ constexpr ecr::Tags kClose = ecr::Tags::msgREQ_ReceiptEnd;
 
 // Receipt-open refusals that a cashier login cures.
 bool needsCashier(int code) {
-  return code == 9 || code == 15 || code == 208;
+  return code == kCodeNoCashier || code == kCodeNotSaleMode || code == kCodeLoginRequired;
 }
 
 ecr::Members batch(std::span<const ecr::BatchTranItem> items) {
@@ -92,7 +89,7 @@ class Sale {
   // Everything from the sale-mode check to the closed receipt; throws CmdException.
   bj::object run(const ecr::Members& status) {
     session_.limitExchanges(deadline_);
-    if (parseInt(status.EcrMode) != 2) cashierLogin(session_, request_);
+    if (parseInt(status.EcrMode) != kModeSale) cashierLogin(session_, request_);
     if (receiptOpen(status)) cancelOpen(session_);
     // Once this sale's receipt is open, every step before the payment leaves it the whole time
     // a customer may take at the reader; when a step cannot, the receipt is cancelled unpaid.
@@ -106,9 +103,10 @@ class Sale {
   // A register refusal: cancel the receipt when this sale opened it.
   bj::object failed(const CmdException& e) {
     session_.limitExchanges(deadline_);
-    std::string message = e.code == kCardTimeout || parseInt(e.resp.InternalErrNum) == kCardTimeout
-                              ? "Kart okutulmadı (cihazda süre doldu)."
-                              : e.message;
+    std::string message =
+        e.code == kCodeCardTimeout || parseInt(e.resp.InternalErrNum) == kCodeCardTimeout
+            ? "Kart okutulmadı (cihazda süre doldu)."
+            : e.message;
     if (receiptOpen_) {
       try {
         cancelOpen(session_);
@@ -185,11 +183,11 @@ class Sale {
       CmdResult r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch({&item, 1}));
       const int code = codeOf(r);
       if (code == 0) return;
-      if (code == kItemRefused && length + 1 < std::size(kNameLengths)) {
+      if (code == kCodeBadItem && length + 1 < std::size(kNameLengths)) {
         item.ItemName = ascii(line.fullName, kNameLengths[++length]);
         continue;
       }
-      if (code == kItemRefused && item.Barcode != innerCode(line.number)) {
+      if (code == kCodeBadItem && item.Barcode != innerCode(line.number)) {
         item.Barcode = innerCode(line.number);
         continue;
       }
@@ -231,12 +229,12 @@ class Sale {
         // The link broke: the register alone knows whether the card was charged. The wait
         // leaves time for one close.
         const int status = waitForRegister(kPaymentWait);
-        if (status == 1) {
+        if (status == kTranFinished) {
           receiptOpen_ = false;
           reply_["receipt_no"] = opened_.ReceiptNum;
           return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
         }
-        if (status == kTranPaid) {
+        if (status == kTranPaymentPhase) {
           // The receipt is in its payment phase, which is no proof of a payment in full: only
           // a close that succeeds confirms it. Never cancelled either way.
           return close(/*confirmed=*/false);
@@ -314,8 +312,8 @@ class Sale {
     if (done) return true;
     for (int round = 0; round < kCloseRounds && timeForAnotherRound(); ++round) {
       const int status = waitForRegister(kCloseWait);
-      if (status == 1) return true;
-      if ((status == 3 || status == kTranPaid) && session_.fits(kClose)) {
+      if (status == kTranFinished) return true;
+      if ((status == kTranReceiptOpen || status == kTranPaymentPhase) && session_.fits(kClose)) {
         CmdResult again = session_.cmd(kClose, {});
         if (again.result == 0 && parseInt(again.response.InternalErrNum) <= 0) {
           closed = std::move(again.response);
@@ -356,7 +354,7 @@ int waitTran(LockedSession& session, Clock::duration limit) {
       const CmdResult r = session.cmd(ecr::Tags::msgREQ_Ping, {});
       if (r.result == 0) {
         status = parseInt(r.response.TranStatus);
-        if (status == 1) return 1;
+        if (status == kTranFinished) return kTranFinished;
       }
     } catch (...) {
       // A link still down is what this wait is for.

@@ -22,6 +22,11 @@ VAT_RATES, DEP_LIST = 61, 63
 OK, BAD_COMMAND, UNEXPECTED, BAD_ITEM, BAD_PARAM, NO_RECEIPT, RECEIPT_OPEN = 0, 1, 2, 3, 4, 5, 6
 BAD_AMOUNT, BAD_CASHIER, NO_CASHIER, NOT_PAID, PAID_CANNOT_CANCEL = 7, 8, 9, 10, 12
 NOT_SALE_MODE, NOT_ADMIN_MODE, NOT_PAIRED, CARD_TIMEOUT = 15, 16, 18, 244
+# A refusal some registers give instead of NO_CASHIER: a cashier login is needed first.
+LOGIN_REQUIRED = 208
+# Transaction statuses: no receipt open, a receipt open, the open receipt in its payment phase.
+TRAN_FINISHED, TRAN_RECEIPT_OPEN, TRAN_PAYMENT_PHASE = 1, 3, 4
+MODE_SALE, MODE_ADMIN = 2, 3
 
 # The most lines one batch may carry.
 MAX_BATCH_ITEMS = 8
@@ -99,7 +104,7 @@ class Register:
         self.z_num = z_num
         self.receipt_num = receipt_num
         self.app_version = app_version
-        self.tran_status = 1
+        self.tran_status = TRAN_FINISHED
         self.lines = []
         self.total = 0
         self.payments = []
@@ -264,7 +269,7 @@ class Register:
         return Outcome(reply=(rsp_tag if rsp_tag is not None else tag + 1, out))
 
     def _receipt_is_open(self):
-        return self.tran_status in (3, 4)
+        return self.tran_status in (TRAN_RECEIPT_OPEN, TRAN_PAYMENT_PHASE)
 
     def _ping(self, tag, req, items):
         return self._reply(tag, OK, self._status_fields())
@@ -280,19 +285,19 @@ class Register:
             return self._reply(tag, code)
         if self._receipt_is_open():
             return self._reply(tag, RECEIPT_OPEN)
-        if self.mode != 2:
+        if self.mode != MODE_SALE:
             return self._reply(tag, NOT_SALE_MODE)
         if self.cashier is None:
             return self._reply(tag, NO_CASHIER)
         self.receipt_num += 1
         self.lines, self.total, self.payments, self.paid = [], 0, [], 0
-        self.tran_status = 3
+        self.tran_status = TRAN_RECEIPT_OPEN
         return self._reply(tag, OK, [("ReceiptNum", str(self.receipt_num)),
                                      ("ZNum", str(self.z_num)), ("TranStatus", "3")])
 
     def _batch(self, tag, req, items):
-        if self.tran_status != 3:
-            return self._reply(tag, UNEXPECTED if self.tran_status == 4 else NO_RECEIPT)
+        if self.tran_status != TRAN_RECEIPT_OPEN:
+            return self._reply(tag, UNEXPECTED if self.tran_status == TRAN_PAYMENT_PHASE else NO_RECEIPT)
         count = amount_of(req.get("BatchItemCnt"))
         if count is None or count != len(items) or not 0 < count <= MAX_BATCH_ITEMS:
             return self._reply(tag, BAD_PARAM)
@@ -335,7 +340,7 @@ class Register:
             if drop == "finished":
                 self._close_receipt()
             elif drop == "unpaid":
-                self.tran_status = 4
+                self.tran_status = TRAN_PAYMENT_PHASE
             elif drop == "silent":
                 self.faults["no_answer"] = True
             return Outcome(drop=True)
@@ -370,7 +375,7 @@ class Register:
             payment["auth_code"] = f"{secrets.randbelow(1000000):06d}"
         self.payments.append(payment)
         self.paid += amount
-        self.tran_status = 4
+        self.tran_status = TRAN_PAYMENT_PHASE
         return payment
 
     def _payment_done(self, kind, amount):
@@ -385,7 +390,7 @@ class Register:
                               "total": self.total, "payments": self.payments,
                               "cancelled": cancelled})
         self._record({"receipt": printed_receipt(self.receipts[-1])})
-        self.tran_status = 1
+        self.tran_status = TRAN_FINISHED
         self.pending = None
 
     def _receipt_end(self, tag, req, items):
@@ -400,9 +405,9 @@ class Register:
     def _do_tran(self, tag, req, items):
         if req.get("ProcessType") != "A7":
             return self._single_line(tag, req)
-        if self.tran_status == 4:
+        if self.tran_status == TRAN_PAYMENT_PHASE:
             return self._reply(tag, PAID_CANNOT_CANCEL)
-        if self.tran_status == 3:
+        if self.tran_status == TRAN_RECEIPT_OPEN:
             self._close_receipt(cancelled=True)
         return self._reply(tag, OK, [("TranStatus", str(self.tran_status))])
 
@@ -430,8 +435,8 @@ class Register:
 
     def _single_line(self, tag, req):
         """One sale line by msgREQ_DoTran, accepted only in the configured field combination."""
-        if self.tran_status != 3:
-            return self._reply(tag, UNEXPECTED if self.tran_status == 4 else NO_RECEIPT)
+        if self.tran_status != TRAN_RECEIPT_OPEN:
+            return self._reply(tag, UNEXPECTED if self.tran_status == TRAN_PAYMENT_PHASE else NO_RECEIPT)
         wanted = self.faults["tran_line_fields"]
         if wanted is None or set(req) != set(wanted):
             return self._reply(tag, self.faults["tran_line_code"])
@@ -447,7 +452,7 @@ class Register:
             return self._reply(tag, BAD_PARAM)
         if self._receipt_is_open():
             return self._reply(tag, RECEIPT_OPEN)
-        if self.mode != 3:
+        if self.mode != MODE_ADMIN:
             return self._reply(tag, self.faults["report_code"])
         self.reports.append(kind)
         if kind == "Z":
@@ -468,13 +473,13 @@ class Register:
         if self._receipt_is_open():
             return self._reply(tag, RECEIPT_OPEN)
         mode = req.get("EcrMode", "")
-        if mode == "2":
+        if mode == str(MODE_SALE):
             if self.cashier is None:
                 return self._reply(tag, NO_CASHIER)
-            self.mode = 2
-        elif mode == "3":
+            self.mode = MODE_SALE
+        elif mode == str(MODE_ADMIN):
             # The admin position logs the cashier out; sale mode needs a login again.
-            self.mode, self.cashier = 3, None
+            self.mode, self.cashier = MODE_ADMIN, None
         else:
             return self._reply(tag, BAD_PARAM)
         return self._reply(tag, OK, [("EcrMode", str(self.mode))])
