@@ -10,18 +10,28 @@ namespace dravok::kopru {
 
 namespace {
 
+// One report as the register knows it, with the texts the operator reads about it.
+struct Report {
+  const char* type;     // the register's ReportType
+  const char* failed;   // refused
+  const char* printed;  // done
+};
+
+constexpr Report kXReport{"100000", "X raporu alınamadı", "X raporu yazarkasadan basıldı."};
+constexpr Report kZReport{"200000", "Z raporu alınamadı", "Z raporu yazarkasadan basıldı."};
+
 bj::object printReport(LockedSession& session, const bj::object& request,
-                       const ecr::Members& status, bj::object reply, const std::string& letter) {
+                       const ecr::Members& status, bj::object reply, const Report& which) {
   if (receiptOpen(status)) return err(kReceiptOpenMessage);
   ecr::Members report;
-  report.ReportType = letter == "X" ? "100000" : "200000";
+  report.ReportType = which.type;
   const CmdResult r = session.cmd(ecr::Tags::msgREQ_PrintReport, report);
   const int code = codeOf(r);
   if (code == kCodeNotAdminMode || code == kCodeNoCashier || code == kCodeLoginRequired) {
     ecr::Members admin;
     admin.EcrMode = kModeAdminText;
     session.send(ecr::Tags::msgREQ_ChangeEcrMode, admin, "Yönetici konumuna geçilemedi");
-    session.send(ecr::Tags::msgREQ_PrintReport, report, letter + " raporu alınamadı");
+    session.send(ecr::Tags::msgREQ_PrintReport, report, which.failed);
     // The report is printed; a register the cashier could not take back is no reason to say
     // otherwise. Any other error (the library failing, our own) is the request's error.
     try {
@@ -29,21 +39,21 @@ bj::object printReport(LockedSession& session, const bj::object& request,
     } catch (const CmdException&) {
     }
   } else if (code != 0) {
-    return err(letter + " raporu alınamadı: " + session.explainCode(code, r.response));
+    return err(std::string(which.failed) + ": " + session.explainCode(code, r.response));
   }
-  return done(session, std::move(reply), letter + " raporu yazarkasadan basıldı.");
+  return done(session, std::move(reply), which.printed);
 }
 
 }  // namespace
 
 bj::object xReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
                    bj::object reply) {
-  return printReport(session, request, status, std::move(reply), "X");
+  return printReport(session, request, status, std::move(reply), kXReport);
 }
 
 bj::object zReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
                    bj::object reply) {
-  return printReport(session, request, status, std::move(reply), "Z");
+  return printReport(session, request, status, std::move(reply), kZReport);
 }
 
 }  // namespace dravok::kopru

@@ -293,8 +293,8 @@ class Sale {
     const std::string receiptNo =
         closed.ReceiptNum.empty() ? opened_.ReceiptNum : closed.ReceiptNum;
     reply_["receipt_no"] = receiptNo;
-    std::string message = plan_.card ? "Kart ödemesi alındı, y" : "Y";
-    message += "azarkasa fişi kesildi";
+    std::string message =
+        plan_.card ? "Kart ödemesi alındı, yazarkasa fişi kesildi" : "Yazarkasa fişi kesildi";
     if (!receiptNo.empty()) {
       message += " (Z " + replyText(reply_, "z_no") + " / fiş " + receiptNo + ")";
     }
