@@ -16,33 +16,6 @@ using tcp = asio::ip::tcp;
 
 namespace detail {
 
-namespace {
-
-std::string percentDecode(std::string_view s, bool& ok) {
-  std::string out;
-  ok = true;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out.push_back(s[i]);
-      continue;
-    }
-    if (i + 2 >= s.size()) {
-      ok = false;
-      return out;
-    }
-    const int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
-    if (hi < 0 || lo < 0) {
-      ok = false;
-      return out;
-    }
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string plainError(const char* status) {
   return std::string("HTTP/1.1 ") + status +
          "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n" + status;
@@ -59,28 +32,6 @@ const char* unsendableHeader(const Reply& reply) {
     }
   }
   return nullptr;
-}
-
-bool requestFromHead(const Parser::value_type& msg, const std::string& remoteAddress,
-                     Request& request) {
-  request.method = std::string(msg.method_string());
-  request.target = std::string(msg.target());
-  request.remoteAddress = remoteAddress;
-  std::string_view target = request.target;
-  if (target.starts_with("http://") || target.starts_with("https://")) {
-    const auto hostStart = target.find("//") + 2;
-    const auto pathStart = target.find('/', hostStart);
-    target = pathStart == std::string_view::npos ? std::string_view("/") : target.substr(pathStart);
-  }
-  const auto q = target.find('?');
-  bool pathOk = true;
-  request.path = percentDecode(target.substr(0, q), pathOk);
-  if (q != std::string_view::npos) request.query = std::string(target.substr(q + 1));
-  if (!pathOk || (request.method != "OPTIONS" && !request.path.starts_with("/"))) return false;
-  for (const auto& f : msg) {
-    request.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-  }
-  return true;
 }
 
 Reply runHandler(const Handler& handler, Request& request) {

@@ -15,6 +15,7 @@
 #include "agent/http/connection.h"
 #include "agent/http/connection_parts.h"
 #include "agent/http/json_reply.h"
+#include "agent/http/request_head.h"
 #include "common/text/ascii.h"
 
 namespace dravok::http {
@@ -191,10 +192,12 @@ class BasicConnection final : public ConnectionBase {
     headersDone_ = Clock::now();
 
     const auto& msg = parser_->get();
-    request_ = Request{};
-    if (!requestFromHead(msg, remoteAddress_, request_)) {
-      return writeRawAndClose(plainError(kBadRequest));
-    }
+    HeaderFields fields;
+    for (const auto& f : msg) fields.emplace_back(f.name_string(), f.value());
+    std::optional<Request> request =
+        requestFromHead(msg.method_string(), msg.target(), std::move(fields), remoteAddress_);
+    if (!request) return writeRawAndClose(plainError(kBadRequest));
+    request_ = std::move(*request);
     request_.replyBy = headersDone_ + hub_.options().timeouts.write;
     head_ = request_.method == "HEAD";
     version_ = msg.version();

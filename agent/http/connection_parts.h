@@ -42,10 +42,6 @@ const char* unsendableHeader(const Reply& reply);
 
 using Parser = bhttp::request_parser<bhttp::buffer_body>;
 
-// The request as handlers see it; false when its target is unusable.
-bool requestFromHead(const Parser::value_type& msg, const std::string& remoteAddress,
-                     Request& request);
-
 // Runs the handler; whatever it throws becomes a plain 500 answer.
 Reply runHandler(const Handler& handler, Request& request);
 

@@ -2,6 +2,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core/error.hpp>
+#include <exception>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -110,12 +111,16 @@ Error Server::serve(Handler handler, ServeOptions options) {
     impl.accept();
   });
   // A failing step of one connection ends that connection, never an I/O thread.
-  auto run = [&impl] {
+  const auto log = hub.options().log;
+  auto run = [&impl, &log] {
     for (;;) {
       try {
         impl.ioc.run();
         return;
+      } catch (const std::exception& e) {
+        if (log) log(std::string("sunucu adımında beklenmeyen hata: ") + e.what());
       } catch (...) {
+        if (log) log("sunucu adımında beklenmeyen hata");
       }
     }
   };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "agent/http/message.h"
 #include "common/result.h"
@@ -34,6 +35,9 @@ struct ServeOptions {
   // How much of a request's body its handler reads (0: none). That much is read before a worker
   // takes the request, so a slow sender holds no worker; bytes past it are never read.
   std::function<std::size_t(const Request&)> bodyLimits;
+  // Where a failure that escaped a connection's step on an I/O thread is told; that thread
+  // carries on.
+  std::function<void(std::string_view)> log;
 };
 
 class Server {

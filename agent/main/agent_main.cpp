@@ -106,6 +106,7 @@ int agentRole(const std::string& first) {
   http::ServeOptions options;
   options.quick = quick;
   options.bodyLimits = std::move(routes.bodyLimits);
+  options.log = core::logLine;
   const Error failure = (*server)->serve(std::move(routes.handler), std::move(options));
   core::logLine(failure.message);
   return 1;

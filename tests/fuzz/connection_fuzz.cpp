@@ -26,7 +26,6 @@
 
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
-#include "agent/http/connection_impl.h"
 #include "agent/http/host_guard.h"
 #include "agent/http/origin_guard.h"
 #include "agent/print/print_routes.h"
@@ -34,22 +33,9 @@
 #include "agent/terminal/terminal_routes.h"
 #include "common/json/json_codec.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/unit/agent/http/test_stream.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 #include "tests/unit/agent/scale/fake_serial.h"
-
-namespace dravok::http {
-
-namespace beast = boost::beast;
-using TestStream = beast::test::stream;
-
-template <>
-struct StreamOps<TestStream> {
-  static std::string remoteAddress(TestStream&) { return "127.0.0.1:50000"; }
-  static void shutdownSend(TestStream&) {}
-  static void close(TestStream& stream) { stream.close(); }
-};
-
-}  // namespace dravok::http
 
 namespace {
 
