@@ -80,9 +80,7 @@ TEST(StatusPage, PartsInOrder) {
 TEST(StatusPage, ListErrorIsShownInstead) {
   print::FakeSpooler sp;
   sp.queues = {u"Kasa"};
-  sp.failCall = "EnumPrintersW";
-  sp.failOccurrence = 2;
-  sp.failCode = 1722;
+  sp.failures.fail("EnumPrintersW", 2, 1722u);
   auto r = get(sp, "/");
   EXPECT_EQ(r.status, 200u);
   EXPECT_NE(r.body.find("<h2>Yazıcılar</h2>\n<p>Okunamadı: " + winErrorText(1722) + "</p>"),

@@ -1,6 +1,6 @@
 #pragma once
 // Recording fakes of the install seams: each keeps the calls it received, in order, and fails
-// on request.
+// the calls a test arms in its `failures`, named as each fake says.
 
 #include <atomic>
 #include <filesystem>
@@ -20,11 +20,13 @@
 #include "common/files/platform.h"
 #include "common/text/utf.h"
 #include "tests/unit/common/fake_clock.h"
+#include "tests/unit/common/fake_failures.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::install::testing {
 
 using dravok::testing::FakeClock;
+using dravok::testing::FakeFailures;
 
 struct ProcessCall {
   std::string kind;  // "start" or "tool"
@@ -39,52 +41,62 @@ inline std::ostream& operator<<(std::ostream& os, const ProcessCall& c) {
   return os;
 }
 
+// Failures are named by the call's kind: "start" or "tool".
 class FakeProcesses : public instance::Processes {
  public:
   Status start(const std::string& program, const std::vector<std::string>& args) override {
     calls.push_back({"start", program, args});
     if (onStart) onStart();
-    if (failStart) return Error{"başlatılamadı: " + program};
+    if (auto failure = failures.record("start")) return *failure;
     return {};
   }
   Status runSystemTool(const std::string& tool, const std::vector<std::string>& args) override {
     calls.push_back({"tool", tool, args});
     if (onTool) onTool(static_cast<int>(calls.size()));
+    if (auto failure = failures.record("tool")) return *failure;
     return {};
   }
   std::uint32_t currentProcessId() override { return pid; }
 
   std::vector<ProcessCall> calls;
-  bool failStart = false;
+  FakeFailures failures;
   std::function<void()> onStart;  // runs when a program is started, before the answer
   std::uint32_t pid = 4242;
   std::function<void(int count)> onTool;
 };
 
-// Holds the values it was given, so a test can look at the entry as the registry would.
+// Holds the values it was given, so a test can look at the entry as the registry would. Failures
+// are named by the function ("RegCreateKeyExW", "RegSetValueExW", "RegDeleteValueW",
+// "RegCloseKey") and answer the armed code.
 class FakeRegistry : public Registry {
  public:
   long createCurrentUserKey(const std::string& subKey, RegistryKey* key) override {
-    calls.push_back("RegCreateKeyExW(HKCU, " + subKey + ")");
-    if (failCreate != 0) return failCreate;
+    if (auto code = record("RegCreateKeyExW", "RegCreateKeyExW(HKCU, " + subKey + ")")) {
+      return *code;
+    }
     *key = kKey;
     return 0;
   }
   long setValue(RegistryKey key, const std::string& name, std::uint32_t type,
                 const std::uint8_t* data, std::uint32_t size) override {
-    calls.push_back("RegSetValueExW(" + keyName(key) + ", " + name + ", " + std::to_string(type) +
-                    ", " + std::to_string(size) + ")");
-    if (failSet != 0) return failSet;
+    if (auto code = record("RegSetValueExW", "RegSetValueExW(" + keyName(key) + ", " + name + ", " +
+                                                 std::to_string(type) + ", " +
+                                                 std::to_string(size) + ")")) {
+      return *code;
+    }
     values[name] = std::vector<std::uint8_t>(data, data + size);
     return 0;
   }
   long deleteValue(RegistryKey key, const std::string& name) override {
-    calls.push_back("RegDeleteValueW(" + keyName(key) + ", " + name + ")");
+    if (auto code =
+            record("RegDeleteValueW", "RegDeleteValueW(" + keyName(key) + ", " + name + ")")) {
+      return *code;
+    }
     if (values.erase(name) == 0) return 2;  // ERROR_FILE_NOT_FOUND
     return 0;
   }
   long closeKey(RegistryKey key) override {
-    calls.push_back("RegCloseKey(" + keyName(key) + ")");
+    if (auto code = record("RegCloseKey", "RegCloseKey(" + keyName(key) + ")")) return *code;
     return 0;
   }
 
@@ -103,32 +115,42 @@ class FakeRegistry : public Registry {
   static inline RegistryKey const kKey = reinterpret_cast<RegistryKey>(0x1234);
   std::vector<std::string> calls;
   std::map<std::string, std::vector<std::uint8_t>> values;
-  long failCreate = 0;
-  long failSet = 0;
+  FakeFailures failures;
 
  private:
   static std::string keyName(RegistryKey key) { return key == kKey ? "key" : "bad key"; }
+  // Adds the call to `calls`; the armed code when this call of `function` fails.
+  std::optional<long> record(const std::string& function, std::string call) {
+    calls.push_back(std::move(call));
+    auto failure = failures.record(function);
+    if (!failure) return std::nullopt;
+    return static_cast<long>(failure->code);
+  }
 };
 
 // Known folders from a table; a saved shortcut becomes a small real file holding its
-// properties, so removing it can be checked on disk.
+// properties, so removing it can be checked on disk. Failures: "SHGetKnownFolderPath(Desktop)",
+// "SHGetKnownFolderPath(Programs)" and "CoInitializeEx" answer the armed code as their HRESULT;
+// a shortcut fails at making its link object (linkCreation) or at saving it (linkSave).
 class FakeShell : public window::Shell {
  public:
   struct Folder {
-    std::int32_t hr = 0;
+    std::int32_t hr = 0;  // a success code (S_OK, S_FALSE); a failing one is armed in failures
     std::u16string text;
-    bool returnsText = true;  // whether a buffer comes back at all
+    bool returnsText = true;  // whether a buffer comes back at all, whatever the result
   };
 
   std::int32_t getKnownFolderPath(window::KnownFolder folder, char16_t** path) override {
-    record("SHGetKnownFolderPath(" + name(folder) + ")");
+    const std::string call = "SHGetKnownFolderPath(" + name(folder) + ")";
+    record(call);
+    const auto failure = failures.record(call);
     const Folder& f = folders[folder];
     *path = nullptr;
     if (f.returnsText) {
       buffers.push_back(std::make_unique<std::u16string>(f.text));
       *path = buffers.back()->data();
     }
-    return f.hr;
+    return failure ? static_cast<std::int32_t>(failure->code) : f.hr;
   }
   void freeTaskMemory(void* memory) override {
     for (const auto& b : buffers) {
@@ -141,6 +163,9 @@ class FakeShell : public window::Shell {
   }
   std::int32_t coInitialize() override {
     record("CoInitializeEx");
+    if (auto failure = failures.record("CoInitializeEx")) {
+      return static_cast<std::int32_t>(failure->code);
+    }
     return coInitResult;
   }
   void coUninitialize() override { record("CoUninitialize"); }
@@ -148,22 +173,28 @@ class FakeShell : public window::Shell {
                                        const window::ShortcutProperties& p) override {
     record("saveShortcut(" + path + ")");
     saved.push_back(p);
-    auto it = outcomes.find(path);
-    const window::ShortcutOutcome outcome =
-        it == outcomes.end() ? window::ShortcutOutcome::saved : it->second;
-    if (outcome == window::ShortcutOutcome::saved) {
-      std::ofstream(fsPath(path), std::ios::binary) << p.target << "\n" << p.arguments << "\n";
-    }
-    return outcome;
+    // As the real one: no save is tried without a link object.
+    if (failures.record(linkCreation(path))) return window::ShortcutOutcome::notCreated;
+    if (failures.record(linkSave(path))) return window::ShortcutOutcome::notSaved;
+    std::ofstream(fsPath(path), std::ios::binary) << p.target << "\n" << p.arguments << "\n";
+    return window::ShortcutOutcome::saved;
+  }
+
+  // The failure names of the shortcut at `path`.
+  static std::string linkCreation(const std::string& path) {
+    return "CoCreateInstance(ShellLink) for " + path;
+  }
+  static std::string linkSave(const std::string& path) {
+    return "IPersistFile::Save(" + path + ")";
   }
 
   // Whether every call came from one thread, and which.
   std::vector<std::thread::id> comThreads() const { return comThreads_; }
 
   std::map<window::KnownFolder, Folder> folders;
-  std::map<std::string, window::ShortcutOutcome> outcomes;
-  std::int32_t coInitResult = 0;
+  std::int32_t coInitResult = 0;  // a success code: S_OK, or S_FALSE (already initialised)
   std::vector<std::string> calls;
+  FakeFailures failures;
   std::vector<window::ShortcutProperties> saved;
   std::vector<void*> freed;
   std::vector<std::unique_ptr<std::u16string>> buffers;
@@ -207,13 +238,14 @@ class FakeRunningAgent : public instance::RunningAgent {
     calls.push_back("runningVersion");
     return version;
   }
+  // An armed failure of "stopRunning" is an agent that stays.
   bool stopRunning() override {
     calls.push_back("stopRunning");
-    return stops;
+    return !failures.record("stopRunning");
   }
   std::string version;
-  bool stops = true;
   std::vector<std::string> calls;
+  FakeFailures failures;
 };
 
 using TempDir = dravok::testing::ScratchDir;

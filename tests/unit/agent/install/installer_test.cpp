@@ -112,7 +112,8 @@ TEST(EnsureInstalled, FirstInstallCopiesRegistersStartsMakesShortcutsAndTells) {
 
 TEST(EnsureInstalled, FirstInstallWithoutShortcutsLeavesTheShortcutSentenceOut) {
   Machine m;
-  m.shell.outcomes[m.programsLink] = window::ShortcutOutcome::notSaved;
+  m.shell.failures.failFrom(FakeShell::linkSave(m.programsLink), 1,
+                            Error{"E_ACCESSDENIED", 0x80070005});
   const auto outcome = m.installer(m.download("nimbrel-kurulum.exe")).ensureInstalled();
   ASSERT_TRUE(outcome.ok());
   EXPECT_TRUE(outcome->endProcess) << "shortcut errors do not undo the install";
@@ -201,7 +202,7 @@ TEST(EnsureInstalled, OldAgentThatCannotBeStoppedIsToldAndNothingChanges) {
   Machine m;
   writeFile(m.target, "installed agent");
   m.agent.version = "1.6.0";
-  m.agent.stops = false;
+  m.agent.failures.failFrom("stopRunning", 1, Error{"still running"});
   const auto outcome = m.installer(m.download("dravok.exe")).ensureInstalled();
   ASSERT_TRUE(outcome.ok());
   EXPECT_TRUE(outcome->endProcess);
@@ -277,7 +278,7 @@ TEST(EnsureInstalled, InstalledCopyStartedFromItsOwnPlaceOnlyRenewsItsEntry) {
   }
   // A failing entry does not stop the installed copy either.
   m.registry = FakeRegistry{};
-  m.registry.failCreate = 5;
+  m.registry.failures.failFrom("RegCreateKeyExW", 1, 5u);
   const auto outcome = m.installer(m.target).ensureInstalled();
   ASSERT_TRUE(outcome.ok());
   EXPECT_FALSE(outcome->endProcess);
@@ -294,7 +295,7 @@ TEST(EnsureInstalled, ErrorsAfterTheCopyLetThisProcessServe) {
   }
   {
     Machine m;
-    m.registry.failSet = 5;
+    m.registry.failures.failFrom("RegSetValueExW", 1, 5u);
     const auto outcome = m.installer(m.download("dravok.exe")).ensureInstalled();
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message, "açılışta başlatma ayarlanamadı (" + winErrorText(5) + ")");
@@ -303,10 +304,11 @@ TEST(EnsureInstalled, ErrorsAfterTheCopyLetThisProcessServe) {
   }
   {
     Machine m;
-    m.processes.failStart = true;
+    m.processes.failures.failFrom("start", 1, Error{"başlatılamadı: " + m.target});
     const auto outcome = m.installer(m.download("dravok.exe")).ensureInstalled();
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message, "başlatılamadı: " + m.target);
+    EXPECT_EQ(m.processes.calls, std::vector<ProcessCall>{m.startOfInstalledCopy()});
     EXPECT_EQ(m.runValue(), m.expectedRunValue());
     EXPECT_TRUE(m.shell.calls.empty()) << "no shortcuts to a copy that does not run";
     EXPECT_TRUE(m.notifier.boxes.empty());

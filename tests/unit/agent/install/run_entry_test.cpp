@@ -48,10 +48,10 @@ TEST(SetRun, EmptyCommandDeletesTheEntryAndAMissingOneIsNoError) {
 }
 
 TEST(SetRun, ErrorsCarryTheSystemTextAndTheKeyIsClosedOnceOpened) {
-  constexpr long kDenied = 5;
+  constexpr std::uint32_t kDenied = 5;
   {
     FakeRegistry reg;
-    reg.failCreate = kDenied;
+    reg.failures.failFrom("RegCreateKeyExW", 1, kDenied);
     const Status s = setRun(reg, "\"x.exe\" --sessiz");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message, "kayıt defteri açılamadı (" + winErrorText(kDenied) + ")");
@@ -59,7 +59,7 @@ TEST(SetRun, ErrorsCarryTheSystemTextAndTheKeyIsClosedOnceOpened) {
   }
   {
     FakeRegistry reg;
-    reg.failSet = kDenied;
+    reg.failures.failFrom("RegSetValueExW", 1, kDenied);
     const Status s = setRun(reg, "\"x.exe\" --sessiz");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message, "açılışta başlatma ayarlanamadı (" + winErrorText(kDenied) + ")");

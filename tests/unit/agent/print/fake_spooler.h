@@ -1,15 +1,15 @@
 #pragma once
-// A spooler that records every call, holds a configurable list of queues and can fail a chosen
-// call (its n-th occurrence) with a chosen Windows error.
+// A spooler that records every call, holds a configurable list of queues and fails the calls a
+// test arms in `failures` (by function name, e.g. "WritePrinter") with the armed Windows code.
 
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "agent/print/spooler.h"
 #include "common/text/utf.h"
+#include "tests/unit/common/fake_failures.h"
 
 namespace dravok::print {
 
@@ -25,10 +25,7 @@ class FakeSpooler : public Spooler {
   std::vector<std::u16string> queues;
   std::optional<std::u16string> defaultName;
 
-  // Failure injection: the call of this name fails on its `failOccurrence`-th use (1-based).
-  std::string failCall;
-  int failOccurrence = 1;
-  std::uint32_t failCode = 0;
+  testing::FakeFailures failures;              // the code of an armed error becomes the last error
   bool shortWrite = false;                     // WritePrinter succeeds but reports one byte less
   std::optional<std::uint32_t> reportedCount;  // what the enumeration says it returned
 
@@ -40,14 +37,15 @@ class FakeSpooler : public Spooler {
   int enumPrinters(std::uint32_t flags, const char16_t* name, std::uint32_t level,
                    std::uint8_t* buffer, std::uint32_t size, std::uint32_t* needed,
                    std::uint32_t* returned) override {
-    calls.push_back("EnumPrintersW(" + std::to_string(flags) + ", " + (name ? "name" : "null") +
-                    ", " + std::to_string(level) + ", " + (buffer ? "buffer" : "null") + ", " +
-                    std::to_string(size) + ")");
+    const auto failure = record(
+        "EnumPrintersW", "EnumPrintersW(" + std::to_string(flags) + ", " +
+                             (name ? "name" : "null") + ", " + std::to_string(level) + ", " +
+                             (buffer ? "buffer" : "null") + ", " + std::to_string(size) + ")");
     const std::size_t recordBytes = queues.size() * sizeof(PrinterInfo4);
     std::size_t total = recordBytes;
     for (const auto& q : queues) total += (q.size() + 1) * sizeof(char16_t);
     *needed = static_cast<std::uint32_t>(total);
-    if (fails("EnumPrintersW")) return 0;
+    if (failed(failure)) return 0;
     if (buffer == nullptr || size < total) {
       error_ = 122;  // ERROR_INSUFFICIENT_BUFFER
       return 0;
@@ -66,8 +64,11 @@ class FakeSpooler : public Spooler {
   }
 
   int getDefaultPrinter(char16_t* buffer, std::uint32_t* size) override {
-    calls.push_back(std::string("GetDefaultPrinterW(") + (buffer ? "buffer" : "null") + ", " +
-                    std::to_string(*size) + ")");
+    const auto failure = record("GetDefaultPrinterW", std::string("GetDefaultPrinterW(") +
+                                                          (buffer ? "buffer" : "null") + ", " +
+                                                          std::to_string(*size) + ")");
+    // An armed call fails whichever of its two uses (size query or fetch) it is.
+    if (failed(failure)) return 0;
     if (!defaultName) {
       error_ = 2;  // ERROR_FILE_NOT_FOUND
       return 0;
@@ -78,15 +79,16 @@ class FakeSpooler : public Spooler {
       error_ = 122;
       return 0;
     }
-    if (fails("GetDefaultPrinterW")) return 0;
     std::memcpy(buffer, defaultName->c_str(), units * sizeof(char16_t));
     return 1;
   }
 
   int openPrinter(const char16_t* name, PrinterHandle* handle, const void* defaults) override {
     const std::string printer = utf16ToUtf8(name);
-    calls.push_back("OpenPrinterW(" + printer + (defaults ? ", defaults)" : ", null)"));
-    if (fails("OpenPrinterW")) return 0;
+    if (failed(record("OpenPrinterW",
+                      "OpenPrinterW(" + printer + (defaults ? ", defaults)" : ", null)")))) {
+      return 0;
+    }
     *handle = kHandle;
     printer_ = printer;
     return 1;
@@ -95,39 +97,40 @@ class FakeSpooler : public Spooler {
   std::uint32_t startDocPrinter(PrinterHandle handle, std::uint32_t level,
                                 const DocInfo1* doc) override {
     const std::string docName = utf16ToUtf8(doc->DocName);
-    calls.push_back("StartDocPrinterW(" + std::to_string(level) + ", " + docName + ", " +
-                    (doc->OutputFile ? utf16ToUtf8(doc->OutputFile) : "null") + ", " +
-                    (doc->Datatype ? utf16ToUtf8(doc->Datatype) : "null") + ")");
-    if (!checkHandle(handle) || fails("StartDocPrinterW")) return 0;
+    const auto failure = record(
+        "StartDocPrinterW", "StartDocPrinterW(" + std::to_string(level) + ", " + docName + ", " +
+                                (doc->OutputFile ? utf16ToUtf8(doc->OutputFile) : "null") + ", " +
+                                (doc->Datatype ? utf16ToUtf8(doc->Datatype) : "null") + ")");
+    if (!checkHandle(handle) || failed(failure)) return 0;
     documents.push_back({printer_, docName, {}});
     return static_cast<std::uint32_t>(documents.size());
   }
 
   int startPagePrinter(PrinterHandle handle) override {
-    calls.push_back("StartPagePrinter");
-    return checkHandle(handle) && !fails("StartPagePrinter");
+    const auto failure = record("StartPagePrinter", "StartPagePrinter");
+    return checkHandle(handle) && !failed(failure);
   }
 
   int writePrinter(PrinterHandle handle, const void* data, std::uint32_t size,
                    std::uint32_t* written) override {
-    calls.push_back("WritePrinter(" + std::to_string(size) + ")");
-    if (!checkHandle(handle) || fails("WritePrinter")) return 0;
+    const auto failure = record("WritePrinter", "WritePrinter(" + std::to_string(size) + ")");
+    if (!checkHandle(handle) || failed(failure)) return 0;
     *written = shortWrite ? size - 1 : size;
     documents.back().bytes.append(static_cast<const char*>(data), *written);
     return 1;
   }
 
   int endPagePrinter(PrinterHandle handle) override {
-    calls.push_back("EndPagePrinter");
-    return checkHandle(handle) && !fails("EndPagePrinter");
+    const auto failure = record("EndPagePrinter", "EndPagePrinter");
+    return checkHandle(handle) && !failed(failure);
   }
   int endDocPrinter(PrinterHandle handle) override {
-    calls.push_back("EndDocPrinter");
-    return checkHandle(handle) && !fails("EndDocPrinter");
+    const auto failure = record("EndDocPrinter", "EndDocPrinter");
+    return checkHandle(handle) && !failed(failure);
   }
   int closePrinter(PrinterHandle handle) override {
-    calls.push_back("ClosePrinter");
-    return checkHandle(handle) && !fails("ClosePrinter");
+    const auto failure = record("ClosePrinter", "ClosePrinter");
+    return checkHandle(handle) && !failed(failure);
   }
 
   std::uint32_t lastError() override { return error_; }
@@ -135,10 +138,14 @@ class FakeSpooler : public Spooler {
  private:
   static inline PrinterHandle const kHandle = reinterpret_cast<PrinterHandle>(0x5150);
 
-  bool fails(const std::string& call) {
-    if (call != failCall) return false;
-    if (++seen_[call] != failOccurrence) return false;
-    error_ = failCode;
+  // Adds the call to `calls` and counts it under its function's name.
+  std::optional<Error> record(const std::string& function, std::string call) {
+    calls.push_back(std::move(call));
+    return failures.record(function);
+  }
+  bool failed(const std::optional<Error>& failure) {
+    if (!failure) return false;
+    error_ = failure->code;
     return true;
   }
   bool checkHandle(PrinterHandle h) {
@@ -148,7 +155,6 @@ class FakeSpooler : public Spooler {
     return false;
   }
 
-  std::map<std::string, int> seen_;
   std::uint32_t error_ = 0;
   std::string printer_;
 };

@@ -60,9 +60,8 @@ TEST_F(PrintRoutes, PrintersEmptyAndFailing) {
   EXPECT_EQ(call("POST", "/printers").body,
             "{\"ok\":true,\"printers\":[],\"version\":\"1.7.0\"}\n");
   spooler.queues = {u"Kasa"};
-  spooler.failCall = "EnumPrintersW";
-  spooler.failOccurrence = 2;
-  spooler.failCode = 5;
+  // The next listing's second enumeration, counted after the empty listing's call.
+  spooler.failures.fail("EnumPrintersW", spooler.failures.count("EnumPrintersW") + 2, 5u);
   auto r = call("GET", "/printers");
   EXPECT_EQ(r.status, 500u);
   EXPECT_EQ(r.body, "{\"error\":\"Yazıcılar okunamadı: " + winErrorText(5) + "\",\"ok\":false}\n");
@@ -171,9 +170,7 @@ TEST_F(PrintRoutes, DeeplyNestedJobIsRefused) {
 }
 
 TEST_F(PrintRoutes, SecondOfThreeCopiesFails) {
-  spooler.failCall = "StartDocPrinterW";
-  spooler.failOccurrence = 2;
-  spooler.failCode = 1804;
+  spooler.failures.fail("StartDocPrinterW", 2, 1804u);
   auto r = call("POST", "/print", R"({"printer":"Kasa","copies":3})");
   EXPECT_EQ(r.status, 500u);
   EXPECT_EQ(r.body, "{\"error\":\"Yazdırılamadı: yazdırma başlatılamadı (" + winErrorText(1804) +
@@ -184,8 +181,7 @@ TEST_F(PrintRoutes, SecondOfThreeCopiesFails) {
 }
 
 TEST_F(PrintRoutes, UnknownQueue) {
-  spooler.failCall = "OpenPrinterW";
-  spooler.failCode = 1801;
+  spooler.failures.fail("OpenPrinterW", 1, 1801u);
   auto r = call("POST", "/print", R"({"printer":"Yok"})");
   EXPECT_EQ(r.status, 500u);
   EXPECT_EQ(r.body, "{\"error\":\"Yazdırılamadı: yazıcı açılamadı (" + winErrorText(1801) +
@@ -226,8 +222,7 @@ TEST_F(PrintRoutes, DrawerSendsOnlyThePulse) {
 TEST_F(PrintRoutes, DrawerBodyLimitAndFailure) {
   std::string big = R"({"printer":"Kasa","x":")" + std::string(70000, 'x') + "\"}";
   EXPECT_EQ(call("POST", "/drawer", big).status, 400u);
-  spooler.failCall = "WritePrinter";
-  spooler.failCode = 1802;
+  spooler.failures.fail("WritePrinter", 1, 1802u);
   auto r = call("POST", "/drawer", R"({"printer":"Kasa"})");
   EXPECT_EQ(r.status, 500u);
   EXPECT_EQ(r.body, "{\"error\":\"Çekmece açılamadı: yazıcıya yazılamadı (" + winErrorText(1802) +

@@ -12,10 +12,11 @@ using Calls = std::vector<std::string>;
 
 const std::string kOpen = "OpenPrinterW(Kasa, null)";
 const std::string kStartDoc = "StartDocPrinterW(1, Talvoren fiş, null, RAW)";
+constexpr std::uint32_t kRpcUnavailable = 1722;
 
 struct RawPrintCase {
   const char* what;
-  std::string failCall;
+  std::string failCall;  // its first use fails; "" for none
   bool shortWrite;
   std::string error;  // "" for success
   Calls calls;
@@ -67,8 +68,7 @@ TEST(RawPrint, ReleasesWhatWasStartedOnEveryPath) {
   };
   for (const auto& c : cases) {
     FakeSpooler sp;
-    sp.failCall = c.failCall;
-    sp.failCode = code;
+    if (!c.failCall.empty()) sp.failures.fail(c.failCall, 1, code);
     sp.shortWrite = c.shortWrite;
     const Status st = rawPrint(sp, "Kasa", "Talvoren fiş", "abc");
     EXPECT_EQ(sp.calls, c.calls) << c.what;
@@ -116,7 +116,7 @@ std::vector<std::pair<std::string, bool>> names(const std::vector<PrinterInfo>& 
 TEST(ListPrinters, NoPrintersIsAnEmptyListEvenWhenTheFirstCallFails) {
   for (const bool firstFails : {false, true}) {
     FakeSpooler sp;
-    if (firstFails) sp.failCall = "EnumPrintersW";
+    if (firstFails) sp.failures.fail("EnumPrintersW", 1, kRpcUnavailable);
     const auto list = listPrinters(sp);
     ASSERT_TRUE(list.ok());
     EXPECT_TRUE(list->empty());
@@ -174,9 +174,7 @@ TEST(ListPrinters, LongNameIsCutTo1024Units) {
 TEST(ListPrinters, SecondEnumerationErrorIsReturnedWithoutPrefix) {
   FakeSpooler sp;
   sp.queues = {u"A"};
-  sp.failCall = "EnumPrintersW";
-  sp.failOccurrence = 2;
-  sp.failCode = 5;
+  sp.failures.fail("EnumPrintersW", 2, 5u);
   const auto list = listPrinters(sp);
   ASSERT_FALSE(list.ok());
   EXPECT_EQ(list.error().message, winErrorText(5));
@@ -200,10 +198,14 @@ TEST(DefaultPrinter, EmptyWhenNoneOrUnreadable) {
   EXPECT_EQ(defaultPrinter(none), "");
   EXPECT_EQ(none.calls, (Calls{"GetDefaultPrinterW(null, 0)"}));
 
-  FakeSpooler failing;
-  failing.defaultName = u"Kasa";
-  failing.failCall = "GetDefaultPrinterW";
-  EXPECT_EQ(defaultPrinter(failing), "");
+  // The size query or the fetch failing.
+  for (const int occurrence : {1, 2}) {
+    FakeSpooler failing;
+    failing.defaultName = u"Kasa";
+    failing.failures.fail("GetDefaultPrinterW", occurrence, kRpcUnavailable);
+    EXPECT_EQ(defaultPrinter(failing), "") << occurrence;
+    EXPECT_EQ(failing.calls.size(), static_cast<std::size_t>(occurrence)) << occurrence;
+  }
 
   FakeSpooler named;
   named.defaultName = u"Kasa yazıcısı";

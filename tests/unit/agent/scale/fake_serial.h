@@ -1,5 +1,7 @@
 #pragma once
-// A serial port and serial map that record every call and fail on request.
+// A serial port and serial map that record every call and fail the calls a test arms in
+// `failures`, by the name they are recorded under ("open", "getState", "setState", "read",
+// "write").
 
 #include <algorithm>
 #include <atomic>
@@ -7,23 +9,34 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/scale/serial_ports.h"
+#include "tests/unit/common/fake_failures.h"
 
 namespace dravok::scale {
 
 class FakeSerialPorts : public SerialPorts {
  public:
   // What the port does.
-  std::optional<Error> openError, getStateError, setStateError, writeError;
+  testing::FakeFailures failures;
   Dcb current;                          // what getState reports
   std::deque<std::string> replies;      // each read takes the next one (at most the asked size)
-  std::function<std::string()> stream;  // when the queue is empty: what one read gets
-  std::optional<Error> readErrorWhenDrained;                // else an empty read (a read time-out)
+  std::function<std::string()> stream;  // when the queue is empty: what one read gets, else an
+                                        // empty read (a read time-out)
   std::function<void(const std::string& written)> onWrite;  // e.g. queue the scale's answer
   std::function<void()> onRead, onClose;
+  // The connection fuzz target, outside the unit tests, still arms the open by assigning an
+  // error here; it goes to `failures` like any other arming, failing every open.
+  struct EveryCallFails {
+    testing::FakeFailures& failures;
+    std::string name;
+    void operator=(Error error) { failures.failFrom(name, 1, std::move(error)); }
+  };
+  EveryCallFails openError{failures, "open"};
 
   // What was asked of it.
   std::vector<std::string> calls;
@@ -35,7 +48,8 @@ class FakeSerialPorts : public SerialPorts {
   std::vector<std::size_t> readSizes;
   std::atomic<int> openNow = 0, mostOpen = 0;
 
-  // The serial map: nothing when absent; values as (status, device name, data).
+  // The serial map: nothing when absent; values as (status, device name, data), a status other
+  // than 0 being what reading that value answers (e.g. ERROR_MORE_DATA for oversized data).
   bool hasMap = true;
   struct Value {
     long status;
@@ -64,7 +78,7 @@ class FakeSerialPorts : public SerialPorts {
     std::lock_guard lock(mutex_);
     calls.push_back("open");
     path = p;
-    if (openError) return *openError;
+    if (auto failure = failures.record("open")) return *failure;
     ++openNow;
     mostOpen = std::max(mostOpen.load(), openNow.load());
     return SerialHandle{42};
@@ -73,8 +87,9 @@ class FakeSerialPorts : public SerialPorts {
     std::lock_guard lock(mutex_);
     calls.push_back("getState");
     check(h);
+    const auto failure = failures.record("getState");
     if (state.DCBlength != 28) return Error{"DCBlength " + std::to_string(state.DCBlength)};
-    if (getStateError) return *getStateError;
+    if (failure) return *failure;
     state = current;
     state.DCBlength = 28;
     return {};
@@ -84,7 +99,7 @@ class FakeSerialPorts : public SerialPorts {
     calls.push_back("setState");
     check(h);
     written = state;
-    if (setStateError) return *setStateError;
+    if (auto failure = failures.record("setState")) return *failure;
     return {};
   }
   void setTimeouts(SerialHandle h, const CommTimeouts& t) override {
@@ -107,10 +122,8 @@ class FakeSerialPorts : public SerialPorts {
     calls.push_back("read");
     check(h);
     readSizes.push_back(size);
-    if (replies.empty()) {
-      if (readErrorWhenDrained) return *readErrorWhenDrained;
-      return std::size_t{0};
-    }
+    if (auto failure = failures.record("read")) return *failure;
+    if (replies.empty()) return std::size_t{0};
     std::string& next = replies.front();
     const std::size_t n = std::min(size, next.size());
     std::memcpy(buffer, next.data(), n);
@@ -125,7 +138,7 @@ class FakeSerialPorts : public SerialPorts {
       calls.push_back("write");
       check(h);
       writes.emplace_back(data);
-      if (writeError) return *writeError;
+      if (auto failure = failures.record("write")) return *failure;
       hook = onWrite;
     }
     if (hook) hook(std::string(data));
@@ -142,7 +155,7 @@ class FakeSerialPorts : public SerialPorts {
   std::optional<RegistryKey> openSerialMap() override {
     std::lock_guard lock(mutex_);
     calls.push_back("openSerialMap");
-    if (!hasMap) return std::nullopt;
+    if (failures.record("openSerialMap") || !hasMap) return std::nullopt;
     ++keysOpen;
     return RegistryKey{7};
   }
@@ -150,7 +163,9 @@ class FakeSerialPorts : public SerialPorts {
                  SerialMapData& data) override {
     std::lock_guard lock(mutex_);
     calls.push_back("enumValue " + std::to_string(index));
+    const auto failure = failures.record("enumValue");
     if (key != 7) return 6;  // ERROR_INVALID_HANDLE
+    if (failure) return static_cast<long>(failure->code);
     // The caller hands fresh buffers every time.
     if (!name.empty() || std::any_of(data.begin(), data.end(), [](char16_t c) { return c; })) {
       return 87;

@@ -162,7 +162,7 @@ TEST(ReadScale, EnqWithoutAckSendsOnlyEnqAndStillReads) {
 
 TEST(ReadScale, FailedEnqWriteIsNotAnError) {
   FakeSerialPorts fake;
-  fake.writeError = Error{"The semaphore timeout period has expired.", 121};
+  fake.failures.failFrom("write", 1, Error{"The semaphore timeout period has expired.", 121});
   fake.stream = [] {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return kReading;
@@ -174,24 +174,24 @@ TEST(ReadScale, FailedEnqWriteIsNotAnError) {
 
 TEST(ReadScale, Failures) {
   FakeSerialPorts busy;
-  busy.openError = Error{"Access denied.", 5};
+  busy.failures.failFrom("open", 1, Error{"Access denied.", 5});
   ScaleResult r = readScale(busy, request("w"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorText, "COM3 açılamadı: port başka bir program tarafından kullanılıyor");
   EXPECT_EQ(r.raw, "");
 
   FakeSerialPorts missing;
-  missing.openError = Error{"The system cannot find the file specified.", 2};
+  missing.failures.failFrom("open", 1, Error{"The system cannot find the file specified.", 2});
   r = readScale(missing, request("w"));
   EXPECT_EQ(r.errorText, "COM3 açılamadı: The system cannot find the file specified.");
 
   FakeSerialPorts refused;
-  refused.setStateError = Error{"The parameter is incorrect.", 87};
+  refused.failures.failFrom("setState", 1, Error{"The parameter is incorrect.", 87});
   r = readScale(refused, request("w"));
   EXPECT_EQ(r.errorText, "COM3 açılamadı: port ayarlanamadı (The parameter is incorrect.)");
 
   FakeSerialPorts unwritable;
-  unwritable.writeError = Error{"The semaphore timeout period has expired.", 121};
+  unwritable.failures.failFrom("write", 1, Error{"The semaphore timeout period has expired.", 121});
   unwritable.queue(kReading);
   r = readScale(unwritable, request("p"));
   EXPECT_FALSE(r.ok);
@@ -225,12 +225,15 @@ bool scaleLockHeld() {
 
 TEST(ReadScale, PortClosedBeforeTheLockIsReleasedOnEveryPath) {
   const std::function<void(FakeSerialPorts&)> paths[] = {
-      [](FakeSerialPorts& f) { f.queue(kReading); },                     // a weight
-      [](FakeSerialPorts& f) { f.queue("OL\r\n"); },                     // parse failure
-      [](FakeSerialPorts&) {},                                           // no data
-      [](FakeSerialPorts& f) { f.writeError = Error{"write failed"}; },  // write failure
-      [](FakeSerialPorts& f) { f.getStateError = Error{"no state"}; },   // settings unreadable
-      [](FakeSerialPorts& f) { f.setStateError = Error{"refused"}; },    // settings refused
+      [](FakeSerialPorts& f) { f.queue(kReading); },  // a weight
+      [](FakeSerialPorts& f) { f.queue("OL\r\n"); },  // parse failure
+      [](FakeSerialPorts&) {},                        // no data
+      // write failure
+      [](FakeSerialPorts& f) { f.failures.failFrom("write", 1, Error{"write failed"}); },
+      // settings unreadable
+      [](FakeSerialPorts& f) { f.failures.failFrom("getState", 1, Error{"no state"}); },
+      // settings refused
+      [](FakeSerialPorts& f) { f.failures.failFrom("setState", 1, Error{"refused"}); },
   };
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     FakeSerialPorts fake;

@@ -79,7 +79,7 @@ TEST(ScaleReadRoute, AWeightIs200WithoutError) {
 
 TEST(ScaleReadRoute, FailuresAre500WithAllFiveFields) {
   FakeSerialPorts fake;
-  fake.openError = Error{"Access denied.", 5};
+  fake.failures.failFrom("open", 1, Error{"Access denied.", 5});
   Exchange r = call(fake, "/scale/read", "{\"port\":\"COM3\"}");
   EXPECT_EQ(r.status, 500u);
   EXPECT_EQ(r.body,

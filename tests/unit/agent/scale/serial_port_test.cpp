@@ -85,13 +85,13 @@ TEST(OpenSerial, ParityAndStopBits) {
 
 TEST(OpenSerial, OpenErrors) {
   FakeSerialPorts inUse;
-  inUse.openError = Error{"Access denied.", 5};
+  inUse.failures.failFrom("open", 1, Error{"Access denied.", 5});
   auto busy = openSerial(inUse, settings());
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().message, "port başka bir program tarafından kullanılıyor");
 
   FakeSerialPorts missing;
-  missing.openError = Error{"The system cannot find the file specified.", 2};
+  missing.failures.failFrom("open", 1, Error{"The system cannot find the file specified.", 2});
   auto gone = openSerial(missing, settings());
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().message, "The system cannot find the file specified.");
@@ -113,14 +113,14 @@ TEST(OpenSerial, NamesOtherThanComPortsAreNotOpened) {
 
 TEST(OpenSerial, SettingFailuresCloseThePort) {
   FakeSerialPorts unreadable;
-  unreadable.getStateError = Error{"The parameter is incorrect.", 87};
+  unreadable.failures.failFrom("getState", 1, Error{"The parameter is incorrect.", 87});
   auto r1 = openSerial(unreadable, settings());
   ASSERT_FALSE(r1);
   EXPECT_EQ(r1.error().message, "port ayarı okunamadı (The parameter is incorrect.)");
   EXPECT_EQ(unreadable.calls, (Calls{"open", "getState", "close"}));
 
   FakeSerialPorts refused;
-  refused.setStateError = Error{"The parameter is incorrect.", 87};
+  refused.failures.failFrom("setState", 1, Error{"The parameter is incorrect.", 87});
   auto r2 = openSerial(refused, settings());
   ASSERT_FALSE(r2);
   EXPECT_EQ(r2.error().message, "port ayarlanamadı (The parameter is incorrect.)");
@@ -167,7 +167,8 @@ TEST(ReadFor, SilentScaleGivesNothingAfterTheSpan) {
 TEST(ReadFor, FailedReadEndsTheWindowWithWhatCame) {
   FakeSerialPorts fake;
   fake.replies = {"12.5", "kg\r\n"};
-  fake.readErrorWhenDrained = Error{"The device is not ready.", 21};
+  // Every read once the two replies are taken fails.
+  fake.failures.failFrom("read", 3, Error{"The device is not ready.", 21});
   SerialPort port(fake, 42);
   EXPECT_EQ(port.readFor(std::chrono::minutes(5)), "12.5kg\r\n");
   EXPECT_EQ(fake.readSizes.size(), 3u);
@@ -187,7 +188,7 @@ TEST(SerialPort, WriteAndCloseOnDestruction) {
   {
     SerialPort port(fake, 42);
     EXPECT_TRUE(port.write("P\r\n"));
-    fake.writeError = Error{"The semaphore timeout period has expired.", 121};
+    fake.failures.failFrom("write", 2, Error{"The semaphore timeout period has expired.", 121});
     auto failed = port.write("W");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, "The semaphore timeout period has expired.");

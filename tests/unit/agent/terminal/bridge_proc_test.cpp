@@ -94,6 +94,7 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
     std::string reply;
     int starts;
     bool childKept;
+    int failedWrites = 0;  // how many writes fail, from the first; -1 for every one
   };
   const Case cases[] = {
       {"white space around the object",
@@ -123,20 +124,9 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
        1s, "köprü yanıt vermedi: köprü programı kapandı", "", 1, false},
       {"no answer", [](int) { return FakeAnswer{}; }, 30ms,
        "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak", "", 1, false},
-      {"two failed writes",
-       [](int) {
-         return FakeAnswer{{}, false, true};
-       },
-       1s, "köprü başlatılamadı", "", 2, false},
-      {"one failed write",
-       [](int c) {
-         return c == 0 ? FakeAnswer{{}, false, true} : answer("{}\n");
-       },
-       1s,
-       {},
-       "{}",
-       2,
-       true},
+      {"two failed writes", [](int) { return answer("{}\n"); }, 1s, "köprü başlatılamadı", "", 2,
+       false, -1},
+      {"one failed write", [](int) { return answer("{}\n"); }, 1s, {}, "{}", 2, true, 1},
       {"restart as text",
        [](int) {
          return answer(R"({"restart":"true"})"
@@ -170,6 +160,9 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
   };
   for (const Case& c : cases) {
     auto& bridge = make([&c](int child, const std::string&) { return c.script(child); });
+    const Error broken{"The pipe is being closed."};
+    if (c.failedWrites < 0) launcher->failures.failFrom("write", 1, broken);
+    for (int k = 1; k <= c.failedWrites; ++k) launcher->failures.fail("write", k, broken);
     auto result = bridge.call(kExe, {}, c.timeout);
     if (c.error) {
       ASSERT_FALSE(result) << c.what;
@@ -253,7 +246,7 @@ TEST_F(Supervisor, NoSecondAttemptThatWouldEndTooLate) {
 
 TEST_F(Supervisor, StartErrorIsReturnedUnchangedWithoutASecondTry) {
   auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
-  launcher->startError = "The system cannot find the file specified.";
+  launcher->failures.failFrom("start", 1, Error{"The system cannot find the file specified."});
   auto result = bridge.call(kExe, {}, 1s);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "The system cannot find the file specified.");

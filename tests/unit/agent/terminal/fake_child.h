@@ -2,6 +2,8 @@
 // A scripted child process for the supervisor's unit tests: every call is recorded in one list
 // shared by all children of a launcher ("start pos-kopru servis", "write#0 ...", "closeInput#0",
 // "waitExit#0 3000", "kill#0"), and the script decides per written line what the child does.
+// Failures are armed in the launcher's `failures`: "start", and "write", counted over all its
+// children (a failed write is recorded as "write failed#0").
 
 #include <algorithm>
 #include <atomic>
@@ -15,13 +17,13 @@
 #include <vector>
 
 #include "agent/terminal/child_process.h"
+#include "tests/unit/common/fake_failures.h"
 
 namespace dravok::testing {
 
 struct FakeAnswer {
   std::optional<std::string> output;  // bytes the child writes back
   bool endOutput = false;             // then it ends (its output closes)
-  bool failWrite = false;             // the line cannot be written at all
 };
 
 // Hands out at most size bytes of the first pending piece, as a pipe read may; 0 when none
@@ -39,7 +41,10 @@ inline std::size_t takeOutput(std::deque<std::string>& pieces, char* buffer, std
 // Child number (from 0, in start order) and the line written to it.
 using FakeScript = std::function<FakeAnswer(int child, const std::string& line)>;
 
+// What a launcher and its children share, held by each since a supervisor may keep a child
+// beyond its launcher: the calls and the armed failures.
 struct FakeRecord {
+  FakeFailures failures;
   std::mutex mutex;
   std::vector<std::string> calls;
   void add(std::string call) {
@@ -62,11 +67,11 @@ class FakeChild final : public terminal::ChildProcess {
 
   Status write(std::string_view bytes) override {
     const std::string line(bytes);
-    const FakeAnswer answer = script_(id_, line);
-    if (answer.failWrite) {
+    if (auto failure = record_->failures.record("write")) {
       record_->add(tag("write failed"));
-      return Error{"The pipe is being closed."};
+      return *failure;
     }
+    const FakeAnswer answer = script_(id_, line);
     record_->add(tag("write") + " " + line);
     std::lock_guard lock(mutex_);
     if (answer.output) output_.push_back(*answer.output);
@@ -124,7 +129,7 @@ class FakeLauncher final : public terminal::ProcessLauncher {
     std::string call = "start " + exe;
     for (const auto& a : args) call += " " + a;
     record->add(call);
-    if (startError) return Error{*startError};
+    if (auto failure = failures.record("start")) return *failure;
     return std::shared_ptr<terminal::ChildProcess>(
         std::make_shared<FakeChild>(started++, record, script_, endsOnClose));
   }
@@ -132,7 +137,7 @@ class FakeLauncher final : public terminal::ProcessLauncher {
   std::vector<std::string> calls() { return record->snapshot(); }
 
   std::shared_ptr<FakeRecord> record = std::make_shared<FakeRecord>();
-  std::optional<std::string> startError;
+  FakeFailures& failures = record->failures;
   bool endsOnClose = true;  // children end politely when their input closes
   std::atomic<int> started{0};
 

@@ -101,7 +101,7 @@ TEST(LaunchApp, DefaultBrowserThroughTheShellWhenNoneIsFoundOrItDoesNotStart) {
   {
     Machine m;
     install::testing::writeFile(m.chrome("ProgramFiles"), "MZ");
-    m.processes.failStart = true;
+    m.processes.failures.failFrom("start", 1, Error{"başlatılamadı"});
     m.window().launchApp();
     EXPECT_EQ(m.processes.calls.size(), 1u);
     EXPECT_EQ(m.shell.calls,

@@ -12,26 +12,30 @@ using install::testing::FakeShell;
 using install::testing::TempDir;
 using Calls = std::vector<std::string>;
 
-constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
+constexpr std::uint32_t kFail = 0x80004005;  // E_FAIL
 constexpr std::int32_t kSFalse = 1;
+const std::string kDesktopCall = "SHGetKnownFolderPath(Desktop)";
+const std::string kProgramsCall = "SHGetKnownFolderPath(Programs)";
 
 TEST(KnownFolder, OnlyExactlySOkWithATextCountsAndTheBufferIsAlwaysFreed) {
   struct Case {
     const char* what;
+    bool fails;  // the call answers E_FAIL
     FakeShell::Folder folder;
     std::string expected;  // "" for the error
     bool freed;
   };
   const Case cases[] = {
-      {"found", {0, u"C:\\Users\\Şule\\Desktop"}, "C:\\Users\\Şule\\Desktop", true},
-      {"failure", {kFail, u"", false}, "", false},
-      {"failure with a buffer", {kFail, u"junk"}, "", true},
-      {"S_FALSE is not S_OK", {kSFalse, u"C:\\x"}, "", true},
-      {"S_OK without a text", {0, u"", false}, "", false},
+      {"found", false, {0, u"C:\\Users\\Şule\\Desktop"}, "C:\\Users\\Şule\\Desktop", true},
+      {"failure", true, {0, u"", false}, "", false},
+      {"failure with a buffer", true, {0, u"junk"}, "", true},
+      {"S_FALSE is not S_OK", false, {kSFalse, u"C:\\x"}, "", true},
+      {"S_OK without a text", false, {0, u"", false}, "", false},
   };
   for (const auto& c : cases) {
     install::testing::FakeShell shell;
     shell.folders[KnownFolder::desktop] = c.folder;
+    if (c.fails) shell.failures.failFrom(kDesktopCall, 1, kFail);
     Shortcuts shortcuts(shell, "dravok");
     const auto got = shortcuts.knownFolder(KnownFolder::desktop);
     if (c.expected.empty()) {
@@ -59,10 +63,13 @@ TEST(ShortcutPaths, DesktopThenProgramsNamedAfterTheApplication) {
   EXPECT_EQ(Shortcuts(shell, "Kasa Programı").shortcutPaths(),
             (std::vector<std::string>{joinPath("D", "Kasa Programı.lnk"),
                                       joinPath("P", "Kasa Programı.lnk")}));
-  shell.folders[KnownFolder::desktop] = {kFail, u"", false};
+  // From here on the desktop, then also the programs folder, fail without a buffer.
+  shell.folders[KnownFolder::desktop] = {0, u"", false};
+  shell.failures.failFrom(kDesktopCall, shell.failures.count(kDesktopCall) + 1, kFail);
   EXPECT_EQ(Shortcuts(shell, "dravok").shortcutPaths(),
             std::vector<std::string>{joinPath("P", "dravok.lnk")});
-  shell.folders[KnownFolder::programs] = {kFail, u"", false};
+  shell.folders[KnownFolder::programs] = {0, u"", false};
+  shell.failures.failFrom(kProgramsCall, shell.failures.count(kProgramsCall) + 1, kFail);
   EXPECT_TRUE(Shortcuts(shell, "dravok").shortcutPaths().empty());
 }
 
@@ -85,8 +92,8 @@ TEST(CreateShortcuts, LaterFailuresOverwriteAndSuccessesClearNothing) {
     const char* what;
     std::optional<O> desktop;  // nullopt: the folder does not resolve
     std::optional<O> programs;
-    std::int32_t coInit;
-    std::string error;  // "" for none
+    std::int32_t coInit;  // the HRESULT of CoInitializeEx
+    std::string error;    // "" for none
     int saves;
   };
   const std::string notCreated = "kısayol nesnesi oluşturulamadı";
@@ -101,22 +108,30 @@ TEST(CreateShortcuts, LaterFailuresOverwriteAndSuccessesClearNothing) {
       {"later failure overwrites (other order)", O::notSaved, O::notCreated, 0, notCreated, 2},
       {"no desktop folder is no error", std::nullopt, O::saved, 0, "", 1},
       {"no folder at all", std::nullopt, std::nullopt, 0, "", 0},
-      {"COM not initialisable", O::saved, O::saved, kFail, "COM başlatılamadı", 0},
+      {"COM not initialisable", O::saved, O::saved, static_cast<std::int32_t>(kFail),
+       "COM başlatılamadı", 0},
   };
   for (const auto& c : cases) {
     TempDir tmp;
     install::testing::FakeShell shell;
     auto folder = [&](std::optional<O> o, const char* name, KnownFolder id) {
       if (!o) {
-        shell.folders[id] = {kFail, u"", false};
+        shell.folders[id] = {0, u"", false};
+        shell.failures.failFrom("SHGetKnownFolderPath(" + FakeShell::name(id) + ")", 1, kFail);
         return;
       }
       shell.folders[id] = {0, utf8ToUtf16(tmp.sub(name))};
-      shell.outcomes[joinPath(tmp.sub(name), "dravok.lnk")] = *o;
+      const std::string link = joinPath(tmp.sub(name), "dravok.lnk");
+      if (*o == O::notCreated) shell.failures.failFrom(FakeShell::linkCreation(link), 1, kFail);
+      if (*o == O::notSaved) shell.failures.failFrom(FakeShell::linkSave(link), 1, kFail);
     };
     folder(c.desktop, "desktop", KnownFolder::desktop);
     folder(c.programs, "programs", KnownFolder::programs);
-    shell.coInitResult = c.coInit;
+    if (c.coInit < 0) {
+      shell.failures.failFrom("CoInitializeEx", 1, static_cast<std::uint32_t>(c.coInit));
+    } else {
+      shell.coInitResult = c.coInit;
+    }
     const Status s = Shortcuts(shell, "dravok").createShortcuts("C:\\x\\talvoren-nimbrel.exe");
     if (c.error.empty()) {
       EXPECT_TRUE(s.ok()) << c.what << ": " << s.error().message;
