@@ -29,7 +29,7 @@ namespace detail {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Every step of a connection runs on its strand: reading a head and its body, answering, reading
 // the next. While a handler runs on a worker the connection does nothing else. Its deadlines
@@ -80,18 +80,18 @@ class BasicConnection final : public ConnectionBase {
   // ---- Deadlines ----
 
   // From now on the connection ends at `deadline` unless it is moved again.
-  void expireAt(Clock::time_point deadline) {
+  void expireAt(SteadyClock::time_point deadline) {
     deadline_ = deadline;
     watchdog_.expires_at(deadline);
     watchdog_.async_wait([self = self()](beast::error_code ec) {
       // A cancelled or outdated wait is no expiry: only the clock decides.
-      if (ec || Clock::now() < self->deadline_) return;
+      if (ec || SteadyClock::now() < self->deadline_) return;
       self->expired_ = true;
       self->close();
     });
   }
 
-  bool expired() const { return expired_ || Clock::now() >= deadline_; }
+  bool expired() const { return expired_ || SteadyClock::now() >= deadline_; }
 
   // ---- Reading ----
 
@@ -101,7 +101,7 @@ class BasicConnection final : public ConnectionBase {
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     continueSent_ = false;
     if (buffer_.size() == 0 && buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
-    expireAt(Clock::now() + hub_.options().timeouts.read);
+    expireAt(SteadyClock::now() + hub_.options().timeouts.read);
     goal_ = Goal::head;
     feed();
   }
@@ -189,7 +189,7 @@ class BasicConnection final : public ConnectionBase {
     if (ec == bhttp::error::header_limit) return writeRawAndClose(plainError(kHeaderTooLarge));
     if (gone(ec) || expired_) return close();
     if (ec) return writeRawAndClose(plainError(kBadRequest));
-    headersDone_ = Clock::now();
+    headersDone_ = SteadyClock::now();
 
     const auto& msg = parser_->get();
     HeaderFields fields;
@@ -268,7 +268,7 @@ class BasicConnection final : public ConnectionBase {
                                 backOnStrand = std::move(backOnStrand)]() mutable {
       // A request that waited for a worker until its reply could no longer be sent is not
       // carried out at all.
-      if (Clock::now() >= request.replyBy) {
+      if (SteadyClock::now() >= request.replyBy) {
         asio::post(self->stream_.get_executor(), [self] { self->close(); });
         return;
       }
@@ -322,7 +322,7 @@ class BasicConnection final : public ConnectionBase {
     text += "Content-Length: " + std::to_string(reply.body.size()) +
             "\r\nConnection: close\r\n\r\n" + reply.body;
     rawOut_ = std::move(text);
-    expireAt(Clock::now() + kRefusalLinger);
+    expireAt(SteadyClock::now() + kRefusalLinger);
     asio::async_write(stream_, asio::buffer(rawOut_),
                       [self = self()](beast::error_code ec, std::size_t) {
                         if (ec) return self->close();
@@ -341,7 +341,7 @@ class BasicConnection final : public ConnectionBase {
 
   void writeRawAndClose(std::string text) {
     rawOut_ = std::move(text);
-    expireAt(Clock::now() + hub_.options().timeouts.write);
+    expireAt(SteadyClock::now() + hub_.options().timeouts.write);
     asio::async_write(stream_, asio::buffer(rawOut_),
                       [self = self()](beast::error_code, std::size_t) { self->close(); });
   }
@@ -358,7 +358,7 @@ class BasicConnection final : public ConnectionBase {
 
   Stream stream_;
   asio::steady_timer watchdog_;
-  Clock::time_point deadline_ = Clock::time_point::max();
+  SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
   bool expired_ = false;
   ConnectionHub& hub_;
   const bool served_;
@@ -369,7 +369,7 @@ class BasicConnection final : public ConnectionBase {
   bool continueSent_ = false;
   bool head_ = false;
   unsigned version_ = 11;
-  Clock::time_point headersDone_;
+  SteadyClock::time_point headersDone_;
   Request request_;
   std::size_t bodyLimit_ = 0;
   BodyRead body_;

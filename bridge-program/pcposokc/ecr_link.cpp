@@ -46,8 +46,8 @@ bool registerAccepted(const wire::RecordFields& fields) {
   return n->find_first_not_of('0') == std::string::npos;
 }
 
-long long millisSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+long long millisSince(SteadyClock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ int EcrLink::open(int commType, const std::string& serialPort, const std::string
     log_.write("COMM_Open: bilinmeyen iletişim türü " + std::to_string(commType));
     return ECR_ERR_PARAM;
   }
-  const int r = transport_->open(Clock::now() + connectTimeout());
+  const int r = transport_->open(SteadyClock::now() + connectTimeout());
   log_.write("COMM_Open " + transport_->describe() + " -> " + std::to_string(r) +
              (r == 0 ? "" : " " + errorExplain(r)));
   if (r != 0) transport_.reset();
@@ -106,7 +106,7 @@ void EcrLink::close() {
 
 int EcrLink::send(Tags tag, const wire::RecordFields& request, wire::RecordFields& response) {
   response.clear();
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   auto fail = [&](int r, int seq) {
     log_.write("#" + std::to_string(seq) + " " + tagText(tag) + " -> " + std::to_string(r) + " " +
                errorExplain(r) + " (" + std::to_string(millisSince(start)) + " ms)");
@@ -120,7 +120,7 @@ int EcrLink::send(Tags tag, const wire::RecordFields& request, wire::RecordField
     // The link broke during an earlier exchange (the register dropped it); the pairing is the
     // register's and survives a new connection.
     reader_.clear();
-    const int r = transport_->open(std::min(deadline, Clock::now() + connectTimeout()));
+    const int r = transport_->open(std::min(deadline, SteadyClock::now() + connectTimeout()));
     log_.write("yeniden bağlanılıyor " + transport_->describe() + " -> " + std::to_string(r));
     if (r != 0) return fail(r, 0);
   }
@@ -163,7 +163,8 @@ int EcrLink::send(Tags tag, const wire::RecordFields& request, wire::RecordField
   return ECR_OK;
 }
 
-int EcrLink::exchange(wire::Message& request, wire::Message& response, Clock::time_point deadline) {
+int EcrLink::exchange(wire::Message& request, wire::Message& response,
+                      SteadyClock::time_point deadline) {
   if (int r = transport_->write(wire::encodeFrame(wire::encodeMessage(request)), deadline)) {
     return r;
   }
@@ -194,7 +195,7 @@ int EcrLink::exchange(wire::Message& request, wire::Message& response, Clock::ti
       reader_.feed(bytes);
       continue;
     }
-    if (r == 0 && Clock::now() < deadline) continue;
+    if (r == 0 && SteadyClock::now() < deadline) continue;
     // Time is up or the link broke: a frame begun but not finished was cut.
     const bool cut = reader_.hasPartial();
     reader_.clear();

@@ -32,7 +32,7 @@ class EcrLink {
 
  private:
   int exchange(ecr::wire::Message& request, ecr::wire::Message& response,
-               Clock::time_point deadline);
+               SteadyClock::time_point deadline);
 
   LibraryLog log_;
   std::unique_ptr<Transport> transport_;

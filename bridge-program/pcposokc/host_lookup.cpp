@@ -41,7 +41,7 @@ HostLookup systemHostLookup() {
 }
 
 std::optional<tcp::endpoint> lookupHost(const HostLookup& lookup, const std::string& host,
-                                        unsigned short port, Clock::time_point deadline) {
+                                        unsigned short port, SteadyClock::time_point deadline) {
   auto pending = std::make_shared<Pending>();
   // The thread may outlive this call, and the bridge's unloading of the library with it.
   keepLibraryLoaded();

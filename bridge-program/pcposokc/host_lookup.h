@@ -25,6 +25,6 @@ HostLookup systemHostLookup();
 std::optional<boost::asio::ip::tcp::endpoint> lookupHost(const HostLookup& lookup,
                                                          const std::string& host,
                                                          unsigned short port,
-                                                         Clock::time_point deadline);
+                                                         SteadyClock::time_point deadline);
 
 }  // namespace dravok::pcposokc

@@ -20,9 +20,9 @@
 namespace dravok::pcposokc {
 namespace {
 
-int msUntil(Clock::time_point deadline) {
+int msUntil(SteadyClock::time_point deadline) {
   const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
 }
 
@@ -42,7 +42,7 @@ class SerialTransport : public Transport {
  public:
   explicit SerialTransport(std::string name) : name_(std::move(name)) {}
 
-  int open(Clock::time_point) override {
+  int open(SteadyClock::time_point) override {
     close();
     // Only a port name is opened: a path would open (and the echo overwrite) a file.
     if (!isSerialPortName(name_)) return ECR_ERR_PARAM;
@@ -65,7 +65,7 @@ class SerialTransport : public Transport {
 
   bool isOpen() const override { return fd_.valid(); }
 
-  int write(const std::string& bytes, Clock::time_point deadline) override {
+  int write(const std::string& bytes, SteadyClock::time_point deadline) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
       if (!fd_) return ECR_ERR_LINK;
@@ -81,7 +81,7 @@ class SerialTransport : public Transport {
     return ECR_OK;
   }
 
-  int read(std::string& out, Clock::time_point deadline) override {
+  int read(std::string& out, SteadyClock::time_point deadline) override {
     for (;;) {
       if (!fd_) return ECR_ERR_LINK;
       pollfd p{fd_.get(), POLLIN, 0};

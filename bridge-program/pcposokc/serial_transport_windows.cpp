@@ -13,9 +13,9 @@
 namespace dravok::pcposokc {
 namespace {
 
-DWORD msUntil(Clock::time_point deadline) {
+DWORD msUntil(SteadyClock::time_point deadline) {
   const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   return static_cast<DWORD>(std::clamp<long long>(left, 1, 24 * 3600 * 1000));
 }
 
@@ -23,7 +23,7 @@ class SerialTransport : public Transport {
  public:
   explicit SerialTransport(std::string name) : name_(std::move(name)) {}
 
-  int open(Clock::time_point) override {
+  int open(SteadyClock::time_point) override {
     close();
     // Only a port name reaches CreateFileW: a path would open (and the echo overwrite) a file.
     if (!isSerialPortName(name_)) return ECR_ERR_PARAM;
@@ -62,7 +62,7 @@ class SerialTransport : public Transport {
 
   bool isOpen() const override { return handle_.valid(); }
 
-  int write(const std::string& bytes, Clock::time_point deadline) override {
+  int write(const std::string& bytes, SteadyClock::time_point deadline) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
       if (!isOpen()) return ECR_ERR_LINK;
@@ -80,7 +80,7 @@ class SerialTransport : public Transport {
     return ECR_OK;
   }
 
-  int read(std::string& out, Clock::time_point deadline) override {
+  int read(std::string& out, SteadyClock::time_point deadline) override {
     if (!isOpen()) return ECR_ERR_LINK;
     // Returns as soon as a byte is there, or empty when the time is up.
     COMMTIMEOUTS t{};

@@ -19,7 +19,7 @@ class TcpTransport : public Transport {
       : host_(std::move(host)), port_(port), lookup_(std::move(lookup)) {}
   ~TcpTransport() override { close(); }
 
-  int open(Clock::time_point deadline) override {
+  int open(SteadyClock::time_point deadline) override {
     close();
     // A NUL would cut the name short on its way to the resolver: another host than the one set.
     if (host_.empty() || host_.find('\0') != std::string::npos || port_ < 1 || port_ > 65535) {
@@ -49,7 +49,7 @@ class TcpTransport : public Transport {
 
   bool isOpen() const override { return socket_.is_open(); }
 
-  int write(const std::string& bytes, Clock::time_point deadline) override {
+  int write(const std::string& bytes, SteadyClock::time_point deadline) override {
     if (!socket_.is_open()) return ECR_ERR_LINK;
     error_code result = asio::error::would_block;
     asio::async_write(socket_, asio::buffer(bytes),
@@ -63,7 +63,7 @@ class TcpTransport : public Transport {
     return ECR_OK;
   }
 
-  int read(std::string& out, Clock::time_point deadline) override {
+  int read(std::string& out, SteadyClock::time_point deadline) override {
     if (!socket_.is_open()) return ECR_ERR_LINK;
     char buf[4096];
     error_code result = asio::error::would_block;
@@ -95,7 +95,7 @@ class TcpTransport : public Transport {
  private:
   // Runs the pending operation until it completes or the deadline passes; then it is cancelled
   // and its handler sees operation_aborted (unless it completed in the meantime).
-  void runUntil(Clock::time_point deadline) {
+  void runUntil(SteadyClock::time_point deadline) {
     io_.restart();
     io_.run_until(deadline);
     if (!io_.stopped()) {

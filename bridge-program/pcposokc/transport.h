@@ -7,19 +7,19 @@
 
 namespace dravok::pcposokc {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class Transport {
  public:
   virtual ~Transport() = default;
   // Opens (or opens again) the link; 0 or an ECR_ERRORS value.
-  virtual int open(Clock::time_point deadline) = 0;
+  virtual int open(SteadyClock::time_point deadline) = 0;
   virtual bool isOpen() const = 0;
   // Writes every byte; 0 or an ECR_ERRORS value.
-  virtual int write(const std::string& bytes, Clock::time_point deadline) = 0;
+  virtual int write(const std::string& bytes, SteadyClock::time_point deadline) = 0;
   // Appends what arrives, waiting for at least one byte until the deadline. 0 with nothing
   // appended means the time is up; ECR_ERR_LINK means the other side closed the link.
-  virtual int read(std::string& out, Clock::time_point deadline) = 0;
+  virtual int read(std::string& out, SteadyClock::time_point deadline) = 0;
   virtual void close() = 0;
   // For the library's log: "TCP 127.0.0.1:41200", "COM3".
   virtual std::string describe() const = 0;

@@ -266,7 +266,7 @@ class Sale {
   }
 
   // waitTran, ending in time for one close of the receipt.
-  int waitForRegister(Clock::duration limit) {
+  int waitForRegister(SteadyClock::duration limit) {
     session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kClose));
     const int status = waitTran(session_, limit);
     session_.limitExchanges(deadline_);
@@ -335,7 +335,7 @@ class Sale {
   const bj::object& request_;
   const SalePlan& plan_;
   bj::object reply_;
-  const Clock::time_point deadline_;
+  const SteadyClock::time_point deadline_;
   TimeLimit limit_;
   // Set once the receipt is open, cleared when the payment phase has ended either way.
   bool receiptOpen_ = false;
@@ -344,7 +344,7 @@ class Sale {
 
 }  // namespace
 
-int waitTran(LockedSession& session, Clock::duration limit) {
+int waitTran(LockedSession& session, SteadyClock::duration limit) {
   int status = -1;
   auto deadline = session.now() + limit;
   if (const auto endBy = session.exchangesEndBy()) deadline = std::min(deadline, *endBy);

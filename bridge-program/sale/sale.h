@@ -13,6 +13,6 @@ bj::object sale(LockedSession& session, const bj::object& request, const ecr::Me
 // Asks the register for its transaction status every 1.5 seconds until it reports 1 (the
 // transaction is finished) or the time is up; under a session time limit, no later than a ping
 // can still end within it. Returns the last status seen, -1 when the register never answered.
-int waitTran(LockedSession& session, Clock::duration limit);
+int waitTran(LockedSession& session, SteadyClock::duration limit);
 
 }  // namespace dravok::kopru

@@ -9,7 +9,7 @@
 namespace dravok::kopru {
 
 namespace {
-long long elapsedMs(Clock::time_point from, Clock::time_point to) {
+long long elapsedMs(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 }  // namespace

@@ -39,11 +39,11 @@ void RegisterSession::log(std::string_view text) const {
   env_.log(text);
 }
 
-Clock::time_point RegisterSession::now() const {
+SteadyClock::time_point RegisterSession::now() const {
   return env_.now();
 }
 
-void RegisterSession::sleep(Clock::duration d) const {
+void RegisterSession::sleep(SteadyClock::duration d) const {
   env_.sleep(d);
 }
 
@@ -55,7 +55,7 @@ const std::string& LockedSession::connKey() const {
   return session_->connKey_;
 }
 
-Clock::time_point LockedSession::lastUse() const {
+SteadyClock::time_point LockedSession::lastUse() const {
   return session_->lastUse_;
 }
 
@@ -68,15 +68,15 @@ void LockedSession::beginRequest() {
   markUsed();
 }
 
-Clock::time_point LockedSession::requestStart() const {
+SteadyClock::time_point LockedSession::requestStart() const {
   return session_->requestStart_;
 }
 
-void LockedSession::limitExchanges(std::optional<Clock::time_point> endBy) {
+void LockedSession::limitExchanges(std::optional<SteadyClock::time_point> endBy) {
   session_->exchangesEndBy_ = endBy;
 }
 
-std::optional<Clock::time_point> LockedSession::exchangesEndBy() const {
+std::optional<SteadyClock::time_point> LockedSession::exchangesEndBy() const {
   return session_->exchangesEndBy_;
 }
 

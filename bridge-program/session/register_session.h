@@ -21,7 +21,7 @@
 namespace dravok::kopru {
 
 namespace bj = boost::json;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class PeriodicTimer;
 
@@ -29,9 +29,9 @@ class PeriodicTimer;
 struct Environment {
   // Loads the vendor library; called once, at the first use of the library.
   std::function<Result<std::unique_ptr<ecr::EcrLibrary>>()> loadLibrary;
-  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  std::function<SteadyClock::time_point()> now = [] { return SteadyClock::now(); };
   // Waits between exchanges (the sale's and the console modes' pauses); tests make it instant.
-  std::function<void(Clock::duration)> sleep = [](Clock::duration d) {
+  std::function<void(SteadyClock::duration)> sleep = [](SteadyClock::duration d) {
     std::this_thread::sleep_for(d);
   };
   std::function<void(std::string_view)> log = [](std::string_view) {};
@@ -77,8 +77,8 @@ class RegisterSession {
 
   // Safe from any thread, with or without the lock.
   void log(std::string_view text) const;
-  Clock::time_point now() const;
-  void sleep(Clock::duration d) const;
+  SteadyClock::time_point now() const;
+  void sleep(SteadyClock::duration d) const;
 
  private:
   friend class LockedSession;
@@ -91,9 +91,9 @@ class RegisterSession {
   std::unique_ptr<ecr::EcrInterface> ecr_;
   bool connected_ = false;
   std::string connKey_;
-  Clock::time_point lastUse_;
-  Clock::time_point requestStart_;
-  std::optional<Clock::time_point> exchangesEndBy_;
+  SteadyClock::time_point lastUse_;
+  SteadyClock::time_point requestStart_;
+  std::optional<SteadyClock::time_point> exchangesEndBy_;
   std::optional<std::string> logOverride_;
 };
 
@@ -109,12 +109,12 @@ class LockedSession {
   bool connected() const;
   // The connection key of that connection, "" when not connected.
   const std::string& connKey() const;
-  Clock::time_point lastUse() const;
+  SteadyClock::time_point lastUse() const;
   // Sets the time of the last use to now.
   void markUsed();
   // A request begins now: notes its start and marks the session used.
   void beginRequest();
-  Clock::time_point requestStart() const;
+  SteadyClock::time_point requestStart() const;
   // The folder for the vendor library's own log from the next connect on (console modes).
   void setVendorLogFolder(std::string folder);
   std::string vendorLogFolder() const;
@@ -132,8 +132,8 @@ class LockedSession {
   // Until lifted, no exchange starts that could outlast endBy by the library's own limit for
   // its tag (ecr::wire::exchangeLimit): cmd throws CmdException kNoTimeLeft instead, having
   // sent nothing. nullopt lifts the limit.
-  void limitExchanges(std::optional<Clock::time_point> endBy);
-  std::optional<Clock::time_point> exchangesEndBy() const;
+  void limitExchanges(std::optional<SteadyClock::time_point> endBy);
+  std::optional<SteadyClock::time_point> exchangesEndBy() const;
   // Whether an exchange with this tag may start now.
   bool fits(ecr::Tags tag) const;
 
@@ -153,8 +153,8 @@ class LockedSession {
 
   // ---- Environment ----
   void log(std::string_view text) const { session_->log(text); }
-  Clock::time_point now() const { return session_->now(); }
-  void sleep(Clock::duration d) const { session_->sleep(d); }
+  SteadyClock::time_point now() const { return session_->now(); }
+  void sleep(SteadyClock::duration d) const { session_->sleep(d); }
 
  private:
   friend class RegisterSession;

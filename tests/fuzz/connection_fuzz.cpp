@@ -76,7 +76,7 @@ struct Agent {
   Agent() {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "pos-kopru.exe") << "MZ";
-    ports.openError = Error{"Erişim engellendi."};
+    ports.failures.failFrom("open", 1, Error{"Erişim engellendi."});
     router = std::make_shared<http::Router>();
     core::addStatusRoute(
         *router,

@@ -29,14 +29,6 @@ class FakeSerialPorts : public SerialPorts {
                                         // empty read (a read time-out)
   std::function<void(const std::string& written)> onWrite;  // e.g. queue the scale's answer
   std::function<void()> onRead, onClose;
-  // The connection fuzz target, outside the unit tests, still arms the open by assigning an
-  // error here; it goes to `failures` like any other arming, failing every open.
-  struct EveryCallFails {
-    testing::FakeFailures& failures;
-    std::string name;
-    void operator=(Error error) { failures.failFrom(name, 1, std::move(error)); }
-  };
-  EveryCallFails openError{failures, "open"};
 
   // What was asked of it.
   std::vector<std::string> calls;

@@ -68,7 +68,7 @@ class HeldLookup {
 TEST(HostLookup, AResolverStillBusyAtTheDeadlineIsNotWaitedFor) {
   HeldLookup held;
   held.answerWith(tcp::endpoint(asio::ip::address_v4::loopback(), 41200));
-  const auto found = lookupHost(held.lookup(), "kasa.example", 41200, Clock::now() + 200ms);
+  const auto found = lookupHost(held.lookup(), "kasa.example", 41200, SteadyClock::now() + 200ms);
   EXPECT_FALSE(held.answered()) << "the lookup was waited for past its deadline";
   EXPECT_FALSE(found.has_value());
 }
@@ -76,7 +76,7 @@ TEST(HostLookup, AResolverStillBusyAtTheDeadlineIsNotWaitedFor) {
 TEST(HostLookup, TheFirstAddressIsTakenAndNoAddressIsNone) {
   const tcp::endpoint first(asio::ip::make_address("10.0.0.5"), 41200);
   const tcp::endpoint second(asio::ip::make_address("10.0.0.6"), 41200);
-  const auto deadline = Clock::now() + 60s;
+  const auto deadline = SteadyClock::now() + 60s;
   EXPECT_EQ(lookupHost(
                 [&](const std::string&, unsigned short) {
                   return std::vector<tcp::endpoint>{first, second};
@@ -106,14 +106,14 @@ TEST(TcpTransport, AHostNameIsLookedUpWithinTheOpensDeadline) {
         askedFor = host;
         return std::vector<tcp::endpoint>{tcp::endpoint(asio::ip::address_v4::loopback(), p)};
       });
-  EXPECT_EQ(answering->open(Clock::now() + 60s), ECR_OK);
+  EXPECT_EQ(answering->open(SteadyClock::now() + 60s), ECR_OK);
   EXPECT_EQ(askedFor, "kasa.example");
   answering->close();
 
   HeldLookup held;
   held.answerWith(tcp::endpoint(asio::ip::address_v4::loopback(), port));
   auto stuck = makeTcpTransport("kasa.example", port, held.lookup());
-  EXPECT_EQ(stuck->open(Clock::now() + 200ms), ECR_ERR_OPEN);
+  EXPECT_EQ(stuck->open(SteadyClock::now() + 200ms), ECR_ERR_OPEN);
   EXPECT_FALSE(held.answered()) << "open waited for the lookup past its deadline";
   EXPECT_FALSE(stuck->isOpen());
 }

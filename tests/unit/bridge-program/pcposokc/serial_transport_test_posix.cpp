@@ -50,7 +50,7 @@ TEST_F(SerialTransportPosix, APathOrOtherNameIsRefusedAndTheFileLeftAsItWas) {
   for (const std::string& name : {belge.string(), std::string("belge.txt"), std::string("com"),
                                   std::string("COM1/../belge.txt")}) {
     auto port = makeSerialTransport(name);
-    EXPECT_EQ(port->open(Clock::now()), ECR_ERR_PARAM) << name;
+    EXPECT_EQ(port->open(SteadyClock::now()), ECR_ERR_PARAM) << name;
     EXPECT_FALSE(port->isOpen());
   }
   EXPECT_EQ(read(belge), "kasa defteri");
@@ -59,9 +59,9 @@ TEST_F(SerialTransportPosix, APathOrOtherNameIsRefusedAndTheFileLeftAsItWas) {
 TEST_F(SerialTransportPosix, APortNameBehindWhichLiesAFileIsNoPort) {
   const fs::path com5 = file("com5", "kasa defteri");
   auto port = makeSerialTransport("COM5");
-  EXPECT_EQ(port->open(Clock::now()), ECR_ERR_OPEN);
+  EXPECT_EQ(port->open(SteadyClock::now()), ECR_ERR_OPEN);
   EXPECT_FALSE(port->isOpen());
-  EXPECT_EQ(port->write("\x02yankı\x03", Clock::now()), ECR_ERR_LINK);
+  EXPECT_EQ(port->write("\x02yankı\x03", SteadyClock::now()), ECR_ERR_LINK);
   EXPECT_EQ(read(com5), "kasa defteri");
 }
 
@@ -73,8 +73,8 @@ TEST_F(SerialTransportPosix, APortNameBehindWhichLiesATerminalOpensInAnyLetterCa
   fs::create_symlink(name, devices_ / "com7");
   for (const char* portName : {"COM7", "com7"}) {
     auto port = makeSerialTransport(portName);
-    EXPECT_EQ(port->open(Clock::now()), ECR_OK) << portName;
-    EXPECT_EQ(port->write("ok", Clock::now() + std::chrono::seconds(60)), ECR_OK);
+    EXPECT_EQ(port->open(SteadyClock::now()), ECR_OK) << portName;
+    EXPECT_EQ(port->write("ok", SteadyClock::now() + std::chrono::seconds(60)), ECR_OK);
     char got[2] = {};
     EXPECT_EQ(::read(master, got, 2), 2);
     port->close();

@@ -158,7 +158,7 @@ class Sales : public BridgeTest {
   }
   void markStart() { start = now; }
 
-  Clock::time_point start{};
+  SteadyClock::time_point start{};
 };
 
 TEST_F(Sales, CardSaleOpensWritesPaysAndCloses) {

@@ -36,7 +36,7 @@ class BridgeTest : public ::testing::Test {
       return std::unique_ptr<ecr::EcrLibrary>(std::make_unique<ScriptedLibrary>(script));
     };
     env.now = [this] { return now; };
-    env.sleep = [this](Clock::duration d) { now += d; };
+    env.sleep = [this](SteadyClock::duration d) { now += d; };
     env.log = [this](std::string_view text) { log.emplace_back(text); };
     env.appFolder = appFolder;
     session = std::make_unique<RegisterSession>(std::move(env));
@@ -86,7 +86,7 @@ class BridgeTest : public ::testing::Test {
   std::string appFolder;
   std::string vendorLog;
   Script script;
-  Clock::time_point now{};
+  SteadyClock::time_point now{};
   std::vector<std::string> log;
   int libraryLoads = 0;
   std::unique_ptr<RegisterSession> session;

@@ -46,7 +46,7 @@ struct Script {
   std::vector<ecr::Members> requests;  // every exchange's request record, in order
   std::set<int> unexplained;           // codes the library has no text for
   bool closeThrows = false;            // COMM_Close fails with EcrException after recording "close"
-  Clock::time_point* clock = nullptr;
+  SteadyClock::time_point* clock = nullptr;
 
   void expect(Exchange e) { exchanges.push_back(std::move(e)); }
   // Calls other than exchanges ("send ..." lines are left out).
