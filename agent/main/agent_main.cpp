@@ -51,7 +51,9 @@ AgentRoutes agentRoutes(terminal::BridgeProc& bridge) {
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
   print::addPrintRoutes(router, print::systemSpooler());
-  scale::addScaleRoutes(router, scale::systemSerialPorts());
+  // The till's one scale reader: one serial port open at a time.
+  static scale::ScaleReader scaleReader(scale::systemSerialPorts());
+  scale::addScaleRoutes(router, scaleReader);
   addTerminalRoutes(router, bridge, appDir());
   auto shared = std::make_shared<const http::Router>(std::move(router));
   return {http::guardHost(http::cors(http::toHandler(shared), core::config().origins)),

@@ -1,9 +1,13 @@
+#include <map>
+
 #include "agent/scale/scale_read.h"
 #include "common/text/ascii.h"
 
 namespace dravok::scale {
 
-const std::map<std::string, std::string> scaleCommands = {
+namespace {
+
+const std::map<std::string, std::string, std::less<>> kScaleCommands = {
     {"surekli", ""},                         // the scale streams by itself
     {"w", "W"},                              // W
     {"p", "P\r\n"},                          // P CR LF
@@ -11,6 +15,14 @@ const std::map<std::string, std::string> scaleCommands = {
     {"s", "S\r\n"},                          // S CR LF
     {"dibal", std::string("\x05W\x03", 3)},  // ENQ W ETX
 };
+
+}  // namespace
+
+std::optional<std::string> scaleCommand(std::string_view type) {
+  const auto entry = kScaleCommands.find(type);
+  if (entry == kScaleCommands.end()) return std::nullopt;
+  return entry->second;
+}
 
 std::string unescape(std::string_view text) {
   std::string out;

@@ -14,7 +14,7 @@ struct ScaleConfig {
   std::int64_t bits = 0;
   std::string parity;  // "E" even, "O" odd, anything else none
   std::int64_t stop = 0;
-  std::string type;     // protocol name, see scaleCommands
+  std::string type;     // protocol name, see scaleCommand
   std::string command;  // the user's own command text for "ozel"
   std::int64_t decimals = 0;
   std::int64_t timeout = 0;  // read window in milliseconds

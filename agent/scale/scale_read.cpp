@@ -7,8 +7,6 @@
 
 namespace dravok::scale {
 
-std::mutex scaleLock;
-
 namespace {
 
 constexpr char kEnq = 0x05, kAck = 0x06, kDc1 = 0x11;
@@ -30,19 +28,22 @@ ScaleConfig withScaleDefaults(ScaleConfig settings) {
   return settings;
 }
 
-ScaleResult readScale(SerialPorts& ports, const ScaleConfig& request) {
+bool ScaleReader::busy() {
+  if (!lock_.try_lock()) return true;
+  lock_.unlock();
+  return false;
+}
+
+ScaleResult ScaleReader::read(const ScaleConfig& request) {
   // The port is declared after the lock, so on every way out it is closed before the lock goes.
-  std::lock_guard lock(scaleLock);
+  std::lock_guard lock(lock_);
   const ScaleConfig settings = withScaleDefaults(request);
 
-  auto opened = openSerial(ports, settings);
+  auto opened = openSerial(ports_, settings);
   if (!opened) return failure(request.port + " açılamadı: " + opened.error().message);
   SerialPort& port = *opened;
 
-  std::string command;
-  if (const auto entry = scaleCommands.find(settings.type); entry != scaleCommands.end()) {
-    command = entry->second;
-  }
+  std::string command = scaleCommand(settings.type).value_or("");
   if (settings.type == "ozel") command = unescape(settings.command);
   if (settings.type == "enq") {
     (void)port.write(std::string(1, kEnq));

@@ -2,8 +2,8 @@
 // One scale transaction: open the port, prompt the scale in its protocol, read for a window,
 // close, and parse what came.
 
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +13,9 @@
 
 namespace dravok::scale {
 
-// Protocol name (exact, with case) to the bytes that prompt the scale. "enq" and "ozel" are
-// handled by readScale; a name without an entry sends nothing.
-extern const std::map<std::string, std::string> scaleCommands;
-
-// Held around each whole transaction, so at most one serial port is open at a time.
-extern std::mutex scaleLock;
+// The bytes that prompt a scale of this protocol (the name exact, with case); nothing for a name
+// the table lacks, which then sends nothing. "enq" and "ozel" are handled by the reader.
+std::optional<std::string> scaleCommand(std::string_view type);
 
 inline constexpr std::int64_t kDefaultBaud = 9600;
 inline constexpr std::int64_t kDefaultTimeoutMs = 450;
@@ -29,7 +26,23 @@ ScaleConfig withScaleDefaults(ScaleConfig settings);
 // The user's command text as bytes: \n, \r and \xHH are escapes; everything else is itself.
 std::string unescape(std::string_view text);
 
-// Every failure is a result with OK false and a Turkish message.
-ScaleResult readScale(SerialPorts& ports, const ScaleConfig& settings);
+// The till's scale reads: one whole transaction at a time, so at most one serial port is open at
+// once. The agent has one, made where its serial ports are.
+class ScaleReader {
+ public:
+  explicit ScaleReader(SerialPorts& ports) : ports_(ports) {}
+  ScaleReader(const ScaleReader&) = delete;
+  ScaleReader& operator=(const ScaleReader&) = delete;
+
+  // Every failure is a result with OK false and a Turkish message.
+  ScaleResult read(const ScaleConfig& settings);
+  SerialPorts& ports() { return ports_; }
+  // Whether a transaction is under way at this moment.
+  bool busy();
+
+ private:
+  SerialPorts& ports_;
+  std::mutex lock_;
+};
 
 }  // namespace dravok::scale

@@ -10,9 +10,9 @@ namespace {
 constexpr std::size_t kScaleBodyLimit = 65536;
 }  // namespace
 
-void addScaleRoutes(http::Router& router, SerialPorts& ports) {
-  router.add("/scale/ports", [&ports](http::Request&, http::Reply& reply) {
-    auto list = listSerialPorts(ports);
+void addScaleRoutes(http::Router& router, ScaleReader& scale) {
+  router.add("/scale/ports", [&scale](http::Request&, http::Reply& reply) {
+    auto list = listSerialPorts(scale.ports());
     if (!list) {
       http::writeError(reply, 500, "Portlar okunamadı: " + list.error().message);
       return;
@@ -22,7 +22,7 @@ void addScaleRoutes(http::Router& router, SerialPorts& ports) {
 
   router.add(
       "/scale/read",
-      [&ports](http::Request& request, http::Reply& reply) {
+      [&scale](http::Request& request, http::Reply& reply) {
         // A body whose object does not end within the limit fails to decode, like a malformed one.
         const http::BodyRead body = request.readBody(kScaleBodyLimit);
         ScaleConfig settings;
@@ -30,7 +30,7 @@ void addScaleRoutes(http::Router& router, SerialPorts& ports) {
           http::writeError(reply, 400, "Terazi portu seçilmedi");
           return;
         }
-        const ScaleResult result = readScale(ports, settings);
+        const ScaleResult result = scale.read(settings);
         http::writeJSON(reply, result.ok ? 200 : 500, result);
       },
       kScaleBodyLimit);

@@ -2,11 +2,11 @@
 // "/scale/ports" and "/scale/read": the serial port list and one weight reading.
 
 #include "agent/http/router.h"
-#include "agent/scale/serial_ports.h"
+#include "agent/scale/scale_read.h"
 
 namespace dravok::scale {
 
-// The serial ports must outlive the router.
-void addScaleRoutes(http::Router& router, SerialPorts& ports);
+// The reader (and its serial ports) must outlive the router.
+void addScaleRoutes(http::Router& router, ScaleReader& scale);
 
 }  // namespace dravok::scale

@@ -131,10 +131,6 @@ Result<bj::object> BridgeProc::call(const std::string& exe, const bj::object& re
   return Error{"köprü başlatılamadı"};
 }
 
-void BridgeProc::restart() {
-  stop();
-}
-
 void BridgeProc::stop() {
   std::lock_guard lock(mutex_);
   stopLocked();

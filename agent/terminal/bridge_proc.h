@@ -48,7 +48,6 @@ class BridgeProc final : public TerminalBridge {
   Result<boost::json::object> call(const std::string& exe, const boost::json::object& request,
                                    std::chrono::milliseconds timeout,
                                    TimePoint replyBy = TimePoint::max()) override;
-  void restart() override;
   void stop() override;
   void close() override;
 

@@ -37,9 +37,8 @@ class TerminalBridge {
                                            std::chrono::milliseconds timeout,
                                            TimePoint replyBy = TimePoint::max()) = 0;
 
-  // Both stop a running bridge (waiting for an exchange in progress first); the next call
-  // starts a new one.
-  virtual void restart() = 0;
+  // Stops a running bridge (waiting for an exchange in progress first); the next call starts a
+  // new one. "release" and "pair" stop it so; the bridge frees the register's port as it ends.
   virtual void stop() = 0;
   // The agent is ending: refuses every call from now on, then stops the bridge.
   virtual void close() = 0;

@@ -84,13 +84,13 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
     }
     if (*action == "release") {
       // Stopping the bridge makes it close its connection and free the port.
-      context->bridge->restart();
+      context->bridge->stop();
       http::writeJSON(reply, 200,
                       JsonMap().set("message", kReleased).set("ok", true).set("status", "paid"));
       return;
     }
     if (*action == "pair") {
-      context->bridge->restart();
+      context->bridge->stop();
       context->clock->sleep(kPairPause);
     }
 

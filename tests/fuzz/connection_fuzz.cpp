@@ -60,7 +60,6 @@ class EchoBridge final : public terminal::TerminalBridge {
                           TimePoint) override {
     return bj::object{{"status", "paid"}, {"message", encodeJson(request)}};
   }
-  void restart() override {}
   void stop() override {}
   void close() override {}
 };
@@ -84,7 +83,7 @@ struct Agent {
         config);
     core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
     print::addPrintRoutes(*router, spooler);
-    scale::addScaleRoutes(*router, ports);
+    scale::addScaleRoutes(*router, scaleReader);
     terminal::TerminalContext terminal;
     terminal.bridge = &bridge;
     terminal.appDir = dir.string();
@@ -98,6 +97,7 @@ struct Agent {
   core::Config config{{"https://ornek.com.tr"}, "", ""};
   print::FakeSpooler spooler{};
   scale::FakeSerialPorts ports;
+  scale::ScaleReader scaleReader{ports};
   EchoBridge bridge;
   NoWaitClock clock;
   std::shared_ptr<http::Router> router;

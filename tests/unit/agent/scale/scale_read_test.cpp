@@ -70,7 +70,7 @@ TEST(ReadScale, OnlyAPortReadsWithTheDefaultLine) {
   fake.queue(kReading);
   ScaleConfig only;
   only.port = "COM3";
-  const ScaleResult r = readScale(fake, only);
+  const ScaleResult r = ScaleReader(fake).read(only);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(fake.path, "\\\\.\\COM3");
   EXPECT_EQ(fake.written.BaudRate, 9600u);
@@ -121,7 +121,7 @@ TEST(ReadScale, EachProtocolSendsItsBytes) {
     FakeSerialPorts fake;
     answerWithReading(fake);
     if (sent.empty()) fake.queue(kReading);  // a streaming scale needs no prompt
-    const ScaleResult r = readScale(fake, config);
+    const ScaleResult r = ScaleReader(fake).read(config);
     EXPECT_EQ(fake.writes, sent) << config.type;
     EXPECT_TRUE(r.ok) << config.type;
     EXPECT_EQ(r.weight, 1.234) << config.type;
@@ -135,7 +135,7 @@ TEST(ReadScale, EnqHandshakeWithAck) {
   fake.onWrite = [&fake](const std::string& bytes) {
     fake.queue(bytes == "\x05" ? "\x06" : kReading);
   };
-  const ScaleResult r = readScale(fake, request("enq"));
+  const ScaleResult r = ScaleReader(fake).read(request("enq"));
   EXPECT_EQ(fake.writes, (Bytes{"\x05", "\x11"}));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.weight, 1.234);
@@ -149,13 +149,13 @@ TEST(ReadScale, EnqWithoutAckSendsOnlyEnqAndStillReads) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return kReading;
   };
-  const ScaleResult r = readScale(fake, request("enq"));
+  const ScaleResult r = ScaleReader(fake).read(request("enq"));
   EXPECT_EQ(fake.writes, (Bytes{"\x05"}));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.weight, 1.234);
 
   FakeSerialPorts silent;
-  const ScaleResult none = readScale(silent, request("enq"));
+  const ScaleResult none = ScaleReader(silent).read(request("enq"));
   EXPECT_EQ(silent.writes, (Bytes{"\x05"}));
   EXPECT_EQ(none.errorText, kNoData);
 }
@@ -167,7 +167,7 @@ TEST(ReadScale, FailedEnqWriteIsNotAnError) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return kReading;
   };
-  const ScaleResult r = readScale(fake, request("enq"));
+  const ScaleResult r = ScaleReader(fake).read(request("enq"));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(fake.writes, (Bytes{"\x05"}));
 }
@@ -175,32 +175,32 @@ TEST(ReadScale, FailedEnqWriteIsNotAnError) {
 TEST(ReadScale, Failures) {
   FakeSerialPorts busy;
   busy.failures.failFrom("open", 1, Error{"Access denied.", 5});
-  ScaleResult r = readScale(busy, request("w"));
+  ScaleResult r = ScaleReader(busy).read(request("w"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorText, "COM3 açılamadı: port başka bir program tarafından kullanılıyor");
   EXPECT_EQ(r.raw, "");
 
   FakeSerialPorts missing;
   missing.failures.failFrom("open", 1, Error{"The system cannot find the file specified.", 2});
-  r = readScale(missing, request("w"));
+  r = ScaleReader(missing).read(request("w"));
   EXPECT_EQ(r.errorText, "COM3 açılamadı: The system cannot find the file specified.");
 
   FakeSerialPorts refused;
   refused.failures.failFrom("setState", 1, Error{"The parameter is incorrect.", 87});
-  r = readScale(refused, request("w"));
+  r = ScaleReader(refused).read(request("w"));
   EXPECT_EQ(r.errorText, "COM3 açılamadı: port ayarlanamadı (The parameter is incorrect.)");
 
   FakeSerialPorts unwritable;
   unwritable.failures.failFrom("write", 1, Error{"The semaphore timeout period has expired.", 121});
   unwritable.queue(kReading);
-  r = readScale(unwritable, request("p"));
+  r = ScaleReader(unwritable).read(request("p"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorText, "Teraziye komut gönderilemedi: The semaphore timeout period has expired.");
   EXPECT_EQ(unwritable.calls.back(), "close");
   EXPECT_EQ(std::count(unwritable.calls.begin(), unwritable.calls.end(), "read"), 0);
 
   FakeSerialPorts silent;
-  r = readScale(silent, request("w"));
+  r = ScaleReader(silent).read(request("w"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorText, kNoData);
   EXPECT_EQ(r.weight, 0);
@@ -209,18 +209,14 @@ TEST(ReadScale, Failures) {
 
   FakeSerialPorts overloaded;
   overloaded.queue("ST,GS,OVER\r\n");
-  r = readScale(overloaded, request("surekli"));
+  r = ScaleReader(overloaded).read(request("surekli"));
   EXPECT_EQ(r.errorText, "Terazi aşırı yük gösteriyor.");
   EXPECT_EQ(r.raw, "ST,GS,OVER<d><a>");
 }
 
-// True when another thread cannot take the scale lock right now.
-bool scaleLockHeld() {
-  return !std::async(std::launch::async, [] {
-            if (!scaleLock.try_lock()) return false;
-            scaleLock.unlock();
-            return true;
-          }).get();
+// True when another thread finds the reader busy right now.
+bool heldElsewhere(ScaleReader& reader) {
+  return std::async(std::launch::async, [&reader] { return reader.busy(); }).get();
 }
 
 TEST(ReadScale, PortClosedBeforeTheLockIsReleasedOnEveryPath) {
@@ -237,17 +233,18 @@ TEST(ReadScale, PortClosedBeforeTheLockIsReleasedOnEveryPath) {
   };
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     FakeSerialPorts fake;
+    ScaleReader reader(fake);
     paths[i](fake);
     int closes = 0;
     bool heldAtEveryClose = true;
     fake.onClose = [&] {
       ++closes;
-      heldAtEveryClose = heldAtEveryClose && scaleLockHeld();
+      heldAtEveryClose = heldAtEveryClose && heldElsewhere(reader);
     };
-    (void)readScale(fake, request("w"));
+    (void)reader.read(request("w"));
     EXPECT_EQ(closes, 1) << "path " << i;
     EXPECT_TRUE(heldAtEveryClose) << "path " << i;
-    EXPECT_FALSE(scaleLockHeld()) << "path " << i;
+    EXPECT_FALSE(heldElsewhere(reader)) << "path " << i;
   }
 }
 
@@ -267,11 +264,12 @@ TEST(ReadScale, ConcurrentReadsRunOneAfterTheOther) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   ScaleResult first, second;
-  std::thread a([&] { first = readScale(fake, request("w")); });
+  ScaleReader reader(fake);
+  std::thread a([&] { first = reader.read(request("w")); });
   while (fake.mostOpen == 0) std::this_thread::yield();
   std::thread b([&] {
     secondStarting.set_value();
-    second = readScale(fake, request("w"));
+    second = reader.read(request("w"));
   });
   a.join();
   b.join();

@@ -15,7 +15,8 @@ struct Exchange {
 Exchange call(FakeSerialPorts& fake, const std::string& path, std::string body,
               const std::string& method = "POST") {
   http::Router router;
-  addScaleRoutes(router, fake);
+  ScaleReader reader(fake);
+  addScaleRoutes(router, reader);
   http::Request rq;
   rq.method = method;
   rq.path = rq.target = path;
@@ -54,7 +55,8 @@ TEST(ScaleReadRoute, BodiesWithoutAUsablePortAre400) {
 TEST(ScaleReadRoute, TheServerReadsItsBodyUpToTheHandlersLimit) {
   FakeSerialPorts fake;
   http::Router router;
-  addScaleRoutes(router, fake);
+  ScaleReader reader(fake);
+  addScaleRoutes(router, reader);
   http::Request rq;
   rq.method = "POST";
   rq.path = rq.target = "/scale/read";

@@ -76,7 +76,7 @@ TEST_F(Supervisor, StopAsksPolitelyAndKillsOnlyAChildThatStays) {
     launcher->endsOnClose = endsOnClose;
     bridge.stop();  // nothing runs yet: nothing to do
     ASSERT_TRUE(bridge.call(kExe, {}, 1s));
-    bridge.restart();
+    bridge.stop();
     bridge.stop();
     std::vector<std::string> expected{"start pos-kopru servis", "write#0 {}\n", "closeInput#0",
                                       "waitExit#0 3000"};
@@ -188,7 +188,7 @@ TEST_F(Supervisor, AfterCloseNothingReachesTheBridge) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, kBridgeClosing);
   EXPECT_TRUE(refusedBeforeStart(refused.error()));
-  bridge.restart();
+  bridge.stop();
   EXPECT_EQ(launcher->started, 1) << "no child after the close";
   EXPECT_EQ(launcher->calls(), (std::vector<std::string>{"start pos-kopru servis", "write#0 {}\n",
                                                          "closeInput#0", "waitExit#0 3000"}));

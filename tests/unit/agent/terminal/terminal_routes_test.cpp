@@ -29,7 +29,6 @@ class FakeBridge final : public TerminalBridge {
     replyTimes.push_back(replyBy);
     return answer;
   }
-  void restart() override { calls.emplace_back("restart"); }
   void stop() override { calls.emplace_back("stop"); }
   void close() override { calls.emplace_back("close"); }
 
@@ -168,8 +167,8 @@ TEST_F(TerminalRoutes, RequestsReachTheBridgeStampedWithTheirAction) {
        R"({"cmd":"pair"})",
        200,
        kPaid,
-       {"restart", "sleep 1500ms", R"(call {"action":"pair","cmd":"pair"} 175s)"}},
-      {"POST", "/terminal/cmd", R"({"cmd":"release"})", 200, kReleased, {"restart"}},
+       {"stop", "sleep 1500ms", R"(call {"action":"pair","cmd":"pair"} 175s)"}},
+      {"POST", "/terminal/cmd", R"({"cmd":"release"})", 200, kReleased, {"stop"}},
   };
   runCases(*this, cases, [this](const Case& c) { return call(c.method, c.path, c.body); });
   for (const auto& exe : bridge.exes) EXPECT_EQ(exe, utf8Path(dir / std::string(kBridgeExeName)));
