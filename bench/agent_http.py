@@ -21,12 +21,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 from till.procs import resident_kib  # noqa: E402
+from till.paths import VERSION  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[1]
 EXE = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "native" / "agent" / "dravok"
 PORT = 17788
 NGINX_PORT = 17789
-PING_BODY = '{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
+PING_BODY = '{"name":"Talvoren Nimbrel","ok":true,"version":"%s"}\n' % VERSION
 WRK = ["wrk", "-t2", "-c64", "-d10s", "--latency"]
 
 

@@ -11,6 +11,7 @@ import pytest
 
 from till.browser import chromium, element_text, replies
 from till.paths import ARTIFACTS
+from till.paths import VERSION
 
 # Chromium stops its clock while fetches are pending, so the page's steps all finish within this.
 WAIT = "--virtual-time-budget=120000"
@@ -62,7 +63,7 @@ def test_the_app_windows_profile_reaches_the_agent_and_prints(site, agent, idle_
     assert statuses(dom) == [("/ping", "200"), ("/printers", "200"), ("/print", "200")], \
         replies(dom)
     assert element_text(dom, "permission") == "izin verildi"
-    assert element_text(dom, "version") == "Talvoren Nimbrel 1.7.0"
+    assert element_text(dom, "version") == "Talvoren Nimbrel " + VERSION
     assert element_text(dom, "printer-result") == "Test fişi gönderildi"
     assert '<div id="permission-help" hidden="">' in dom
     docs = idle_printer.printers["Kasa"].wait_for(1)

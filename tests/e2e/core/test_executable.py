@@ -1,8 +1,9 @@
 """The shipped dravok.exe: windowed, statically linked, with manifest, version block and icon."""
 import re
+import struct
 import subprocess
 
-from till.paths import DRAVOK_EXE
+from till.paths import DRAVOK_EXE, VERSION
 
 # DLLs that every Windows installation has; nothing else may be needed beside the executable.
 SYSTEM_DLLS = {
@@ -39,13 +40,14 @@ def test_manifest_runs_as_invoker_with_per_monitor_v2_dpi_awareness():
 
 def test_version_block_and_icon():
     version = resource(16).decode("utf-16-le", errors="replace")
-    for key, value in (("OriginalFilename", "dravok.exe"), ("FileVersion", "1.7.0"),
-                       ("ProductVersion", "1.7.0")):
+    for key, value in (("OriginalFilename", "dravok.exe"), ("FileVersion", VERSION),
+                       ("ProductVersion", VERSION)):
         assert re.search(key + "\x00+" + re.escape(value) + "\x00", version), key
-    # Fixed file info: file version 1.7.0.0 as two DWORDs (major<<16|minor, build<<16|private).
+    # Fixed file info: the file version as two DWORDs (major<<16|minor, build<<16|private).
     fixed = resource(16)
     at = fixed.find(b"\xbd\x04\xef\xfe")
     assert at > 0
-    assert fixed[at + 8:at + 16] == bytes.fromhex("07000100 00000000")
+    major, minor, build = (int(n) for n in VERSION.split("."))
+    assert fixed[at + 8:at + 16] == struct.pack("<II", major << 16 | minor, build << 16)
     assert len(resource(14)) > 0  # group icon
     assert len(resource(3)) > 1000  # icon images

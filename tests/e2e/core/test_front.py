@@ -9,8 +9,9 @@ import pytest
 
 from till import net
 from till.procs import ResidentPeak, bridge_pids, prefix_pids
+from till.paths import VERSION
 
-PING_BODY = b'{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
+PING_BODY = ('{"name":"Talvoren Nimbrel","ok":true,"version":"%s"}\n' % VERSION).encode()
 
 
 def raw_exchange(data, timeout=5.0, read_until_close=True):

@@ -4,8 +4,9 @@ import socket
 import pytest
 
 from till import net
+from till.paths import VERSION
 
-PING_BODY = b'{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
+PING_BODY = ('{"name":"Talvoren Nimbrel","ok":true,"version":"%s"}\n' % VERSION).encode()
 
 
 def raw_reply(data):

@@ -7,8 +7,9 @@ import time
 from till import net
 from till.agent import Agent
 from till.paths import DRAVOK_EXE
+from till.paths import VERSION
 
-PING_BODY = b'{"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"}\n'
+PING_BODY = ('{"name":"Talvoren Nimbrel","ok":true,"version":"%s"}\n' % VERSION).encode()
 
 
 def test_quit_frees_the_port_for_a_new_agent_even_after_keep_alive_connections(wine_prefix):
@@ -25,7 +26,7 @@ def test_quit_frees_the_port_for_a_new_agent_even_after_keep_alive_connections(w
         conns.append(s)
     r = first.post("/quit")
     assert r.status == 200
-    assert r.body == b'{"ok":true,"version":"1.7.0"}\n'
+    assert r.body == ('{"ok":true,"version":"%s"}\n' % VERSION).encode()
     assert first.proc.wait(timeout=15) == 0
     assert net.wait_port_closed(net.AGENT_PORT, 5)
     second = Agent(wine_prefix).start(timeout=30)

@@ -12,6 +12,7 @@ import pytest
 from till import net
 from till.procs import kill_pids, wait_for
 from till.register import RegisterSim
+from till.paths import VERSION
 
 SIMIT = {"name": "simit", "quantity": 2, "unit_price": 7.5, "vat_rate": 10}
 SIMIT_LINE = {"name": "SİMİT", "quantity": 2000, "unit_price": 750, "amount": 1500,
@@ -262,7 +263,7 @@ def test_quit_during_a_sale_lets_the_sale_finish_first(till):
         reply = r.json()
         assert reply["status"] == "paid", reply
         q = quit_reply.result(timeout=120)
-    assert q.status == 200 and q.json() == {"ok": True, "version": "1.7.0"}
+    assert q.status == 200 and q.json() == {"ok": True, "version": VERSION}
     assert till.agent.proc.wait(timeout=30) == 0
     assert till.register.printed_receipts() == [
         receipt(int(reply["receipt_no"]), [SIMIT_LINE], 1500, [{"type": "card", "amount": 1500}])]

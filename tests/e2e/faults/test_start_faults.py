@@ -11,7 +11,7 @@ import pytest
 
 from till import net
 from till.agent import Agent
-from till.paths import DRAVOK_EXE
+from till.paths import DRAVOK_EXE, VERSION
 from till.procs import wait_for
 
 ALLOWED = "https://talvoren.com.tr"  # a default origin
@@ -19,7 +19,7 @@ OWN = "https://kasa.example"
 NOT_INSTALLED = ("Bu yazarkasa POS için üretici entegrasyon kitaplığı (GMP3 köprüsü) kurulu "
                  "değil. Kart tutarını cihaza elle girip “Cihazda ödendi, elle onayla” ile "
                  "kaydedin.")
-START_LINE = "Nimbrel 1.7.0 başladı (127.0.0.1:17788)"
+START_LINE = f"Nimbrel {VERSION} başladı (127.0.0.1:17788)"
 
 
 @pytest.fixture(scope="module")
@@ -134,7 +134,7 @@ def test_second_agent_of_the_same_version_leaves_the_first_serving(prefix):
         second = prefix.popen([DRAVOK_EXE, "--sessiz"])
         assert second.wait(timeout=60) == 0
         r = first.get("/ping")
-        assert r.status == 200 and r.json()["version"] == "1.7.0"
+        assert r.status == 200 and r.json()["version"] == VERSION
         assert first.proc.poll() is None
         # The second never got as far as serving; the first was not asked to quit.
         log = first.log_text()
@@ -199,7 +199,7 @@ def test_agent_started_while_an_older_one_runs_replaces_it(prefix):
     agent = Agent(prefix)
     try:
         agent.proc = prefix.popen([DRAVOK_EXE, "--sessiz"])
-        assert wait_for(lambda: version() == "1.7.0", 60), version()
+        assert wait_for(lambda: version() == VERSION, 60), version()
         assert old.quits == 1
     finally:
         agent.stop()

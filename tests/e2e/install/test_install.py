@@ -12,14 +12,14 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from install_desk import FAKE_BROWSER, wait_agent_version
 import shell_link
 from till import net
-from till.paths import DRAVOK_EXE
+from till.paths import DRAVOK_EXE, VERSION
 
 APP_URL = "https://talvoren.com.tr/acilis?uygulama=masaustu"
 FIRST_INSTALL = (
-    "Nimbrel (1.7.0) kuruldu ve çalışıyor.\n\nBilgisayar açıldığında kendiliğinden başlar. "
+    f"Nimbrel ({VERSION}) kuruldu ve çalışıyor.\n\nBilgisayar açıldığında kendiliğinden başlar. "
     "Kasa ekranındaki yazıcı simgesine tıklayıp fiş yazıcınızı seçin."
     "\n\nMasaüstüne “dravok” kısayolu eklendi: uygulamayı kendi penceresinde açar.")
-UPDATE = ("Nimbrel güncellendi: 1.7.0 → 1.7.0.\n\n"
+UPDATE = (f"Nimbrel güncellendi: {VERSION} → {VERSION}.\n\n"
           "Kasa ekranındaki yazıcı penceresinde “Yenile”ye basın.")
 
 
@@ -28,7 +28,7 @@ def install(desk):
     downloaded = desk.download("Nimbrel Kurulum (1).exe")
     box = desk.answer_box(desk.start(downloaded))
     assert box == {"title": "dravok Nimbrel", "text": FIRST_INSTALL}
-    assert wait_agent_version() == "1.7.0"
+    assert wait_agent_version() == VERSION
     return downloaded
 
 
@@ -49,17 +49,17 @@ def test_downloaded_copy_installs_itself_registers_starts_and_makes_shortcuts(de
         assert link.description == "dravok ön muhasebe ve hızlı satış"
         assert link.icon_index == 0
     log = (desk.app_dir() / "nimbrel.log").read_text(encoding="utf-8")
-    assert log.count("Nimbrel 1.7.0 başladı (127.0.0.1:17788)") == 1
+    assert log.count(f"Nimbrel {VERSION} başladı (127.0.0.1:17788)") == 1
 
 
 def test_same_version_agent_is_stopped_and_replaced(desk):
     downloaded = install(desk)
     box = desk.answer_box(desk.start(downloaded))
     assert box == {"title": "dravok Nimbrel", "text": UPDATE}
-    assert wait_agent_version() == "1.7.0"
+    assert wait_agent_version() == VERSION
     log = (desk.app_dir() / "nimbrel.log").read_text(encoding="utf-8")
     assert "kapatma isteği alındı (127.0.0.1:" in log, "the old agent leaves through /quit"
-    assert log.count("Nimbrel 1.7.0 başladı (127.0.0.1:17788)") == 2
+    assert log.count(f"Nimbrel {VERSION} başladı (127.0.0.1:17788)") == 2
     assert desk.installed_copy().read_bytes() == DRAVOK_EXE.read_bytes()
     assert desk.run_value() == f'"{installed_path(desk)}" --sessiz'
 
@@ -94,7 +94,7 @@ def test_newer_agent_is_left_alone_and_nothing_is_installed(desk):
         box = desk.answer_box(desk.start(desk.download("dravok.exe")))
         assert box == {"title": "Talvoren Nimbrel",
                        "text": "Bilgisayarda daha yeni bir Nimbrel (9.9.9) çalışıyor; "
-                               "bu dosya (1.7.0) kurulmadı."}
+                               f"bu dosya ({VERSION}) kurulmadı."}
         assert NewerAgent.seen == [("GET", "/ping")]
     finally:
         server.shutdown()
@@ -112,7 +112,7 @@ def test_uninstall_removes_start_entry_and_shortcuts_while_the_agent_runs(desk):
                            "için şu klasörü silebilirsiniz:\n" + desk.app_dir_windows()}
     assert desk.run_value() is None
     assert not any(p.exists() for p in desk.shortcut_files())
-    assert wait_agent_version(5) == "1.7.0"
+    assert wait_agent_version(5) == VERSION
     assert desk.installed_copy().exists()
 
 
@@ -150,7 +150,7 @@ def test_app_window_without_a_browser_opens_the_address_through_the_shell(desk):
     desk.set_default_browser(desk.windows_path(default))
     assert desk.start(DRAVOK_EXE, "--uygulama").wait(timeout=120) == 0
     assert wait_calls(default) == [[APP_URL]]
-    assert wait_agent_version() == "1.7.0", "the app window starts an agent when none runs"
+    assert wait_agent_version() == VERSION, "the app window starts an agent when none runs"
 
 
 def test_app_window_starts_edge_with_exactly_the_four_arguments(desk):
@@ -173,5 +173,5 @@ def test_desktop_edition_opens_the_window_instead_of_a_box(desk):
     assert proc.wait(timeout=120) == 0
     assert desk.boxes() == []
     assert wait_calls(edge)[0][0] == f"--app={APP_URL}"
-    assert wait_agent_version() == "1.7.0"
+    assert wait_agent_version() == VERSION
     assert desk.installed_copy().read_bytes() == DRAVOK_EXE.read_bytes()

@@ -8,6 +8,7 @@ import pytest
 
 from till import net
 from till.capture_printer import render
+from till.paths import VERSION
 
 MIB = 1 << 20
 
@@ -38,7 +39,7 @@ def test_printers_lists_the_cups_queues_with_the_default_marked(till):
     r = till.agent.get("/printers")
     assert r.status == 200
     body = r.json()
-    assert body["ok"] is True and body["version"] == "1.7.0"
+    assert body["ok"] is True and body["version"] == VERSION
     assert sorted((p["name"], p["default"]) for p in body["printers"]) == [
         ("Kasa", True), ("Mutfak", False)]
     assert all(list(p) == ["name", "default"] for p in body["printers"])

@@ -8,6 +8,7 @@ import pytest
 from till import net
 from till.browser import CHROMIUM, chromium
 from till.paths import ARTIFACTS
+from till.paths import VERSION
 
 URL = f"http://{net.AGENT_HOST}:{net.AGENT_PORT}/"
 
@@ -25,7 +26,7 @@ def test_status_page_in_chromium_shows_the_printers(till):
 
     dom = chromium("--dump-dom", URL)
     text = html.unescape(re.sub(r"<[^>]+>", "", dom))
-    assert "Talvoren Nimbrel" in text and "1.7.0" in text
+    assert "Talvoren Nimbrel" in text and VERSION in text
     assert "Çalışıyor (127.0.0.1:17788)" in text
     items = [html.unescape(i) for i in re.findall(r"<li>(.*?)</li>", dom)]
     assert sorted(items) == ["Kasa (varsayılan)", "Mutfak"]

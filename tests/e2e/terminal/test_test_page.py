@@ -7,6 +7,7 @@ import pytest
 from till.browser import CHROMIUM, chromium, element_text, replies
 from till.paths import ARTIFACTS
 from till.test_page_server import TestPageServer
+from till.paths import VERSION
 
 pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="Debian chromium is not installed")
 
@@ -27,7 +28,7 @@ def test_page_from_a_loopback_origin_shows_the_agents_replies(terminal):
         got = replies(dom)
         assert [(p, s) for p, s, _ in got] == [("/ping", "200"), ("/printers", "200"),
                                                ("/terminal/test", "200")], got
-        assert element_text(dom, "version") == "Talvoren Nimbrel 1.7.0"
+        assert element_text(dom, "version") == "Talvoren Nimbrel " + VERSION
         assert '"printers"' in got[1][2]
         terminal_reply = got[2][2]
         assert '"status": "paid"' in terminal_reply and '"connected": true' in terminal_reply

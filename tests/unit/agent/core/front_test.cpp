@@ -6,6 +6,7 @@
 
 #include "agent/core/core_routes.h"
 #include "agent/http/origin_guard.h"
+#include "common/version.h"
 
 namespace dravok::core {
 namespace {
@@ -89,7 +90,8 @@ TEST_F(Front, PingAnswersTheFixedObject) {
   for (const char* method : {"GET", "POST", "DELETE"}) {
     http::Reply r = call(makeRequest(method, "/ping", {{"Origin", "https://dukkan.example"}}));
     EXPECT_EQ(r.status, 200u);
-    EXPECT_EQ(r.body, "{\"name\":\"Talvoren Nimbrel\",\"ok\":true,\"version\":\"1.7.0\"}\n");
+    EXPECT_EQ(r.body, std::string("{\"name\":\"Talvoren Nimbrel\",\"ok\":true,\"version\":\"") +
+                          kVersion + "\"}\n");
     EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(r.header("Cache-Control"), "no-store");
   }
@@ -113,7 +115,7 @@ TEST_F(Front, QuitNeedsPostAndEndsTheProcessAfterTheReply) {
   EXPECT_EQ(get.body, "{\"error\":\"POST gerekli\",\"ok\":false}\n");
   http::Reply post = call(makeRequest("POST", "/quit"));
   EXPECT_EQ(post.status, 200u);
-  EXPECT_EQ(post.body, "{\"ok\":true,\"version\":\"1.7.0\"}\n");
+  EXPECT_EQ(post.body, std::string("{\"ok\":true,\"version\":\"") + kVersion + "\"}\n");
   EXPECT_EQ(stops, 1) << "the bridge is stopped before the reply";
   EXPECT_EQ(exits.load(), 0) << "the process must outlive the reply";
   for (int i = 0; i < 100 && exits.load() == 0; ++i) {

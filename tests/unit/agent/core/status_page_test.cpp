@@ -3,6 +3,7 @@
 #include "agent/core/core_routes.h"
 #include "agent/print/print_routes.h"
 #include "common/system/win_error.h"
+#include "common/version.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 
 namespace dravok::core {
@@ -49,13 +50,15 @@ TEST(StatusPage, ListsPrintersEscapingTheirNames) {
 TEST(StatusPage, PartsInOrder) {
   print::FakeSpooler sp;
   const std::string page = get(sp, "/").body;
+  const std::string heading =
+      "<h1>Talvoren Nimbrel <small>" + std::string(kVersion) + "</small></h1>";
   const char* parts[] = {
       "<!DOCTYPE html>",
       "<html lang=\"tr\">",
       "<meta charset=\"utf-8\">",
       "<title>Talvoren Nimbrel</title>",
       "<style>",
-      "<h1>Talvoren Nimbrel <small>1.7.0</small></h1>",
+      heading.c_str(),
       "<p class=\"ok\">Çalışıyor (127.0.0.1:17788)</p>",
       "<h2>Yazıcılar</h2>\n<ul>\n</ul>",
       "İzin verilen siteler: <code>",

@@ -1,6 +1,10 @@
 #include "agent/install/installer.h"
+#include "common/version.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cctype>
 
@@ -28,8 +32,18 @@ using testing::writeFile;
 const char* const kUrl = "https://talvoren.com.tr/uygulama";
 const std::string kNewBytes = std::string("MZ new agent \0\xff", 16);
 const std::string kFirstInstall =
-    "Nimbrel (1.7.0) kuruldu ve çalışıyor.\n\nBilgisayar açıldığında kendiliğinden başlar. Kasa "
+    "Nimbrel (" + std::string(kVersion) +
+    ") kuruldu ve çalışıyor.\n\nBilgisayar açıldığında kendiliğinden başlar. Kasa "
     "ekranındaki yazıcı simgesine tıklayıp fiş yazıcınızı seçin.";
+
+// Versions around this build's own, whatever it is: major.minor.patch moved by the given steps
+// (a step below zero stays at zero).
+std::string around(int major, int minor, int patch) {
+  int parts[3] = {0, 0, 0};
+  std::sscanf(kVersion, "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
+  const auto at = [](int base, int step) { return std::to_string(std::max(0, base + step)); };
+  return at(parts[0], major) + "." + at(parts[1], minor) + "." + at(parts[2], patch);
+}
 const std::string kShortcutSentence =
     "\n\nMasaüstüne “dravok” kısayolu eklendi: uygulamayı kendi penceresinde açar.";
 
@@ -38,8 +52,8 @@ std::vector<Box> oneBox(const std::string& title, const std::string& text) {
 }
 
 std::string updateText(const std::string& previous) {
-  return "Nimbrel güncellendi: " + previous +
-         " → 1.7.0.\n\nKasa ekranındaki yazıcı penceresinde “Yenile”ye basın.";
+  return "Nimbrel güncellendi: " + previous + " → " + kVersion +
+         ".\n\nKasa ekranındaki yazıcı penceresinde “Yenile”ye basın.";
 }
 
 // A downloaded program, an application folder, desktop and programs folders, and an Edge, all
@@ -156,7 +170,12 @@ TEST(EnsureInstalled, DesktopEditionOpensTheWindowInsteadOfTheBoxOnAFirstInstall
 }
 
 TEST(EnsureInstalled, UpdateStopsTheOlderOrUnversionedAgentAndReplacesItsCopy) {
-  for (const std::string version : {"1.7.0", "?", "1.6.12", "1.7", "1.7.0-rc1", "0.9"}) {
+  const std::string ours = kVersion;
+  // The same version, none, an older minor with a larger patch, ours without its patch and with
+  // a suffix, and a much older one.
+  const std::string ourMinor = ours.substr(0, ours.rfind('.'));
+  for (const std::string& version :
+       {ours, std::string("?"), around(0, -1, 12), ourMinor, ours + "-rc1", std::string("0.9")}) {
     Machine m;
     writeFile(m.target, "old agent");
     m.agent.version = version;
@@ -183,7 +202,9 @@ void expectUntouched(const Machine& m, const std::string& what) {
 }
 
 TEST(EnsureInstalled, NewerAgentIsRefusedAndNothingChanges) {
-  for (const std::string version : {"1.7.1", "1.10.0", "2.0.0", "9.9.9"}) {
+  // A patch, a minor with two digits more (numeric, not textual), a major, and far ahead.
+  for (const std::string& version :
+       {around(0, 0, 1), around(0, 10, 0), around(1, -100, -100), around(90, 0, 0)}) {
     Machine m;
     writeFile(m.target, "installed agent");
     m.agent.version = version;
@@ -191,9 +212,9 @@ TEST(EnsureInstalled, NewerAgentIsRefusedAndNothingChanges) {
     ASSERT_TRUE(outcome.ok());
     EXPECT_TRUE(outcome->endProcess);
     EXPECT_EQ(m.agent.calls, std::vector<std::string>{"runningVersion"}) << "not stopped";
-    EXPECT_EQ(m.notifier.boxes,
-              oneBox("Talvoren Nimbrel", "Bilgisayarda daha yeni bir Nimbrel (" + version +
-                                             ") çalışıyor; bu dosya (1.7.0) kurulmadı."));
+    EXPECT_EQ(m.notifier.boxes, oneBox("Talvoren Nimbrel", "Bilgisayarda daha yeni bir Nimbrel (" +
+                                                               version + ") çalışıyor; bu dosya (" +
+                                                               kVersion + ") kurulmadı."));
     expectUntouched(m, version);
   }
 }
@@ -239,12 +260,12 @@ TEST(EnsureInstalled, CopyThatSucceedsOnALaterAttemptGoesOn) {
     // The old agent lets go of its file after the third pause.
     if (count == 3) std::filesystem::remove_all(fsPath(m.target));
   };
-  m.agent.version = "1.7.0";
+  m.agent.version = kVersion;
   const auto outcome = m.installer(m.download("dravok.exe")).ensureInstalled();
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(m.clock.sleeps.size(), 3u);
   EXPECT_EQ(readFile(m.target), kNewBytes);
-  EXPECT_EQ(m.notifier.boxes, oneBox("dravok Nimbrel", updateText("1.7.0")));
+  EXPECT_EQ(m.notifier.boxes, oneBox("dravok Nimbrel", updateText(kVersion)));
 }
 
 std::string upper(std::string s) {

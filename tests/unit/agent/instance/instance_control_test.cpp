@@ -62,15 +62,15 @@ TEST(RunningVersion, ReadsTheVersionOfAnyReplyAndQuestionMarkWhenThereIsNone) {
     std::string expected;
   };
   const Case cases[] = {
-      {"agent", LocalAgent::jsonReply(R"({"name":"Talvoren Nimbrel","ok":true,"version":"1.7.0"})"),
-       "1.7.0"},
+      {"agent", LocalAgent::jsonReply(R"({"name":"Talvoren Nimbrel","ok":true,"version":"2.4.1"})"),
+       "2.4.1"},
       {"key in other case", LocalAgent::jsonReply(R"({"Version":"2.1.0"})"), "2.1.0"},
       {"status not looked at", LocalAgent::jsonReply(R"({"version":"1.6.0"})", 403), "1.6.0"},
       {"no version", LocalAgent::jsonReply(R"({"ok":true})"), "?"},
       {"empty version", LocalAgent::jsonReply(R"({"version":""})"), "?"},
       {"version not text", LocalAgent::jsonReply(R"({"version":170})"), "?"},
       {"not JSON", LocalAgent::jsonReply("<html>merhaba</html>"), "?"},
-      {"JSON but no object", LocalAgent::jsonReply("[\"1.7.0\"]"), "?"},
+      {"JSON but no object", LocalAgent::jsonReply("[\"2.4.1\"]"), "?"},
       {"empty body", LocalAgent::jsonReply(""), "?"},
       {"not HTTP at all", "SSH-2.0-OpenSSH\r\n\r\n", ""},
   };
@@ -108,7 +108,7 @@ TEST(PortFree, UsesTheAgentsExclusiveBind) {
   EXPECT_TRUE(f.control(port).portFree()) << "the probe must not keep the port";
 }
 
-const std::string kQuitReply = LocalAgent::jsonReply(R"({"ok":true,"version":"1.7.0"})");
+const std::string kQuitReply = LocalAgent::jsonReply(R"({"ok":true,"version":"2.4.1"})");
 
 TEST(StopRunning, NothingListeningIsStoppedAtOnce) {
   Fixture f;
@@ -200,7 +200,7 @@ TEST(EnsureAgentRunning, StartsASilentAgentOnlyWhenNoneAnswers) {
     f.control(testing::unusedPort()).ensureAgentRunning("");
     EXPECT_TRUE(f.processes.calls.empty()) << "no own path, no start";
   }
-  for (const std::string body : {R"({"version":"1.7.0"})", "not json"}) {
+  for (const std::string body : {R"({"version":"2.4.1"})", "not json"}) {
     LocalAgent agent([&](const LocalAgent::Seen&) { return reply(LocalAgent::jsonReply(body)); });
     Fixture f;
     f.control(agent.port()).ensureAgentRunning(self);

@@ -13,25 +13,25 @@ struct VersionCase {
 
 TEST(CompareVersions, NumericComponentByComponent) {
   const VersionCase cases[] = {
-      {"1.7.0", "1.7.0", 0},
+      {"3.2.0", "3.2.0", 0},
       {"1.10.0", "1.9.9", 1},  // numeric, not textual
       {"1.9.9", "1.10.0", -1},
-      {"1.7", "1.7.0", 0},         // a missing third component is 0
-      {"1.7.0.5", "1.7.0", 0},     // a fourth component is ignored
-      {"1.7.0.5", "1.7.0.9", 0},   //
-      {"1.7.0-beta", "1.7.0", 0},  // the digits before the hyphen count
+      {"3.2", "3.2.0", 0},         // a missing third component is 0
+      {"3.2.0.5", "3.2.0", 0},     // a fourth component is ignored
+      {"3.2.0.5", "3.2.0.9", 0},   //
+      {"3.2.0-beta", "3.2.0", 0},  // the digits before the hyphen count
       {"v2.0.0", "1.0.0", -1},     // a leading letter makes the component 0
       {"x", "0.0.0", 0},           //
       {"", "0.0.0", 0},            //
       {"", "0.0.1", -1},           //
       {"2.0.0", "1.99.99", 1},     // the first difference decides
-      {"1.7.1", "1.7.0", 1},       //
+      {"3.2.1", "3.2.0", 1},       //
       {"1..3", "1.0.3", 0},        // an empty component is 0
-      {"01.007.000", "1.7.0", 0},  // leading zeros
-      {"9.9.9", "1.7.0", 1},       //
-      {"1.7.0", "9.9.9", -1},      //
-      {"1.7.12abc", "1.7.12", 0},  // digits up to the first other character
-      {"1.7.0", "1.7.0 ", 0},      //
+      {"03.002.000", "3.2.0", 0},  // leading zeros
+      {"9.9.9", "3.2.0", 1},       //
+      {"3.2.0", "9.9.9", -1},      //
+      {"3.2.12abc", "3.2.12", 0},  // digits up to the first other character
+      {"3.2.0", "3.2.0 ", 0},      //
       {"18446744073709551615.0.0", "18446744073709551614.0.0", 1},     // the largest 64-bit value
       {"99999999999999999999999.0.0", "18446744073709551615.0.0", 0},  // too large: the largest
   };

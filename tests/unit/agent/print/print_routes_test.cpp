@@ -7,6 +7,7 @@
 #include "agent/core/logger.h"
 #include "agent/print/escpos.h"
 #include "common/system/win_error.h"
+#include "common/version.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 #include "tests/unit/common/temp_folder.h"
 
@@ -53,12 +54,13 @@ TEST_F(PrintRoutes, PrintersListsQueuesWithDefaultAndVersion) {
   EXPECT_EQ(r.status, 200u);
   EXPECT_EQ(r.body,
             "{\"ok\":true,\"printers\":[{\"name\":\"Kasa\",\"default\":true},{\"name\":\"Mutfak "
-            "\\u003c\\u0026\\u003e\",\"default\":false}],\"version\":\"1.7.0\"}\n");
+            "\\u003c\\u0026\\u003e\",\"default\":false}],\"version\":\"" +
+                std::string(kVersion) + "\"}\n");
 }
 
 TEST_F(PrintRoutes, PrintersEmptyAndFailing) {
   EXPECT_EQ(call("POST", "/printers").body,
-            "{\"ok\":true,\"printers\":[],\"version\":\"1.7.0\"}\n");
+            "{\"ok\":true,\"printers\":[],\"version\":\"" + std::string(kVersion) + "\"}\n");
   spooler.queues = {u"Kasa"};
   // The next listing's second enumeration, counted after the empty listing's call.
   spooler.failures.fail("EnumPrintersW", spooler.failures.count("EnumPrintersW") + 2, 5u);

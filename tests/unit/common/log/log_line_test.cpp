@@ -25,8 +25,8 @@ TEST(LogLine, TheThreeFormats) {
     std::string message;
     std::string line;
   } cases[] = {
-      {"agent", kAgentLogFormat, 42, "Nimbrel 1.7.0 başladı (127.0.0.1:17788)",
-       "2025/03/01 09:15:02 Nimbrel 1.7.0 başladı (127.0.0.1:17788)\n"},
+      {"agent", kAgentLogFormat, 42, "Nimbrel 2.4.1 başladı (127.0.0.1:17788)",
+       "2025/03/01 09:15:02 Nimbrel 2.4.1 başladı (127.0.0.1:17788)\n"},
       {"agent, message with its own line feed", kAgentLogFormat, 0, "ends with a line feed\n",
        "2025/03/01 09:15:02 ends with a line feed\n"},
       {"agent, empty message", kAgentLogFormat, 0, "", "2025/03/01 09:15:02 \n"},
