@@ -52,7 +52,7 @@ Handler cors(Handler next, const std::vector<std::string>& origins) {
       reply.setHeader("Access-Control-Allow-Origin", origin);
       reply.setHeader("Vary", "Origin");
       reply.setHeader("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-      reply.setHeader("Access-Control-Allow-Headers", "Content-Type");
+      reply.setHeader("Access-Control-Allow-Headers", "Content-Type, Idempotency-Key");
       reply.setHeader("Access-Control-Allow-Private-Network", "true");
       reply.setHeader("Access-Control-Max-Age", "600");
     }

@@ -5,6 +5,7 @@
 
 #include "agent/http/json_reply.h"
 #include "agent/terminal/bridge_files.h"
+#include "agent/terminal/idempotency_key.h"
 #include "agent/terminal/json_object.h"
 #include "common/files/app_dir.h"
 #include "common/files/platform.h"
@@ -76,6 +77,16 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       return;
     }
     object["action"] = *action;
+    // Only the header names a key; a body field of that name is dropped.
+    object.erase(kKeyField);
+    if (keyApplies(*action)) {
+      auto key = idempotencyKey(request);
+      if (!key) {
+        http::writeError(reply, 400, key.error().message);
+        return;
+      }
+      if (*key) object[kKeyField] = **key;
+    }
 
     const std::string exe = joinPath(context->appDir, std::string(kBridgeExeName));
     if (!fileExists(exe)) {
@@ -103,6 +114,14 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
     if (!answer) {
       context->log("pos köprüsü hatası: " + answer.error().message);
       http::writeError(reply, 500, "POS cihazına ulaşılamadı: " + answer.error().message);
+      return;
+    }
+    if (answer->contains("key_conflict")) {
+      const bj::value* message = answer->if_contains("message");
+      http::writeError(reply, 422,
+                       message != nullptr && message->is_string()
+                           ? std::string(message->get_string())
+                           : std::string("Bu Idempotency-Key başka bir istekle kullanıldı."));
       return;
     }
     (*answer)["ok"] = true;

@@ -89,15 +89,20 @@ void cashierLogin(LockedSession& session, const bj::object& request) {
                "Cihaz satış konumuna alınamadı");
 }
 
-void cancelOpen(LockedSession& session) {
+bool tryCancel(LockedSession& session) {
   const CmdResult r = session.cmd(ecr::Tags::msgREQ_DoTran, cancelTransaction());
-  if (r.result == 0 && parseInt(r.response.InternalErrNum) <= 0) return;
+  return r.result == 0 && parseInt(r.response.InternalErrNum) <= 0;
+}
+
+ReceiptEnd cancelOpen(LockedSession& session) {
+  if (tryCancel(session)) return ReceiptEnd::cancelled;
   // The register would not cancel: close the receipt with nothing paid instead.
   ecr::Members zero;
   zero.PaymentType = "1";
   zero.Amount = "000000000000";
   session.cmd(ecr::Tags::msgREQ_DoPayment, zero);
   session.send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Açık fiş kapatılamadı");
+  return ReceiptEnd::closed;
 }
 
 bj::object singleRead(LockedSession& session, const bj::object&, const ecr::Members& status,
@@ -111,7 +116,7 @@ bj::object singleRead(LockedSession& session, const bj::object&, const ecr::Memb
 bj::object cancel(LockedSession& session, const bj::object&, const ecr::Members& status,
                   bj::object reply) {
   if (!receiptOpen(status)) return done(session, std::move(reply), "Cihazda açık fiş yok.");
-  cancelOpen(session);
+  session.noteReceiptEnded(status.ReceiptNum, cancelOpen(session));
   return done(session, std::move(reply), "Açık fiş iptal edildi.");
 }
 

@@ -38,8 +38,12 @@ bj::object raw(LockedSession& session, const bj::object& request, const ecr::Mem
 
 // Logs the request's cashier in and leaves the register in sale mode; throws CmdException.
 void cashierLogin(LockedSession& session, const bj::object& request);
-// Cancels the open receipt, or closes it with a zero cash payment; throws CmdException.
-void cancelOpen(LockedSession& session);
+// Asks the register to cancel the open receipt; true when it did (it will not once a payment is
+// on the receipt).
+bool tryCancel(LockedSession& session);
+// Cancels the open receipt, or closes it with a zero cash payment (which the register takes only
+// when the receipt is paid in full already); says which. Throws CmdException.
+ReceiptEnd cancelOpen(LockedSession& session);
 
 inline constexpr std::string_view kReceiptOpenMessage =
     "Cihazda açık fiş var; önce fişi tamamlayın veya iptal edin.";

@@ -9,6 +9,7 @@
 #include "bridge-program/program/modes.h"
 #include "bridge-program/service/serve.h"
 #include "common/files/app_dir.h"
+#include "common/files/file_names.h"
 #include "common/files/platform.h"
 
 namespace dravok::kopru {
@@ -26,7 +27,13 @@ int bridgeEntry(const std::vector<std::string>& args) {
   RegisterSession session(std::move(env));
 
   const auto console = systemConsole();
-  ModeContext ctx{session, std::cin, std::cout, *console, exeFolder, kKeepalivePeriod};
+  ModeContext ctx{session,
+                  std::cin,
+                  std::cout,
+                  *console,
+                  exeFolder,
+                  kKeepalivePeriod,
+                  joinPath(appFolder, kSaleJournalFileName)};
   return bridgeMain(args, ctx);
 }
 

@@ -72,7 +72,12 @@ int bridgeMain(const std::vector<std::string>& args, ModeContext& ctx) {
   const bool withConnection = args.size() > 2;
   int code;
   if (mode == "servis") {
-    code = serve(ctx.session, ctx.in, ctx.out, ctx.keepalivePeriod);
+    if (ctx.journalPath.empty()) {
+      code = serve(ctx.session, ctx.in, ctx.out, ctx.keepalivePeriod);
+    } else {
+      SaleJournal journal(JournalOptions{.path = ctx.journalPath});
+      code = serve(ctx.session, ctx.in, ctx.out, ctx.keepalivePeriod, &journal);
+    }
   } else if (mode == "deneme" && withConnection) {
     code = deneme(ctx, args[2]);
   } else if (withConnection && isConsoleMode(mode)) {

@@ -19,6 +19,8 @@ struct ModeContext {
   Console& console;       // the technician modes' screen and keyboard
   std::string exeFolder;  // the console modes keep the vendor log beside the executable
   std::chrono::milliseconds keepalivePeriod;
+  // The journal of keyed requests, read when the service starts; "" keeps none (tests).
+  std::string journalPath;
 };
 
 // args[0] is the program; returns the exit code.

@@ -89,8 +89,12 @@ class Sale {
   // Everything from the sale-mode check to the closed receipt; throws CmdException.
   bj::object run(const ecr::Members& status) {
     session_.limitExchanges(deadline_);
+    // A receipt an earlier request left is settled here; its request's outcome is then known.
+    if (parseInt(status.TranStatus) == kTranFinished) {
+      session_.noteReceiptEnded(status.ReceiptNum, ReceiptEnd::closed);
+    }
     if (parseInt(status.EcrMode) != kModeSale) cashierLogin(session_, request_);
-    if (receiptOpen(status)) cancelOpen(session_);
+    if (receiptOpen(status)) session_.noteReceiptEnded(status.ReceiptNum, cancelOpen(session_));
     // Once this sale's receipt is open, every step before the payment leaves it the whole time
     // a customer may take at the reader; when a step cannot, the receipt is cancelled unpaid.
     session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kPay));
@@ -109,7 +113,9 @@ class Sale {
             : e.message;
     if (receiptOpen_) {
       try {
+        session_.noteFact("cancelling");
         cancelOpen(session_);
+        session_.noteFact("cancelled");
         message += " Fiş iptal edildi.";
       } catch (...) {
         message +=
@@ -141,6 +147,7 @@ class Sale {
     receiptOpen_ = true;
     opened_ = std::move(r.response);
     if (!opened_.ZNum.empty()) reply_["z_no"] = opened_.ZNum;
+    session_.noteStep("opened", {{"receipt_no", opened_.ReceiptNum}, {"z_no", opened_.ZNum}});
   }
 
   void writeLines() {
@@ -163,6 +170,7 @@ class Sale {
       }
       for (const RegisterLine& line : group) written += line.total;
     }
+    session_.noteStep("lines", {{"count", lines.size()}});
   }
 
   // The receipt's running total in lira; 0 when the register does not tell.
@@ -202,6 +210,8 @@ class Sale {
     payment.PaymentType = plan_.paymentType;
     payment.Amount = plan_.paymentAmount;
     payment.CurrIndex = "0";
+    // From here on the card may be charged: a repeat of this request must know.
+    session_.noteStep("payment", {{"amount", plan_.paymentAmount}, {"type", plan_.paymentType}});
     CmdResult r = payExchange(kPay, payment);
 
     const auto asks = [](const CmdResult& r) {
@@ -219,6 +229,7 @@ class Sale {
 
     const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
     const int code = codeOf(r);
+    session_.noteFact("answered", {{"code", code}});
     // A question still unanswered is no payment, whatever its error number says.
     if (code == 0 && asks(r)) {
       throw CmdException{failure + "cihaz üç yanıttan sonra yine bilgi sordu.", code,
@@ -278,6 +289,7 @@ class Sale {
   bj::object close(bool confirmed) {
     ecr::Members closed;
     bool done = false;
+    session_.noteFact("closing");
     try {
       done = closeReceipt(closed);
     } catch (...) {
@@ -285,6 +297,7 @@ class Sale {
       session_.log("fiş kapatılamadı: " + errorText(std::current_exception()));
     }
     receiptOpen_ = false;
+    session_.noteFact(done ? "closed" : "not_closed");
     if (!done) {
       if (!confirmed) return finish("failed", kPaymentUnconfirmed);
       reply_["receipt_no"] = opened_.ReceiptNum;

@@ -26,6 +26,8 @@ constexpr std::pair<std::string_view, Command> kCommands[] = {
     {"sale", sale},
 };
 
+}  // namespace
+
 Command findCommand(std::string_view action) {
   for (const auto& [name, command] : kCommands) {
     if (name == action) return command;
@@ -33,9 +35,19 @@ Command findCommand(std::string_view action) {
   return nullptr;
 }
 
-}  // namespace
-
 bj::object run(LockedSession& session, const bj::object& request) {
+  const std::string action = textOr(request, "action", "test");
+  const Command command = findCommand(action);
+  return runCommand(session, request,
+                    [&](LockedSession& s, const bj::object& r, const ecr::Members& status,
+                        bj::object reply) -> bj::object {
+                      if (!command) return err("Bilinmeyen işlem: " + action);
+                      return command(s, r, status, std::move(reply));
+                    });
+}
+
+bj::object runCommand(LockedSession& session, const bj::object& request,
+                      const CommandFunction& command) {
   const std::string action = textOr(request, "action", "test");
   session.beginRequest();
   std::string line = "istek: " + action;
@@ -56,9 +68,6 @@ bj::object run(LockedSession& session, const bj::object& request) {
   }
   bj::object reply;
   info(session, status, reply);
-
-  const Command command = findCommand(action);
-  if (!command) return err("Bilinmeyen işlem: " + action);
   try {
     return command(session, request, status, std::move(reply));
   } catch (const CmdException& e) {

@@ -2,6 +2,10 @@
 // One request: connect, ask the register's status, then the action's command.
 
 #include <boost/json.hpp>
+#include <functional>
+#include <string_view>
+
+#include "bridge-program/commands/commands.h"
 
 #include "bridge-program/session/register_session.h"
 
@@ -9,5 +13,15 @@ namespace dravok::kopru {
 
 // Answers one request; errors other than terminal-command failures travel up.
 bj::object run(LockedSession& session, const bj::object& request);
+
+using CommandFunction =
+    std::function<bj::object(LockedSession&, const bj::object&, const ecr::Members&, bj::object)>;
+// What run does around a command: the connection and the status query every command starts
+// with, then this command instead of the action's own.
+bj::object runCommand(LockedSession& session, const bj::object& request,
+                      const CommandFunction& command);
+
+// The action's command; nullptr for an action there is none for.
+Command findCommand(std::string_view action);
 
 }  // namespace dravok::kopru

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge-program/commands/replies.h"
+#include "bridge-program/service/keyed.h"
 #include "bridge-program/service/request_decode.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/error_text.h"
@@ -13,10 +14,19 @@
 
 namespace dravok::kopru {
 
-bj::object serveLine(LockedSession& session, std::string_view line) {
+bj::object serveLine(LockedSession& session, std::string_view line, SaleJournal* journal) {
   bj::object reply;
   try {
-    reply = run(session, decodeRequest(line));
+    const bj::object request = decodeRequest(line);
+    if (journal == nullptr) {
+      reply = run(session, request);
+    } else if (const std::string key = requestKey(request); !key.empty()) {
+      reply = runKeyed(session, *journal, request, key);
+    } else {
+      // Without a key the request still settles the keyed requests whose receipts it ends.
+      JournalSteps steps(*journal, "", session);
+      reply = run(session, request);
+    }
   } catch (...) {
     reply = err("Köprü hatası: " + errorText(std::current_exception()));
   }
@@ -27,7 +37,7 @@ bj::object serveLine(LockedSession& session, std::string_view line) {
 }
 
 int serve(RegisterSession& session, std::istream& in, std::ostream& out,
-          std::chrono::milliseconds keepalivePeriod) {
+          std::chrono::milliseconds keepalivePeriod, SaleJournal* journal) {
   session.startKeepalive(keepalivePeriod);
   std::string line;
   while (std::getline(in, line)) {
@@ -36,7 +46,7 @@ int serve(RegisterSession& session, std::istream& in, std::ostream& out,
     // reply is written.
     const bj::object reply = [&] {
       LockedSession locked = session.lock();
-      return serveLine(locked, line);
+      return serveLine(locked, line, journal);
     }();
     std::string text;
     writeJson(text, reply);

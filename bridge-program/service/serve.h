@@ -6,17 +6,20 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "bridge-program/journal/sale_journal.h"
 #include "bridge-program/session/register_session.h"
 
 namespace dravok::kopru {
 
 inline constexpr std::chrono::milliseconds kKeepalivePeriod{60'000};
 
-// Returns the exit code (0).
+// Returns the exit code (0). Keyed requests go through the journal; without one (nullptr) their
+// keys are ignored.
 int serve(RegisterSession& session, std::istream& in, std::ostream& out,
-          std::chrono::milliseconds keepalivePeriod = kKeepalivePeriod);
+          std::chrono::milliseconds keepalivePeriod = kKeepalivePeriod,
+          SaleJournal* journal = nullptr);
 
 // The reply to one request line, with "connected".
-bj::object serveLine(LockedSession& session, std::string_view line);
+bj::object serveLine(LockedSession& session, std::string_view line, SaleJournal* journal = nullptr);
 
 }  // namespace dravok::kopru

@@ -22,6 +22,11 @@ inline constexpr std::string_view kNoTimeText =
     "Yazarkasa çok yavaş yanıt veriyor; sıradaki komut süre sınırına sığmayacağı için "
     "gönderilmedi.";
 
+// The code of a step that was not taken because the journal could not note it first.
+inline constexpr int kNotNoted = -1001;
+inline constexpr std::string_view kStepNotNoted =
+    "İşlem günlüğü diske yazılamadığı için yazarkasaya gönderilmedi: ";
+
 // An error that is neither the library's nor a terminal command's (a library that cannot be
 // loaded, a bad "raw" tag, a port that is no number); answered with "Köprü hatası: ".
 struct BridgeError {

@@ -63,6 +63,30 @@ void LockedSession::markUsed() {
   session_->lastUse_ = now();
 }
 
+void LockedSession::setStepLog(StepLog* stepLog) {
+  session_->stepLog_ = stepLog;
+}
+
+void LockedSession::noteStep(std::string_view name, const bj::object& details) {
+  if (session_->stepLog_ == nullptr) return;
+  if (Status noted = session_->stepLog_->step(name, details); !noted) {
+    throw CmdException{std::string(kStepNotNoted) + noted.error().message, kNotNoted, {}};
+  }
+}
+
+void LockedSession::noteFact(std::string_view name, const bj::object& details) {
+  if (session_->stepLog_ == nullptr) return;
+  if (Status noted = session_->stepLog_->step(name, details); !noted) {
+    log("günlüğe yazılamadı (" + std::string(name) + "): " + noted.error().message);
+  }
+}
+
+void LockedSession::noteReceiptEnded(const std::string& receiptNo, ReceiptEnd how) {
+  if (session_->stepLog_ != nullptr && !receiptNo.empty()) {
+    session_->stepLog_->receiptEnded(receiptNo, how);
+  }
+}
+
 void LockedSession::beginRequest() {
   session_->requestStart_ = now();
   markUsed();

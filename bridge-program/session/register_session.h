@@ -16,6 +16,7 @@
 
 #include "bridge-program/seam/ecr_interface.h"
 #include "bridge-program/session/cmd_exception.h"
+#include "bridge-program/session/step_log.h"
 #include "common/result.h"
 
 namespace dravok::kopru {
@@ -95,6 +96,7 @@ class RegisterSession {
   SteadyClock::time_point requestStart_;
   std::optional<SteadyClock::time_point> exchangesEndBy_;
   std::optional<std::string> logOverride_;
+  StepLog* stepLog_ = nullptr;
 };
 
 // The session while its lock is held: every use of the register goes through here. Handlers,
@@ -145,6 +147,18 @@ class LockedSession {
   ecr::Members send(ecr::Tags tag, const ecr::Members& request, std::string_view failure);
   // The explanation of a code as failure messages show it.
   std::string explainCode(int code, const ecr::Members& response);
+
+  // ---- Steps that may take money or change the receipt ----
+  // Where the current request notes them; nullptr (the default) notes nothing.
+  void setStepLog(StepLog* stepLog);
+  // Notes a step before it is taken; throws CmdException when it cannot be noted, so that no
+  // such step is ever taken unnoted.
+  void noteStep(std::string_view name, const bj::object& details = {});
+  // Notes what has already happened (after a payment, nothing may stop the sale from closing
+  // its receipt); a failure is logged.
+  void noteFact(std::string_view name, const bj::object& details = {});
+  // A receipt that an earlier request opened and left has ended here.
+  void noteReceiptEnded(const std::string& receiptNo, ReceiptEnd how);
 
   // ---- The library's explanations ----
   std::string errorExplain(int code);

@@ -19,6 +19,9 @@ class AppendFile {
 
   // One write of all the bytes at the end of the file.
   Status append(std::string_view bytes);
+  // Returns once everything appended so far is on the disk, not only in the system's cache
+  // (FlushFileBuffers on Windows, fsync elsewhere).
+  Status flushToDisk();
 
  private:
   // A HANDLE on Windows, a file descriptor elsewhere; -1 owns nothing on both.

@@ -25,4 +25,9 @@ Status AppendFile::append(std::string_view bytes) {
   return {};
 }
 
+Status AppendFile::flushToDisk() {
+  if (::fsync(static_cast<int>(handle_.get())) != 0) return Error{std::strerror(errno)};
+  return {};
+}
+
 }  // namespace dravok

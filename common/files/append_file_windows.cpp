@@ -65,4 +65,9 @@ Status AppendFile::append(std::string_view bytes) {
   return {};
 }
 
+Status AppendFile::flushToDisk() {
+  if (!FlushFileBuffers(handleOf(handle_.get()))) return winError(GetLastError());
+  return {};
+}
+
 }  // namespace dravok

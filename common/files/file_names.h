@@ -11,6 +11,8 @@ inline constexpr const char* kProductFolderName = "Nimbrel";
 inline constexpr const char* kSettingsFileName = "ayarlar.json";
 inline constexpr const char* kAgentLogFileName = "nimbrel.log";
 inline constexpr const char* kBridgeLogFileName = "kopru.log";
+// The bridge's journal of keyed requests; the agent's status page reads it.
+inline constexpr const char* kSaleJournalFileName = "satis-gunlugu.jsonl";
 // The bridge program and its library; the native build (tests) uses its own platform's names.
 #ifdef _WIN32
 inline constexpr const char* kBridgeExeName = "pos-kopru.exe";

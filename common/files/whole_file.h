@@ -29,6 +29,12 @@ struct ReplaceFailure {
 // rename; a temporary file left by a failed attempt is truncated by the next one.
 std::optional<ReplaceFailure> replaceFile(const std::string& path, std::string_view bytes);
 
+// Writes bytes to path + ".yeni", flushes them to the disk and renames the temporary file over
+// path in one step, never deleting path first: path holds the old bytes or all of the new ones,
+// even across a power cut. Fails while another process holds path open without sharing its
+// deletion (Windows); path is untouched then.
+Status replaceFileDurably(const std::string& path, std::string_view bytes);
+
 // Success when the file is deleted or does not exist.
 Status removeFile(const std::string& path);
 

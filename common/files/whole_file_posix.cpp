@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -13,12 +14,13 @@ namespace dravok {
 
 namespace {
 
-Status writeWholeFile(const std::string& path, std::string_view bytes) {
+Status writeWholeFile(const std::string& path, std::string_view bytes, bool toDisk = false) {
   UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
   if (!file) return errnoError(errno);
   // A file that was already there keeps its old mode through open; it must be runnable.
   ::fchmod(file.get(), 0755);
   if (Status written = writeAll(file.get(), bytes); !written) return written;
+  if (toDisk && ::fsync(file.get()) != 0) return errnoError(errno);
   // A late write error shows up when the file is closed.
   if (::close(file.release()) != 0) return errnoError(errno);
   return {};
@@ -59,6 +61,24 @@ std::optional<ReplaceFailure> replaceFile(const std::string& path, std::string_v
     return ReplaceFailure{ReplaceFailure::Step::place, errnoError(errno)};
   }
   return std::nullopt;
+}
+
+Status replaceFileDurably(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".yeni";
+  if (Status written = writeWholeFile(temporary, bytes, /*toDisk=*/true); !written) return written;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const Error failed = errnoError(errno);
+    (void)::unlink(temporary.c_str());
+    return failed;
+  }
+  // The rename itself is on the disk once the folder is.
+  const std::string folder = path.find('/') == std::string::npos
+                                 ? std::string(".")
+                                 : path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+  if (const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) {
+    ::fsync(dir.get());
+  }
+  return {};
 }
 
 Status removeFile(const std::string& path) {

@@ -16,7 +16,7 @@ Error lastError() {
   return winError(GetLastError());
 }
 
-Status writeWholeFile(const std::wstring& path, std::string_view bytes) {
+Status writeWholeFile(const std::wstring& path, std::string_view bytes, bool toDisk = false) {
   // Permission bits have no meaning here; a plain file is runnable.
   UniqueFileHandle file(CreateFileW(path.c_str(),           // lpFileName
                                     GENERIC_WRITE,          // dwDesiredAccess
@@ -27,6 +27,7 @@ Status writeWholeFile(const std::wstring& path, std::string_view bytes) {
                                     nullptr));              // hTemplateFile
   if (!file) return lastError();
   if (Status written = writeAll(file.get(), bytes); !written) return written;
+  if (toDisk && !FlushFileBuffers(file.get())) return lastError();
   // A late write error shows up when the file is closed.
   if (!CloseHandle(file.release())) return lastError();
   return {};
@@ -75,6 +76,19 @@ std::optional<ReplaceFailure> replaceFile(const std::string& path, std::string_v
     return ReplaceFailure{ReplaceFailure::Step::place, lastError()};
   }
   return std::nullopt;
+}
+
+Status replaceFileDurably(const std::string& path, std::string_view bytes) {
+  const std::wstring target = toWide(path);
+  const std::wstring temporary = toWide(path + ".yeni");
+  if (Status written = writeWholeFile(temporary, bytes, /*toDisk=*/true); !written) return written;
+  if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const Error failed = lastError();
+    DeleteFileW(temporary.c_str());
+    return failed;
+  }
+  return {};
 }
 
 Status removeFile(const std::string& path) {

@@ -82,7 +82,8 @@ def test_fresh_start_writes_default_settings_and_start_line(fresh_prefix):
         )
         log = a.log_text()
         assert re.search(
-            r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} Nimbrel 1\.7\.0 başladı \(127\.0\.0\.1:17788\)$",
+            r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} Nimbrel " + re.escape(VERSION)
+            + r" başladı \(127\.0\.0\.1:17788\)$",
             log, re.M), log
     finally:
         a.stop()

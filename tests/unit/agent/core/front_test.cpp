@@ -59,7 +59,7 @@ TEST_F(Front, PreflightFromAllowedOriginGetsTheSixHeadersInOrder) {
   EXPECT_EQ(r.header("Access-Control-Allow-Origin"), "HTTP://LocalHost:3000");
   EXPECT_EQ(r.header("Vary"), "Origin");
   EXPECT_EQ(r.header("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
-  EXPECT_EQ(r.header("Access-Control-Allow-Headers"), "Content-Type");
+  EXPECT_EQ(r.header("Access-Control-Allow-Headers"), "Content-Type, Idempotency-Key");
   EXPECT_EQ(r.header("Access-Control-Allow-Private-Network"), "true");
   EXPECT_EQ(r.header("Access-Control-Max-Age"), "600");
 }

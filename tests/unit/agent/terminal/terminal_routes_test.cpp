@@ -336,5 +336,96 @@ TEST(AgentRoutes, TerminalRoutesAreThereAndQuitStopsTheBridge) {
   EXPECT_EQ(bridge.calls, std::vector<std::string>{"close"});
 }
 
+// The key travels from the header to the bridge for every action that moves money or changes
+// the register; read-only actions ignore it; a bad key never reaches the bridge.
+TEST_F(TerminalRoutes, IdempotencyKeysTravelFromTheHeaderOnly) {
+  const std::string badKey =
+      "{\"error\":\"Geçersiz Idempotency-Key: anahtar 1 ile 255 arasında görünür ASCII "
+      "karakterden oluşmalı ve bir kez gönderilmeli.\",\"ok\":false}\n";
+  struct KeyCase {
+    const char* path;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    unsigned status;
+    std::vector<std::string> calls;
+  };
+  const std::string longest(255, 'k');
+  const std::vector<KeyCase> cases = {
+      {"/terminal",
+       "{}",
+       {{"Idempotency-Key", "sepet-41:1"}},
+       200,
+       {R"(call {"action":"sale","idempotency_key":"sepet-41:1"} 175s)"}},
+      {"/terminal",
+       "{}",
+       {{"idempotency-KEY", longest}},
+       200,
+       {R"(call {"action":"sale","idempotency_key":")" + longest + R"("} 175s)"}},
+      // A key in the body is no key.
+      {"/terminal", R"({"idempotency_key":"govde"})", {}, 200, {R"(call {"action":"sale"} 175s)"}},
+      {"/terminal",
+       R"({"idempotency_key":"govde"})",
+       {{"Idempotency-Key", "baslik"}},
+       200,
+       {R"(call {"action":"sale","idempotency_key":"baslik"} 175s)"}},
+      {"/terminal/cmd",
+       R"({"cmd":"zreport"})",
+       {{"Idempotency-Key", "z-1"}},
+       200,
+       {R"(call {"action":"zreport","cmd":"zreport","idempotency_key":"z-1"} 175s)"}},
+      {"/terminal/cmd",
+       R"({"cmd":"cancel"})",
+       {{"Idempotency-Key", "c-1"}},
+       200,
+       {R"(call {"action":"cancel","cmd":"cancel","idempotency_key":"c-1"} 175s)"}},
+      // Read-only: the key, even a bad one, is ignored.
+      {"/terminal/cmd",
+       R"({"cmd":"status"})",
+       {{"Idempotency-Key", "s 1"}},
+       200,
+       {R"(call {"action":"status","cmd":"status"} 175s)"}},
+      {"/terminal/test",
+       "{}",
+       {{"Idempotency-Key", "t-1"}},
+       200,
+       {R"(call {"action":"test"} 175s)"}},
+      // Bad keys.
+      {"/terminal", "{}", {{"Idempotency-Key", ""}}, 400, {}},
+      {"/terminal", "{}", {{"Idempotency-Key", longest + "k"}}, 400, {}},
+      {"/terminal", "{}", {{"Idempotency-Key", "iki kelime"}}, 400, {}},
+      {"/terminal", "{}", {{"Idempotency-Key", "sepet\x01"}}, 400, {}},
+      {"/terminal", "{}", {{"Idempotency-Key", "s\xc3\xa7"}}, 400, {}},
+      {"/terminal", "{}", {{"Idempotency-Key", "a"}, {"Idempotency-Key", "b"}}, 400, {}},
+      {"/terminal/cmd", R"({"cmd":"cancel"})", {{"Idempotency-Key", "\x7f"}}, 400, {}},
+  };
+  for (const KeyCase& c : cases) {
+    bridge.calls.clear();
+    http::Request r;
+    r.method = "POST";
+    r.path = c.path;
+    r.target = r.path;
+    r.headers = c.headers;
+    r.body = std::make_shared<http::StringBody>(c.body);
+    http::Reply reply;
+    router.serve(r, reply);
+    const std::string what = std::string(c.path) + " " + c.body + " " +
+                             (c.headers.empty() ? "" : c.headers.front().second.substr(0, 20));
+    EXPECT_EQ(reply.status, c.status) << what;
+    EXPECT_EQ(reply.body, c.status == 400 ? badKey : kPaid) << what;
+    EXPECT_EQ(bridge.calls, c.calls) << what;
+  }
+}
+
+TEST_F(TerminalRoutes, AKeyUsedForAnotherRequestIs422WithTheBridgesText) {
+  bridge.answer = bj::object{{"status", "error"},
+                             {"message", "Bu Idempotency-Key daha önce başka bir istekle"},
+                             {"key_conflict", true},
+                             {"connected", true}};
+  const http::Reply r = call("POST", "/terminal", "{}");
+  EXPECT_EQ(r.status, 422u);
+  EXPECT_EQ(r.body,
+            "{\"error\":\"Bu Idempotency-Key daha önce başka bir istekle\",\"ok\":false}\n");
+}
+
 }  // namespace
 }  // namespace dravok::terminal

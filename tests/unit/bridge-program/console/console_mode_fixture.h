@@ -45,7 +45,7 @@ class ConsoleModeTest : public BridgeTest {
     console.typed.assign(typed.begin(), typed.end());
     std::istringstream in;
     std::ostringstream out;
-    ModeContext ctx{*session, in, out, console, exeFolder(), std::chrono::hours(1)};
+    ModeContext ctx{*session, in, out, console, exeFolder(), std::chrono::hours(1), ""};
     const int code = bridgeMain({"pos-kopru", mode, connection}, ctx);
     EXPECT_EQ("", out.str()) << "the technician modes write through the console only";
     return code;

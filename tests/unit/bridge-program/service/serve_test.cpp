@@ -90,7 +90,7 @@ class Modes : public BridgeTest {
   int runMain(std::vector<std::string> args, const std::string& input = "") {
     std::istringstream in(input);
     args.insert(args.begin(), "pos-kopru");
-    ModeContext ctx{*session, in, out, console, "exefolder", 1h};
+    ModeContext ctx{*session, in, out, console, "exefolder", 1h, ""};
     return bridgeMain(args, ctx);
   }
   std::ostringstream out;

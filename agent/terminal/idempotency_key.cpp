@@ -1,0 +1,43 @@
+#include "agent/terminal/idempotency_key.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/text/ascii.h"
+
+namespace dravok::terminal {
+
+namespace {
+
+constexpr std::string_view kBadKey =
+    "Geçersiz Idempotency-Key: anahtar 1 ile 255 arasında görünür ASCII karakterden oluşmalı ve "
+    "bir kez gönderilmeli.";
+
+// Read only: a repeat of them changes nothing, so a key means nothing to them.
+constexpr std::array<std::string_view, 3> kReadOnlyActions{"test", "status", "release"};
+
+}  // namespace
+
+Result<std::optional<std::string>> idempotencyKey(const http::Request& request) {
+  std::optional<std::string> key;
+  for (const auto& [name, value] : request.headers) {
+    if (!equalsIgnoreAsciiCase(name, kIdempotencyHeader)) continue;
+    if (key) return Error{std::string(kBadKey)};
+    key = value;
+  }
+  if (!key) return std::optional<std::string>();
+  const bool visible = std::all_of(key->begin(), key->end(), [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
+  });
+  if (key->empty() || key->size() > kMaxKeyLength || !visible) {
+    return Error{std::string(kBadKey)};
+  }
+  return key;
+}
+
+bool keyApplies(std::string_view action) {
+  return std::find(kReadOnlyActions.begin(), kReadOnlyActions.end(), action) ==
+         kReadOnlyActions.end();
+}
+
+}  // namespace dravok::terminal

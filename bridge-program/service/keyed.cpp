@@ -1,0 +1,161 @@
+#include "bridge-program/service/keyed.h"
+
+#include <array>
+#include <string_view>
+
+#include "bridge-program/commands/replies.h"
+#include "bridge-program/journal/request_digest.h"
+#include "bridge-program/sale/settle.h"
+#include "bridge-program/service/run.h"
+#include "bridge-program/session/request_text.h"
+
+namespace dravok::kopru {
+
+namespace {
+
+// Actions that only read: their key is ignored.
+constexpr std::array<std::string_view, 3> kReadOnly{"test", "status", "release"};
+
+constexpr std::string_view kKeyConflict =
+    "Bu Idempotency-Key daha önce başka bir istekle kullanıldı; istek yazarkasaya gönderilmedi. "
+    "Her yeni satış denemesi için yeni bir anahtar gönderin.";
+constexpr std::string_view kUnfinishedCommand =
+    "Bu anahtarla gönderilen önceki istek yarıda kaldı; sonucunu yazarkasadan kontrol edin. İstek "
+    "yeniden gönderilmedi.";
+constexpr std::string_view kEndedByCancel =
+    "Satış yarıda kalmıştı; açık kalan fişini sonraki bir işlem iptal etti. Ödeme alınmadı.";
+constexpr std::string_view kEndedByClose =
+    "Satış yarıda kalmıştı; ödemesi alınmış fişi cihazda kapandı.";
+
+bool readOnly(std::string_view action) {
+  for (std::string_view name : kReadOnly) {
+    if (name == action) return true;
+  }
+  return false;
+}
+
+// A reply that decides the request's outcome: once the register may have changed, or the
+// request was answered with its result. An error before any change ("error") leaves the key
+// free for the next attempt to run.
+bool decides(const bj::object& reply) {
+  return replyText(reply, "status") != "error" && !reply.contains("restart");
+}
+
+bj::object received(const std::string& digest, const bj::object& request) {
+  bj::object fields;
+  fields["digest"] = digest;
+  fields["action"] = textOr(request, "action", "test");
+  fields["amount"] = textOr(request, "amount", "");
+  fields["method"] = textOr(request, "method", "");
+  return fields;
+}
+
+// A command other than the sale: whatever it sends, it is not sent twice for one key.
+bj::object sendCommand(LockedSession& session, const bj::object& request,
+                       const ecr::Members& status, bj::object reply) {
+  const std::string action = textOr(request, "action", "test");
+  const Command command = findCommand(action);
+  if (!command) return err("Bilinmeyen işlem: " + action);
+  session.noteStep("sent");
+  return command(session, request, status, std::move(reply));
+}
+
+bj::object firstAttempt(LockedSession& session, const bj::object& request) {
+  if (textOr(request, "action", "test") == "sale") return run(session, request);
+  return runCommand(session, request, sendCommand);
+}
+
+bj::object repeatOfUnfinished(LockedSession& session, const bj::object& request,
+                              const journal::KeyedRequest& earlier) {
+  return runCommand(session, request,
+                    [&](LockedSession& s, const bj::object& r, const ecr::Members& status,
+                        bj::object reply) -> bj::object {
+                      if (earlier.action == "sale") {
+                        return settleSale(s, r, earlier, status, std::move(reply));
+                      }
+                      if (!earlier.hasStep("sent")) {
+                        return sendCommand(s, r, status, std::move(reply));
+                      }
+                      reply["status"] = "failed";
+                      reply["message"] = kUnfinishedCommand;
+                      return reply;
+                    });
+}
+
+}  // namespace
+
+std::string requestKey(const bj::object& request) {
+  if (readOnly(textOr(request, "action", "test"))) return "";
+  const bj::value* key = request.if_contains("idempotency_key");
+  return key != nullptr && key->is_string() ? std::string(key->get_string()) : std::string();
+}
+
+bj::object runKeyed(LockedSession& session, SaleJournal& journal, const bj::object& request,
+                    const std::string& key) {
+  const std::string digest = requestDigest(request);
+  const journal::KeyedRequest* earlier = journal.find(key);
+  if (earlier != nullptr && earlier->digest != digest) {
+    bj::object reply = err(kKeyConflict);
+    reply["key_conflict"] = true;
+    return reply;
+  }
+  if (earlier != nullptr && earlier->reply) {
+    session.log("istek tekrarı: önceki yanıt gönderildi (" + key + ")");
+    bj::object reply = *earlier->reply;
+    (void)journal.record(key, journal::kReplayed);
+    reply["replayed"] = true;
+    return reply;
+  }
+
+  JournalSteps steps(journal, key, session);
+  bj::object reply;
+  if (earlier != nullptr) {
+    // The copy: the journal's entry changes as the steps are noted.
+    const journal::KeyedRequest story = *earlier;
+    reply = repeatOfUnfinished(session, request, story);
+  } else if (Status noted = journal.record(key, journal::kReceived, received(digest, request));
+             !noted) {
+    return err(std::string(kStepNotNoted) + noted.error().message);
+  } else {
+    reply = firstAttempt(session, request);
+  }
+  if (decides(reply)) {
+    if (Status noted = journal.record(key, journal::kReply, {{"reply", reply}}); !noted) {
+      session.log("yanıt günlüğe yazılamadı: " + noted.error().message);
+    }
+  }
+  return reply;
+}
+
+JournalSteps::JournalSteps(SaleJournal& journal, std::string key, LockedSession& session)
+    : journal_(journal), key_(std::move(key)), session_(session) {
+  session_.setStepLog(this);
+}
+
+JournalSteps::~JournalSteps() {
+  session_.setStepLog(nullptr);
+}
+
+Status JournalSteps::step(std::string_view name, const bj::object& details) {
+  if (key_.empty()) return {};
+  return journal_.record(key_, name, details);
+}
+
+void JournalSteps::receiptEnded(const std::string& receiptNo, ReceiptEnd how) {
+  for (const std::string& key : journal_.unfinishedWithReceipt(receiptNo)) {
+    if (key == key_) continue;
+    const journal::KeyedRequest* earlier = journal_.find(key);
+    const bool paid = how == ReceiptEnd::closed;
+    // A receipt closed with no payment of ours on it says nothing about this request.
+    if (paid && !earlier->hasStep("payment")) continue;
+    bj::object reply;
+    reply["status"] = paid ? "paid" : "failed";
+    reply["message"] = paid ? kEndedByClose : kEndedByCancel;
+    reply["receipt_no"] = receiptNo;
+    if (Status noted = journal_.record(key, journal::kReply, {{"reply", reply}}); !noted) {
+      session_.log("günlüğe yazılamadı: " + noted.error().message);
+    }
+  }
+}
+
+}  // namespace dravok::kopru

@@ -1,0 +1,60 @@
+#pragma once
+// The journal of keyed requests that the bridge keeps in the application folder: one JSON object
+// per line, each naming its key and step. The bridge appends to it; the bridge and the agent's
+// status page read it back through this index. A line that is not a whole record (the last one,
+// torn by a power cut or a killed process) is ignored.
+
+#include <boost/json.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dravok::journal {
+
+// Step names as the lines carry them.
+inline constexpr std::string_view kReceived = "received";
+inline constexpr std::string_view kReply = "reply";
+inline constexpr std::string_view kReplayed = "replayed";
+
+// One keyed request as its lines tell it.
+struct KeyedRequest {
+  std::string key;
+  std::string digest;  // of the request, as the first line gave it
+  std::string action, amount, method;
+  std::int64_t time = 0;  // seconds since 1970 (UTC) of the first line
+  // Every step after "received" and before the reply, in order.
+  std::vector<std::string> steps;
+  std::string receiptNo;  // the receipt this request opened, once known
+  std::optional<boost::json::object> reply;
+  int replayed = 0;
+  std::vector<std::string> lines;  // its own lines, as written, for compaction
+
+  bool hasStep(std::string_view step) const;
+};
+
+class JournalIndex {
+ public:
+  // Takes one line in; false (and nothing changed) when it is not a whole journal record.
+  bool apply(std::string_view line);
+  // Every line of a file's text; a torn or foreign line is skipped.
+  void applyAll(std::string_view text);
+
+  const KeyedRequest* find(const std::string& key) const;
+  // Keys in the order of their first line, oldest first.
+  const std::vector<std::string>& order() const { return order_; }
+  std::size_t size() const { return order_.size(); }
+  // The newest requests first, at most count.
+  std::vector<const KeyedRequest*> newest(std::size_t count) const;
+
+ private:
+  std::unordered_map<std::string, KeyedRequest> requests_;
+  std::vector<std::string> order_;
+};
+
+// The whole journal file read into an index; an absent or unreadable file is an empty one.
+JournalIndex readJournalFile(const std::string& path);
+
+}  // namespace dravok::journal

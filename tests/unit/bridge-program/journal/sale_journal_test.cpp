@@ -1,0 +1,152 @@
+// The journal file: what survives a restart, a torn line, and the compaction that keeps 7 days or
+// the last keys, whichever holds more.
+#include "bridge-program/journal/sale_journal.h"
+
+#include <gtest/gtest.h>
+
+#include "bridge-program/journal/request_digest.h"
+#include "bridge-program/service/request_decode.h"
+#include "tests/unit/common/scratch_dir.h"
+
+namespace dravok::kopru {
+namespace {
+
+namespace bj = boost::json;
+using dravok::testing::ScratchDir;
+
+constexpr std::int64_t kDay = 24 * 3600;
+
+class Journal : public ::testing::Test {
+ protected:
+  SaleJournal open(std::size_t keepKeys = 10'000, std::size_t compactAfter = 1'000) {
+    return SaleJournal(JournalOptions{.path = path(),
+                                      .now = [this] { return now; },
+                                      .keepKeys = keepKeys,
+                                      .keepSeconds = 7 * kDay,
+                                      .compactAfter = compactAfter});
+  }
+  std::string path() const { return dir.sub("satis-gunlugu.jsonl"); }
+
+  ScratchDir dir;
+  std::int64_t now = 1'765'000'000;
+};
+
+TEST_F(Journal, EveryLineIsOnTheFileWhenRecordReturnsAndReadsBackAfterARestart) {
+  {
+    SaleJournal journal = open();
+    ASSERT_TRUE(journal.record("k1", journal::kReceived,
+                               {{"digest", "sha1:ab"}, {"action", "sale"}, {"amount", "12.5"}}));
+    ASSERT_TRUE(journal.record("k1", "opened", {{"receipt_no", "7"}}));
+    ASSERT_TRUE(journal.record("k1", "payment"));
+    EXPECT_EQ(ScratchDir::read(path()),
+              "{\"action\":\"sale\",\"amount\":\"12.5\",\"digest\":\"sha1:ab\",\"key\":\"k1\","
+              "\"step\":\"received\",\"time\":1765000000}\n"
+              "{\"key\":\"k1\",\"receipt_no\":\"7\",\"step\":\"opened\",\"time\":1765000000}\n"
+              "{\"key\":\"k1\",\"step\":\"payment\",\"time\":1765000000}\n");
+  }
+  SaleJournal again = open();
+  const journal::KeyedRequest* k1 = again.find("k1");
+  ASSERT_NE(k1, nullptr);
+  EXPECT_EQ(k1->digest, "sha1:ab");
+  EXPECT_EQ(k1->receiptNo, "7");
+  EXPECT_EQ(k1->steps, (std::vector<std::string>{"opened", "payment"}));
+  EXPECT_FALSE(k1->reply);
+  EXPECT_EQ(again.unfinishedWithReceipt("7"), std::vector<std::string>{"k1"});
+  EXPECT_TRUE(again.unfinishedWithReceipt("8").empty());
+}
+
+TEST_F(Journal, TornAndForeignLinesAreSkipped) {
+  ScratchDir::write(
+      path(),
+      "{\"time\":1,\"key\":\"a\",\"step\":\"received\",\"digest\":\"d\"}\r\n"
+      "not json\n"
+      "{\"time\":1,\"step\":\"received\"}\n"
+      "[1,2]\n"
+      "\n"
+      "{\"time\":2,\"key\":\"a\",\"step\":\"reply\",\"reply\":{\"status\":\"paid\"}}\n"
+      "{\"time\":3,\"key\":\"b\",\"step\":\"rece");
+  SaleJournal journal = open();
+  EXPECT_EQ(journal.index().order(), std::vector<std::string>{"a"});
+  ASSERT_TRUE(journal.find("a")->reply);
+  EXPECT_EQ(journal.find("a")->reply->at("status"), "paid");
+  // The next line starts on a line of its own.
+  ASSERT_TRUE(journal.record("c", journal::kReceived));
+  EXPECT_EQ(open().index().order(), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(Journal, CompactionKeepsTheLastKeysOrTheLastSevenDaysWhicheverHoldsMore) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> agesInDays;  // of each key, oldest first
+    std::size_t keepKeys;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      // More keys than the count, all young: every one stays.
+      {"young", {3, 2, 1, 0}, 2, {"k0", "k1", "k2", "k3"}},
+      // Old keys beyond the count go; an old key within it and a young one beyond it stay.
+      {"old", {30, 20, 5, 9, 1}, 2, {"k2", "k3", "k4"}},
+      {"count", {30, 20, 10, 9}, 3, {"k1", "k2", "k3"}},
+      {"nothing due", {30, 20}, 5, {"k0", "k1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(fsPath(path()));
+    {
+      SaleJournal journal = open(c.keepKeys, 1);
+      const std::int64_t today = now;
+      for (std::size_t i = 0; i < c.agesInDays.size(); ++i) {
+        now = today - c.agesInDays[i] * kDay;
+        ASSERT_TRUE(journal.record("k" + std::to_string(i), journal::kReceived));
+      }
+      now = today;
+    }
+    // Compaction runs when a journal is opened (and after each reply).
+    const SaleJournal reopened = open(c.keepKeys, 1);
+    EXPECT_EQ(reopened.index().order(), c.kept);
+    EXPECT_EQ(SaleJournal(JournalOptions{.path = path()}).index().order(), c.kept);
+    EXPECT_FALSE(std::filesystem::exists(fsPath(path() + ".yeni")));
+  }
+}
+
+TEST_F(Journal, CompactionWaitsUntilEnoughKeysAreDue) {
+  {
+    SaleJournal journal = open(1, 3);
+    const std::int64_t today = now;
+    now = today - 30 * kDay;
+    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(journal.record(key, journal::kReceived));
+    now = today;
+  }
+  // Two keys are due, three are needed.
+  EXPECT_EQ(open(1, 3).index().size(), 3u);
+  EXPECT_EQ(open(1, 2).index().order(), std::vector<std::string>{"c"});
+}
+
+TEST(RequestDigest, TheSameRequestInAnyKeyOrderHasOneDigestAndAnyChangeAnother) {
+  const auto digest = [](std::string_view json) { return requestDigest(decodeRequest(json)); };
+  const std::string base =
+      digest(R"({"action":"sale","amount":12.5,"items":[{"name":"ç","unit_price":10}]})");
+  EXPECT_EQ(base.size(), 45u);
+  EXPECT_EQ(base.rfind("sha1:", 0), 0u);
+  for (const char* same : {
+           R"({"items":[{"unit_price":10,"name":"ç"}],"amount":12.50,"action":"sale"})",
+           R"({"action":"sale","amount":1.25e1,"items":[{"name":"\u00e7","unit_price":10}]})",
+           R"({"action":"sale","amount":12.5,"items":[{"name":"ç","unit_price":10}],)"
+           R"("idempotency_key":"x","cashier_pwd":"1234"})",
+       }) {
+    EXPECT_EQ(digest(same), base) << same;
+  }
+  for (const char* other : {
+           R"({"action":"sale","amount":12.6,"items":[{"name":"ç","unit_price":10}]})",
+           R"({"action":"sale","amount":12.5,"items":[{"name":"c","unit_price":10}]})",
+           R"({"action":"sale","amount":12.5,"items":[{"name":"ç","unit_price":10}],"x":null})",
+           R"({"action":"sale","amount":"12.5","items":[{"name":"ç","unit_price":10}]})",
+       }) {
+    EXPECT_NE(digest(other), base) << other;
+  }
+  EXPECT_EQ(canonicalJson(bj::parse(R"({"b":[{"z":1,"a":2}],"a":true})")),
+            R"({"a":true,"b":[{"a":2,"z":1}]})");
+}
+
+}  // namespace
+}  // namespace dravok::kopru
