@@ -31,8 +31,11 @@ struct QuitActions {
   std::function<void()> exitProcess;
 };
 
-// "/": the status page, with the allowed origins of `config` (which must outlive the router).
-void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config);
+// "/": the status page, with the allowed origins of `config` (which must outlive the router) and
+// the last keyed terminal requests of the bridge's journal (by default the one in the
+// application folder).
+void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
+                    std::string journalPath = "");
 
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);

@@ -1,5 +1,7 @@
 // The "/" entry: a small Turkish page saying that the agent runs, which printers Windows offers and
 // which web sites may call it. Every other unmatched path gets the plain 404 text.
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,8 @@
 #include "agent/http/html.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_names.h"
+#include "common/files/platform.h"
+#include "common/journal/journal_index.h"
 #include "common/version.h"
 
 namespace dravok::core {
@@ -20,7 +24,11 @@ constexpr std::string_view kStyle =
     "h1{font-size:22px}"
     "li{margin:4px 0}"
     ".ok{color:#1f9d55}"
-    "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}";
+    "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}"
+    "table{border-collapse:collapse;font-size:13px}"
+    "td,th{border-bottom:1px solid #dde1e6;padding:3px 8px;text-align:left}";
+
+constexpr std::size_t kJournalRows = 20;
 
 // A page that reaches the status page but not the agent: the browser refuses the site access
 // to this computer (Chrome and Edge ask once per site, and "Engelle" sticks).
@@ -46,8 +54,45 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
   return out;
 }
 
+std::string localTimeText(std::int64_t seconds) {
+  const std::tm tm = localTime(static_cast<std::time_t>(seconds));
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+std::string outcomeText(const journal::KeyedRequest& request) {
+  if (!request.reply) return "yanıt yok (yarıda kaldı)";
+  std::string out;
+  for (const char* field : {"status", "message"}) {
+    const auto* value = request.reply->if_contains(field);
+    if (value == nullptr || !value->is_string()) continue;
+    if (!out.empty()) out += ": ";
+    out += std::string(value->get_string());
+  }
+  return out;
+}
+
+// The last keyed terminal requests, newest first, as the bridge's journal tells them.
+std::string journalSection(const std::string& journalPath) {
+  const journal::JournalIndex index = journal::readJournalFile(journalPath);
+  if (index.size() == 0) return "";
+  std::string out =
+      "<h2>Son anahtarlı POS istekleri</h2>\n<table>\n<tr><th>Zaman</th><th>İşlem</th>"
+      "<th>Tutar</th><th>Ödeme</th><th>Sonuç</th><th>Tekrar</th></tr>\n";
+  for (const journal::KeyedRequest* r : index.newest(kJournalRows)) {
+    out += "<tr><td>" + localTimeText(r->time) + "</td><td>" + http::escapeHtml(r->action) +
+           "</td><td>" + http::escapeHtml(r->amount) + "</td><td>" + http::escapeHtml(r->method) +
+           "</td><td>" + http::escapeHtml(outcomeText(*r)) + "</td><td>" +
+           std::to_string(r->replayed) + "</td></tr>\n";
+  }
+  return out + "</table>\n";
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
-std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config) {
+std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
+                       const std::string& journalPath) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<title>Talvoren Nimbrel</title>\n<style>";
@@ -68,6 +113,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
           "</code><br>\nDeğiştirmek için: <code>" +
           http::escapeHtml(joinPath(appDir(), kSettingsFileName)) + "</code></p>\n";
+  page += journalSection(journalPath);
   page += kBrowserPermissionHelp;
   page += std::string(
               "<p>Yazıcıyı Talvoren'de kasa ekranındaki yazıcı simgesinden seçin. Kaldırmak için: "
@@ -78,17 +124,20 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
 
 }  // namespace
 
-void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config) {
-  router.add("/", [listPrinters = std::move(listPrinters), &config](http::Request& request,
-                                                                    http::Reply& reply) {
-    if (request.path != "/") {
-      http::writeNotFound(reply);
-      return;
-    }
-    reply.setHeader("Content-Type", "text/html; charset=utf-8");
-    reply.status = 200;
-    reply.body = statusPage(listPrinters(), config);
-  });
+void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
+                    std::string journalPath) {
+  if (journalPath.empty()) journalPath = joinPath(appDir(), kSaleJournalFileName);
+  router.add(
+      "/", [listPrinters = std::move(listPrinters), &config, journalPath = std::move(journalPath)](
+               http::Request& request, http::Reply& reply) {
+        if (request.path != "/") {
+          http::writeNotFound(reply);
+          return;
+        }
+        reply.setHeader("Content-Type", "text/html; charset=utf-8");
+        reply.status = 200;
+        reply.body = statusPage(listPrinters(), config, journalPath);
+      });
 }
 
 }  // namespace dravok::core

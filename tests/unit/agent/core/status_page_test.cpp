@@ -5,6 +5,7 @@
 #include "common/system/win_error.h"
 #include "common/version.h"
 #include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::core {
 namespace {
@@ -97,6 +98,67 @@ TEST(StatusPage, OtherPathsGet404WithoutTouchingTheSpooler) {
   EXPECT_EQ(r.status, 404u);
   EXPECT_EQ(r.body, "404 page not found\n");
   EXPECT_TRUE(sp.calls.empty());
+}
+
+// The last 20 keyed terminal requests from the bridge's journal, newest first, with what they
+// ended in and how often they were answered again; text from the journal is escaped.
+TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
+  testing::ScratchDir dir;
+  const std::string journal = dir.sub("satis-gunlugu.jsonl");
+  std::string lines;
+  for (int i = 1; i <= 22; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    lines += R"({"time":1765000000,"key":")" + key +
+             R"(","step":"received","action":"sale","amount":")" + std::to_string(i) +
+             R"(.5","method":"card"})"
+             "\n";
+    if (i != 21) {
+      lines += R"({"time":1765000001,"key":")" + key +
+               R"(","step":"reply","reply":{"status":"paid","message":"Tamam <)" + key +
+               R"(>"}})"
+               "\n";
+    }
+  }
+  lines += R"({"time":1765000002,"key":"k22","step":"replayed"})"
+           "\n";
+  lines += R"({"time":1765000003,"key":"k22","step":"replayed"})"
+           "\n";
+  lines += R"({"time":1765000004,"key":"k23","step":"rece)";
+  testing::ScratchDir::write(dir / "satis-gunlugu.jsonl", lines);
+
+  print::FakeSpooler sp;
+  http::Router router;
+  addStatusRoute(router, printerListing(sp), config(), journal);
+  http::Request r;
+  r.method = "GET";
+  r.path = "/";
+  r.target = "/";
+  http::Reply reply;
+  router.serve(r, reply);
+
+  const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
+  const auto rowOf = [&](int n) {
+    const std::string amount = "<td>" + std::to_string(n) + ".5</td>";
+    const auto at = table.find(amount);
+    return at == std::string::npos ? std::string() : table.substr(table.rfind("<tr>", at));
+  };
+  // The table, its heading row and 20 rows.
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 23) << table;
+  EXPECT_TRUE(rowOf(1).empty());
+  EXPECT_TRUE(rowOf(2).empty());
+  EXPECT_LT(table.find("<td>22.5</td>"), table.find("<td>3.5</td>"));
+  EXPECT_NE(rowOf(22).find("<td>sale</td><td>22.5</td><td>card</td><td>paid: Tamam &lt;k22&gt;"
+                           "</td><td>2</td></tr>"),
+            std::string::npos)
+      << rowOf(22);
+  EXPECT_NE(rowOf(21).find("<td>yanıt yok (yarıda kaldı)</td><td>0</td>"), std::string::npos);
+
+  // Without a journal the section is left out.
+  http::Router bare;
+  addStatusRoute(bare, printerListing(sp), config(), dir.sub("yok.jsonl"));
+  http::Reply empty;
+  bare.serve(r, empty);
+  EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
 }
 
 }  // namespace
