@@ -19,8 +19,10 @@ FAKE_BROWSER = WINDOWS_BUILD / "tests" / "install_probes" / "fake_browser.exe"
 OTHER_HOST = "kasa.example"
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture(scope="session")
 def printer():
+    # As long as the run's "browser" prefix, which reaches this cupsd only through the
+    # environment it was booted with.
     p = TillPrinter(queues=("Kasa",)).start()
     yield p
     p.stop()
