@@ -38,7 +38,7 @@ TEST_F(Journal, EveryLineIsOnTheFileWhenRecordReturnsAndReadsBackAfterARestart) 
                                {{"digest", "sha1:ab"}, {"action", "sale"}, {"amount", "12.5"}}));
     ASSERT_TRUE(journal.record("k1", "opened", {{"receipt_no", "7"}}));
     ASSERT_TRUE(journal.record("k1", "payment"));
-    EXPECT_EQ(ScratchDir::read(path()),
+    EXPECT_EQ(ScratchDir::read(fsPath(path())),
               "{\"action\":\"sale\",\"amount\":\"12.5\",\"digest\":\"sha1:ab\",\"key\":\"k1\","
               "\"step\":\"received\",\"time\":1765000000}\n"
               "{\"key\":\"k1\",\"receipt_no\":\"7\",\"step\":\"opened\",\"time\":1765000000}\n"
@@ -57,7 +57,7 @@ TEST_F(Journal, EveryLineIsOnTheFileWhenRecordReturnsAndReadsBackAfterARestart) 
 
 TEST_F(Journal, TornAndForeignLinesAreSkipped) {
   ScratchDir::write(
-      path(),
+      fsPath(path()),
       "{\"time\":1,\"key\":\"a\",\"step\":\"received\",\"digest\":\"d\"}\r\n"
       "not json\n"
       "{\"time\":1,\"step\":\"received\"}\n"
@@ -67,6 +67,7 @@ TEST_F(Journal, TornAndForeignLinesAreSkipped) {
       "{\"time\":3,\"key\":\"b\",\"step\":\"rece");
   SaleJournal journal = open();
   EXPECT_EQ(journal.index().order(), std::vector<std::string>{"a"});
+  ASSERT_NE(journal.find("a"), nullptr);
   ASSERT_TRUE(journal.find("a")->reply);
   EXPECT_EQ(journal.find("a")->reply->at("status"), "paid");
   // The next line starts on a line of its own.

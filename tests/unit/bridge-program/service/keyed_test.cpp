@@ -56,10 +56,10 @@ class KeyedRequests : public ::testing::Test {
   bj::object crashAt(ModelRegister::Death death, const std::string& request) {
     std::string onDisk;
     model.death = death;
-    model.onDeath = [&] { onDisk = ScratchDir::read(journalPath()); };
+    model.onDeath = [&] { onDisk = ScratchDir::read(fsPath(journalPath())); };
     post(request);
     EXPECT_TRUE(model.dead) << "the first attempt never reached " << ecr::tagName(death.tag);
-    ScratchDir::write(journalPath(), onDisk);
+    ScratchDir::write(fsPath(journalPath()), onDisk);
     model.revive();
     restart();
     return decode(onDisk);
@@ -272,8 +272,8 @@ TEST_F(KeyedRequests, AnErrorBeforeAnyChangeLeavesTheKeyToTheNextAttempt) {
 TEST_F(KeyedRequests, ATornLastLineIsIgnoredAndTheNextLineStillReads) {
   EXPECT_EQ(text(post(sale("a")), "status"), "paid");
   restart();
-  const std::string whole = ScratchDir::read(journalPath());
-  ScratchDir::write(journalPath(), whole + R"({"time":1765000000,"key":"b","step":"rec)");
+  const std::string whole = ScratchDir::read(fsPath(journalPath()));
+  ScratchDir::write(fsPath(journalPath()), whole + R"({"time":1765000000,"key":"b","step":"rec)");
   restart();
   EXPECT_EQ(post(sale("a")).at("replayed"), true);
   EXPECT_EQ(text(post(sale("b")), "status"), "paid");
