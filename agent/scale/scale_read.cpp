@@ -1,6 +1,8 @@
 #include "agent/scale/scale_read.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "agent/scale/scale_parser.h"
 #include "agent/scale/serial_port.h"
@@ -9,7 +11,7 @@ namespace dravok::scale {
 
 namespace {
 
-constexpr char kEnq = 0x05, kAck = 0x06, kDc1 = 0x11;
+constexpr char kEnq = 0x05, kAck = 0x06, kDc1 = 0x11, kEtx = 0x03;
 constexpr std::chrono::milliseconds kHandshakeWindow{250};
 
 ScaleResult failure(std::string message) {
@@ -18,7 +20,55 @@ ScaleResult failure(std::string message) {
   return r;
 }
 
+bool isTerminator(char c) {
+  return c == '\r' || c == '\n' || c == kEtx;
+}
+
+// A few character times at the line's speed, and never less than 20 ms: a pause that long ends
+// a reply; pieces of one reply come closer together.
+std::chrono::milliseconds quietGap(const ScaleConfig& settings) {
+  const std::int64_t bitsPerChar = 1 + settings.bits +
+                                   (settings.parity == "E" || settings.parity == "O" ? 1 : 0) +
+                                   settings.stop;
+  const std::int64_t fourChars = (4 * bitsPerChar * 1000 + settings.baud - 1) / settings.baud;
+  return std::chrono::milliseconds(std::max<std::int64_t>(20, fourChars));
+}
+
+// Long enough for a streaming scale in the middle of a line to show a byte or two.
+std::chrono::milliseconds listenSpan(const ScaleConfig& settings) {
+  return std::max(std::chrono::milliseconds(5), quietGap(settings) / 2);
+}
+
+// The whole lines after the first (which the port may have opened in the middle of), each with
+// its terminator.
+std::vector<std::string_view> wholeLinesAfterTheFirst(std::string_view data) {
+  std::vector<std::string_view> lines;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (!isTerminator(data[i])) continue;
+    if (start != std::string_view::npos && i > start) {
+      lines.push_back(data.substr(start, i + 1 - start));
+    }
+    start = i + 1;
+  }
+  return lines;
+}
+
 }  // namespace
+
+bool wholeReply(std::string_view data, std::int64_t decimals) {
+  return !data.empty() && isTerminator(data.back()) && parseScale(data, decimals).ok;
+}
+
+bool steadyStream(std::string_view data, std::int64_t decimals) {
+  const auto lines = wholeLinesAfterTheFirst(data);
+  if (lines.size() < 2) return false;
+  const ScaleResult last = parseScale(lines[lines.size() - 1], decimals);
+  const ScaleResult before = parseScale(lines[lines.size() - 2], decimals);
+  return last.ok && before.ok && last.weight == before.weight && last.stable == before.stable;
+}
+
+namespace {}  // namespace
 
 ScaleConfig withScaleDefaults(ScaleConfig settings) {
   if (settings.baud <= 0) settings.baud = kDefaultBaud;
@@ -45,20 +95,41 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
 
   std::string command = scaleCommand(settings.type).value_or("");
   if (settings.type == "ozel") command = unescape(settings.command);
+  const auto gap = quietGap(settings);
   if (settings.type == "enq") {
     (void)port.write(std::string(1, kEnq));
-    const std::string answer = port.readFor(kHandshakeWindow);
+    const std::string answer =
+        port.readUntil(kHandshakeWindow, gap, [](std::string_view s) { return s.front() == kAck; });
+    // What came after the ACK is no part of the reading.
+    port.discardInput();
     command = !answer.empty() && answer.front() == kAck ? std::string(1, kDc1) : std::string();
   }
 
+  // A scale that talks before it is asked streams, whatever its type says, and the first line
+  // of a stream may be cut: only an unprompted silence lets the first whole reply end the read.
+  std::string unprompted;
   if (!command.empty()) {
+    unprompted = port.readUntil(listenSpan(settings), std::chrono::milliseconds(0),
+                                [](std::string_view) { return true; });
     if (auto written = port.write(command); !written) {
       port.close();
       return failure("Teraziye komut gönderilemedi: " + written.error().message);
     }
   }
 
-  const std::string reply = port.readFor(std::chrono::milliseconds(settings.timeout));
+  // A scale that answers a prompt is done with its first whole reply; one that streams, once two
+  // lines in a row agree. Anything else runs the whole window.
+  const std::int64_t decimals = settings.decimals;
+  const auto window = std::chrono::milliseconds(settings.timeout);
+  std::string reply = unprompted;
+  if (!command.empty() && unprompted.empty()) {
+    reply = port.readUntil(window, gap,
+                           [decimals](std::string_view s) { return wholeReply(s, decimals); });
+  } else {
+    reply += port.readUntil(window, std::chrono::milliseconds(0), [&](std::string_view s) {
+      return steadyStream(unprompted + std::string(s), decimals);
+    });
+  }
   port.close();
   if (reply.empty()) {
     return failure("Teraziden veri gelmedi. Port, hız (baud) ve terazi tipini kontrol edin.");

@@ -24,6 +24,9 @@ constexpr std::uint32_t kErrorInvalidName = 123;
 // A read returns when its buffer is full, 60 ms pass between two bytes, or 120 ms in all; a
 // write gives up after 500 ms.
 constexpr CommTimeouts kTimeouts{60, 0, 120, 0, 500};
+// While a read watches for its end: a read returns 5 ms after the last byte, or after 5 ms.
+constexpr CommTimeouts kWatchTimeouts{5, 0, 5, 0, 500};
+constexpr std::uint32_t kPurgeRxClear = 0x0008;
 
 }  // namespace
 
@@ -42,6 +45,37 @@ std::string SerialPort::readFor(std::chrono::milliseconds span) {
     collected.append(buffer.data(), std::min(*n, buffer.size()));
   }
   return collected;
+}
+
+std::string SerialPort::readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
+                                  const std::function<bool(std::string_view)>& complete) {
+  using SteadyClock = std::chrono::steady_clock;
+  std::string collected;
+  if (span <= std::chrono::milliseconds::zero()) return collected;
+  ports_->setTimeouts(handle_.get(), kWatchTimeouts);
+  const ScopeExit restore([this] { ports_->setTimeouts(handle_.get(), kTimeouts); });
+  const auto deadline = SteadyClock::now() + span;
+  auto lastByte = SteadyClock::now();
+  bool whole = false;
+  std::array<char, kReadChunk> buffer;
+  while (SteadyClock::now() < deadline && collected.size() < kReadCap) {
+    auto n = ports_->read(handle_.get(), buffer.data(), buffer.size());
+    if (!n) break;
+    const auto now = SteadyClock::now();
+    if (*n > 0) {
+      collected.append(buffer.data(), std::min(*n, buffer.size()));
+      lastByte = now;
+      whole = complete(collected);
+      if (whole && quiet.count() == 0) break;
+    } else if (whole && now - lastByte >= quiet) {
+      break;
+    }
+  }
+  return collected;
+}
+
+void SerialPort::discardInput() {
+  ports_->purge(handle_.get(), kPurgeRxClear);
 }
 
 Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings) {

@@ -2,6 +2,7 @@
 // One open serial port for one scale transaction, and the list of the system's serial ports.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ class SerialPort {
   // Everything that arrived within the span: stops early only at 4096 bytes (up to 4351 can
   // come back, the limit is checked before each read) or when a read fails. Never an error.
   std::string readFor(std::chrono::milliseconds span);
+  // Reads as readFor does, but ends before the span once `complete` says that what has arrived
+  // is whole and then no byte came for `quiet` (at once when `quiet` is zero). The port polls
+  // with short time-outs meanwhile, so the quiet is seen within milliseconds.
+  std::string readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
+                        const std::function<bool(std::string_view)>& complete);
+  // Drops whatever has arrived and not been read.
+  void discardInput();
   void close() { handle_.reset(); }
 
  private:

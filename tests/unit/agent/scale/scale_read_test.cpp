@@ -197,7 +197,10 @@ TEST(ReadScale, Failures) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.errorText, "Teraziye komut gönderilemedi: The semaphore timeout period has expired.");
   EXPECT_EQ(unwritable.calls.back(), "close");
-  EXPECT_EQ(std::count(unwritable.calls.begin(), unwritable.calls.end(), "read"), 0);
+  // Nothing is read for a command that never went out (the listen before it may read).
+  const auto write = std::find(unwritable.calls.begin(), unwritable.calls.end(), "write");
+  ASSERT_NE(write, unwritable.calls.end());
+  EXPECT_EQ(std::count(write, unwritable.calls.end(), "read"), 0);
 
   FakeSerialPorts silent;
   r = ScaleReader(silent).read(request("w"));
