@@ -12,7 +12,10 @@ scale families:
 
 Control it through JSON lines on a TCP port (one reply line each):
   {"cmd": "set", "value": 1.234, "unit": "kg", "stable": true, "overload": false,
-   "style": "csv", "stream": false, "silent": false, "ack": true}   any subset
+   "style": "csv", "stream": false, "silent": false, "ack": true,
+   "delay_ms": 20, "split_ms": 0, "period_ms": 0}   any subset
+  (delay_ms: the pause before each answer; split_ms: a pause in the middle of each reading, so
+  it arrives in two pieces; period_ms: the pause between two lines of a stream)
   {"cmd": "received"}  -> {"ok": true, "hex": "<every byte received since the last clear>"}
   {"cmd": "clear"}
   {"cmd": "state"}
@@ -34,6 +37,8 @@ STX, ETX, ENQ, ACK, DC1 = b"\x02", b"\x03", b"\x05", b"\x06", b"\x11"
 LB_PER_KG = 1 / 0.45359237
 STYLES = ("csv", "sics", "framed", "implied")
 UNITS = ("kg", "g", "lb")
+SETTINGS = ("value", "unit", "stable", "overload", "style", "stream", "silent", "ack",
+            "delay_ms", "split_ms", "period_ms")
 
 
 class Scale:
@@ -52,6 +57,9 @@ class Scale:
         self.stream = False
         self.silent = False
         self.ack = True
+        self.delay_ms = 20
+        self.split_ms = 0
+        self.period_ms = 0
         self.baud = baud
         self.received = bytearray()
         self.set(**settings)
@@ -63,15 +71,13 @@ class Scale:
                     raise ValueError(f"unknown style {value!r}")
                 if key == "unit" and value not in UNITS:
                     raise ValueError(f"unknown unit {value!r}")
-                if key not in ("value", "unit", "stable", "overload", "style", "stream",
-                               "silent", "ack"):
+                if key not in SETTINGS:
                     raise ValueError(f"unknown setting {key!r}")
                 setattr(self, key, float(value) if key == "value" else value)
 
     def state(self):
         with self.lock:
-            return {k: getattr(self, k) for k in ("value", "unit", "stable", "overload",
-                                                  "style", "stream", "silent", "ack")}
+            return {k: getattr(self, k) for k in SETTINGS}
 
     def reading(self):
         """One reading in the current style, as the scale sends it."""
@@ -148,12 +154,21 @@ class Line:
         state = self.scale.state()
         if state["silent"]:
             return
-        time.sleep(0.02)  # the scale thinks a little
+        time.sleep(state["delay_ms"] / 1000)  # the scale thinks a little
         if prompt == ENQ:
             if state["ack"]:
                 self.send(ACK)
             return
-        self.send(self.scale.reading())
+        self.send_reading(state)
+
+    def send_reading(self, state):
+        reading = self.scale.reading()
+        if state["split_ms"]:
+            half = len(reading) // 2
+            self.send(reading[:half])
+            time.sleep(state["split_ms"] / 1000)
+            reading = reading[half:]
+        self.send(reading)
 
     def take_prompts(self, final):
         """Answers every complete prompt in what came; a byte that starts a longer prompt
@@ -193,7 +208,9 @@ class Line:
                     self.take_prompts(final=True)
                 state = self.scale.state()
                 if state["stream"] and not state["silent"]:
-                    self.send(self.scale.reading())
+                    self.send_reading(state)
+            if state["stream"] and state["period_ms"]:
+                self.stopping.wait(state["period_ms"] / 1000)
 
 
 class Control(socketserver.ThreadingTCPServer):

@@ -26,6 +26,6 @@ def scale_agent(wine_prefix, scale_sim):
 def scale(scale_sim, scale_agent):
     """The scale at its defaults, showing a steady 1.234 kg, with nothing received yet."""
     scale_sim.set(value=1.234, unit="kg", stable=True, overload=False, style="csv",
-                  stream=False, silent=False, ack=True)
+                  stream=False, silent=False, ack=True, delay_ms=20, split_ms=0, period_ms=0)
     scale_sim.clear()
     return scale_sim

@@ -82,6 +82,51 @@ def test_streaming_scale_cut_mid_line_gives_the_last_whole_reading(scale_agent, 
     assert scale.received() == b""
 
 
+# A long window, so that a read that ends early has plainly not waited it out.
+LONG_WINDOW = 3000
+
+
+@pytest.mark.parametrize("body, sim", [
+    ({"type": "w"}, {}),
+    ({"type": "enq"}, {"ack": True}),
+    ({"type": "ozel", "command": "P\\r\\n"}, {}),
+    ({"type": "w"}, {"style": "framed"}),
+], ids=["w", "enq", "ozel", "w-framed"])
+def test_a_prompted_read_ends_with_the_whole_reply(scale_agent, scale, body, sim):
+    scale.set(**sim)
+    scale.show(4.321)
+    started = time.monotonic()
+    r = read(scale_agent, timeout=LONG_WINDOW, **body)
+    elapsed = time.monotonic() - started
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert (reply["ok"], reply["weight"], reply["stable"]) == (True, 4.321, True)
+    assert elapsed < LONG_WINDOW / 1000, elapsed
+    print(f"{body['type']}: {elapsed * 1000:.0f} ms for a {LONG_WINDOW} ms window")
+
+
+def test_a_reply_in_two_pieces_100_ms_apart_is_read_whole(scale_agent, scale):
+    scale.set(split_ms=100)
+    scale.show(12.5)
+    r = read(scale_agent, type="w", timeout=LONG_WINDOW)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert (reply["ok"], reply["weight"], reply["raw"]) == (True, 12.5, "ST,GS,+0012.500kg<d><a>")
+
+
+@pytest.mark.parametrize("period_ms", [0, 100])
+def test_a_streaming_read_ends_once_two_lines_agree(scale_agent, scale, period_ms):
+    scale.set(stream=True, period_ms=period_ms)
+    scale.show(3.75, stable=False)
+    full = read(scale_agent, type="surekli", timeout=450).json()
+    started = time.monotonic()
+    early = read(scale_agent, type="surekli", timeout=LONG_WINDOW).json()
+    elapsed = time.monotonic() - started
+    assert (early["ok"], early["weight"], early["stable"]) == (True, 3.75, False)
+    assert (early["weight"], early["stable"]) == (full["weight"], full["stable"])
+    assert elapsed < LONG_WINDOW / 1000, elapsed
+
+
 def test_silent_scale(scale_agent, scale):
     scale.set(silent=True)
     started = time.monotonic()
