@@ -42,7 +42,7 @@ def measure(exe, reads):
     try:
         sim.add_to_serial_map(prefix)
         for label, body, settings in CASES:
-            sim.set(value=1.234, stream=False, period_ms=0, **settings)
+            sim.set(**{"value": 1.234, "stream": False, "period_ms": 0, **settings})
             times = []
             for _ in range(reads):
                 started = time.monotonic()

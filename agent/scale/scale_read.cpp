@@ -39,11 +39,11 @@ std::chrono::milliseconds listenSpan(const ScaleConfig& settings) {
   return std::max(std::chrono::milliseconds(5), quietGap(settings) / 2);
 }
 
-// The whole lines after the first (which the port may have opened in the middle of), each with
-// its terminator.
-std::vector<std::string_view> wholeLinesAfterTheFirst(std::string_view data) {
+// The whole lines, each with its terminator; the first only when it is known to be whole (else
+// the port may have opened in the middle of it).
+std::vector<std::string_view> wholeLines(std::string_view data, bool firstIsWhole) {
   std::vector<std::string_view> lines;
-  std::size_t start = std::string_view::npos;
+  std::size_t start = firstIsWhole ? 0 : std::string_view::npos;
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (!isTerminator(data[i])) continue;
     if (start != std::string_view::npos && i > start) {
@@ -60,8 +60,8 @@ bool wholeReply(std::string_view data, std::int64_t decimals) {
   return !data.empty() && isTerminator(data.back()) && parseScale(data, decimals).ok;
 }
 
-bool steadyStream(std::string_view data, std::int64_t decimals) {
-  const auto lines = wholeLinesAfterTheFirst(data);
+bool steadyStream(std::string_view data, std::int64_t decimals, bool firstIsWhole) {
+  const auto lines = wholeLines(data, firstIsWhole);
   if (lines.size() < 2) return false;
   const ScaleResult last = parseScale(lines[lines.size() - 1], decimals);
   const ScaleResult before = parseScale(lines[lines.size() - 2], decimals);
@@ -108,6 +108,8 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   // A scale that talks before it is asked streams, whatever its type says, and the first line
   // of a stream may be cut: only an unprompted silence lets the first whole reply end the read.
   std::string unprompted;
+  auto window = std::chrono::milliseconds(settings.timeout);
+  bool firstIsWhole = false;
   if (!command.empty()) {
     unprompted = port.readUntil(listenSpan(settings), std::chrono::milliseconds(0),
                                 [](std::string_view) { return true; });
@@ -115,19 +117,28 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
       port.close();
       return failure("Teraziye komut gönderilemedi: " + written.error().message);
     }
+  } else {
+    // A stream first heard after a quiet gap starts with a whole line: a scale sends each line
+    // without a pause in it. The gap is taken from the window.
+    const auto listening = std::chrono::steady_clock::now();
+    unprompted =
+        port.readUntil(gap, std::chrono::milliseconds(0), [](std::string_view) { return true; });
+    firstIsWhole = unprompted.empty();
+    const auto listened = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - listening);
+    window -= std::min(window, listened);
   }
 
   // A scale that answers a prompt is done with its first whole reply; one that streams, once two
   // lines in a row agree. Anything else runs the whole window.
   const std::int64_t decimals = settings.decimals;
-  const auto window = std::chrono::milliseconds(settings.timeout);
   std::string reply = unprompted;
   if (!command.empty() && unprompted.empty()) {
     reply = port.readUntil(window, gap,
                            [decimals](std::string_view s) { return wholeReply(s, decimals); });
-  } else {
+  } else if (!steadyStream(unprompted, decimals, firstIsWhole)) {
     reply += port.readUntil(window, std::chrono::milliseconds(0), [&](std::string_view s) {
-      return steadyStream(unprompted + std::string(s), decimals);
+      return steadyStream(unprompted + std::string(s), decimals, firstIsWhole);
     });
   }
   port.close();

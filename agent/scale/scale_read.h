@@ -22,9 +22,10 @@ inline constexpr std::int64_t kDefaultTimeoutMs = 450;
 
 // Whether a read has what a full window would give: a prompted scale's reply ends with a line
 // terminator (CR, LF or ETX) and reads as a weight; a streaming scale has sent two whole lines
-// in a row (after the first, which may be cut) with the same weight and stability.
+// in a row with the same weight and stability (the first line counts only when it is known to
+// be whole, else it may be cut).
 bool wholeReply(std::string_view data, std::int64_t decimals);
-bool steadyStream(std::string_view data, std::int64_t decimals);
+bool steadyStream(std::string_view data, std::int64_t decimals, bool firstIsWhole);
 
 // Missing or unsupported line settings and windows replaced by the defaults.
 ScaleConfig withScaleDefaults(ScaleConfig settings);

@@ -193,5 +193,22 @@ TEST(ScaleEarlyEnd, AScaleThatTalksUnpromptedIsReadAsAStream) {
   EXPECT_EQ(r.weight, 11.234);
 }
 
+// A stream first heard after a quiet gap starts with a whole line, which counts: two lines end
+// the read. Heard in the middle of a line, the first one is passed over.
+TEST(ScaleEarlyEnd, AStreamHeardFromAPauseCountsItsFirstLine) {
+  const std::string line = "ST,GS,+0002.000kg\r\n";
+  for (const bool fromAPause : {true, false}) {
+    SCOPED_TRACE(fromAPause ? "from a pause" : "mid-line");
+    FakeSerialPorts fake;
+    TimedScale scale(fake);
+    if (!fromAPause) scale.add(0ms, "00kg\r\n");
+    for (int i = 1; i <= 6; ++i) scale.add(std::chrono::milliseconds(40 * i), line);
+    scale.start();
+    const ScaleResult r = ScaleReader(fake).read(settings("surekli", 0, 3000));
+    EXPECT_EQ(r.weight, 2);
+    EXPECT_EQ(r.raw, printable(fromAPause ? line + line : "00kg\r\n" + line + line));
+  }
+}
+
 }  // namespace
 }  // namespace dravok::scale
