@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Serves the till test page (test_page/index.html beside this file) on a loopback port, an
-origin that the agent always allows.
+"""Serves the till test page (test_page/index.html beside this file) and the client module it
+imports (client/nimbrel.js) on a loopback port, an origin that the agent always allows.
 
     server = TestPageServer().start()     # any free port; server.url
     ...
@@ -15,9 +15,16 @@ import threading
 from pathlib import Path
 
 PAGE_DIR = Path(__file__).resolve().parent / "test_page"
+# The web application's client module, which the page imports as ./nimbrel.js.
+CLIENT_MODULE = Path(__file__).resolve().parents[2] / "client" / "nimbrel.js"
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def translate_path(self, path):
+        if path.split("?", 1)[0] == "/nimbrel.js":
+            return str(CLIENT_MODULE)
+        return super().translate_path(path)
+
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass
 

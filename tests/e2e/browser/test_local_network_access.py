@@ -86,8 +86,9 @@ def test_a_fresh_profile_is_refused_and_the_page_says_the_browser_blocked_it(sit
     assert statuses(dom) == [("/ping", "blocked"), ("/printers", "blocked"),
                              ("/print", "blocked")], replies(dom)
     assert element_text(dom, "permission") == "engellendi"
-    assert element_text(dom, "version").startswith(
-        "Tarayıcı bu sitenin ajana erişimini engelliyor: TypeError")
+    assert element_text(dom, "version") == (
+        "Tarayıcı bu sitenin bilgisayardaki Nimbrel'e erişimini engelliyor; site ayarlarından "
+        "yerel ağ / cihazdaki uygulamalar iznini açın.")
     assert '<div id="permission-help">' in dom
     idle_printer.settle()
     assert idle_printer.printers["Kasa"].documents == []
@@ -95,8 +96,9 @@ def test_a_fresh_profile_is_refused_and_the_page_says_the_browser_blocked_it(sit
 
 @pytest.mark.parametrize("granted_by_user,status,permission", [
     (False, "blocked", "engellendi"),
-    # The browser lets the calls out; the agent's origin guard refuses them.
-    (True, "failed", "izin verildi"),
+    # The browser lets the calls out; the agent's origin guard refuses them, which the page
+    # tells from an agent that is not there.
+    (True, "refused", "izin verildi"),
 ], ids=["as-prepared", "site-allowed-by-the-user"])
 def test_an_origin_outside_the_allow_list_gets_nothing(site, agent, idle_printer, app_profile,
                                                       tmp_path, granted_by_user, status,

@@ -2,12 +2,14 @@
 simulator: from a loopback origin its calls pass the agent's origin guard (the JSON posts after a
 real CORS preflight) and their replies are shown; from an origin outside the allow-list the
 browser hands the page nothing. A screenshot is kept under artifacts/."""
+import json
+
 import pytest
 
 from till.browser import CHROMIUM, chromium, element_text, replies
 from till.paths import ARTIFACTS
 from till.test_page_server import TestPageServer
-from till.paths import VERSION
+from till.paths import ROOT, VERSION
 
 pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="Debian chromium is not installed")
 
@@ -52,9 +54,27 @@ def test_page_from_an_origin_outside_the_allow_list_gets_nothing(terminal):
         dom = chromium(WAIT, "--host-resolver-rules=MAP kasa.example 127.0.0.1", "--dump-dom", url)
         assert 'data-done="ping,printers,terminal-test"' in dom, dom[-2000:]
         got = replies(dom)
-        assert [(p, s) for p, s, _ in got] == [("/ping", "failed"), ("/printers", "failed"),
-                                               ("/terminal/test", "failed")], got
-        assert element_text(dom, "version").startswith("Ajana ulaşılamadı: TypeError")
+        assert [(p, s) for p, s, _ in got] == [("/ping", "refused"), ("/printers", "refused"),
+                                               ("/terminal/test", "refused")], got
+        assert element_text(dom, "version") == (
+            "Nimbrel bu siteye izin vermiyor (ayarlar.json içindeki izinli siteler).")
         # The refused preflight kept the post from reaching the agent's handler at all.
         assert terminal.bridges() == []
         assert terminal.register.journal() == []
+
+
+def test_page_with_no_agent_at_its_address_says_the_agent_is_not_running(terminal):
+    # The client module tells an agent that is not there from one that refuses the site.
+    with TestPageServer() as page:
+        url = f"http://127.0.0.1:{page.port}/?run=ping,printers&agent=http://127.0.0.1:9"
+        dom = chromium(WAIT, "--dump-dom", url)
+        assert 'data-done="ping,printers"' in dom, dom[-2000:]
+        assert [(p, s) for p, s, _ in replies(dom)] == [("/ping", "failed"), ("/printers", "failed")]
+        assert element_text(dom, "version") == "Nimbrel bu bilgisayarda çalışmıyor veya yanıt vermiyor."
+
+
+def test_the_client_package_carries_the_agents_version():
+    package = json.loads((ROOT / "client" / "package.json").read_text(encoding="utf-8"))
+    assert package["version"] == VERSION
+    assert package["type"] == "module"
+    assert package["exports"]["."] == {"types": "./nimbrel.d.ts", "default": "./nimbrel.js"}

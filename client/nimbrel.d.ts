@@ -1,0 +1,157 @@
+// Types of nimbrel.js, the browser client of the till's agent.
+
+export const DEFAULT_BASE: string;
+
+export interface ClientOptions {
+  /** The agent's address; http://127.0.0.1:17788 unless given. */
+  base?: string;
+  /** A fetch to use instead of the browser's (tests). */
+  fetch?: typeof fetch;
+}
+
+export interface CallOptions {
+  /** Ends the call early; the promise then rejects with the signal's reason. */
+  signal?: AbortSignal;
+}
+
+export type ErrorKind = "not-running" | "blocked" | "origin" | "busy" | "timeout" | "agent";
+
+export class NimbrelError extends Error {
+  kind: ErrorKind;
+  /** The HTTP status; 0 when no reply came. */
+  status: number;
+  /** The agent's JSON reply, when there was one. */
+  reply: Record<string, unknown> | null;
+  /** The idempotency key of a sale that failed this way. */
+  key?: string;
+}
+export class AgentNotRunningError extends NimbrelError {}
+export class BlockedByBrowserError extends NimbrelError {}
+export class OriginNotAllowedError extends NimbrelError {}
+export class AgentBusyError extends NimbrelError {}
+export class AgentTimeoutError extends NimbrelError {}
+export class AgentError extends NimbrelError {}
+
+export function newSaleKey(): string;
+export function networkPermission(): Promise<"granted" | "prompt" | "denied" | "unknown">;
+
+export interface ReceiptLine {
+  /** The text (UTF-8). */
+  t: string;
+  /** "c" centres, "r" aligns right, anything else left. */
+  a?: "c" | "r" | "l";
+  /** Bold. */
+  b?: boolean;
+  /** Double width and height. */
+  h?: boolean;
+}
+
+export interface PrintJob {
+  printer: string;
+  /** 32, 42 or 48 characters; anything else means 48. */
+  width?: number;
+  /** The ESC t code page; it also selects the text encoding. */
+  codepage?: number;
+  cut?: boolean;
+  /** Opens the drawer after printing. */
+  drawer?: boolean;
+  /** 1 to 5; anything else means 1. */
+  copies?: number;
+  lines: ReceiptLine[];
+}
+
+export interface ScaleSettings {
+  /** COM1 … COM256. */
+  port: string;
+  /** "surekli", "w", "p", "si", "s", "dibal", "enq" or "ozel". */
+  type?: string;
+  /** The bytes "ozel" sends; \n, \r and \xHH are escapes. */
+  command?: string;
+  baud?: number;
+  bits?: 7 | 8;
+  parity?: "N" | "E" | "O";
+  stop?: 1 | 2;
+  /** Implied decimals of a reading without a separator. */
+  decimals?: number;
+  /** The read's window in milliseconds, 150 to 3000 (450 otherwise). */
+  timeout?: number;
+}
+
+export interface ScaleReading {
+  ok: true;
+  /** Kilograms, three decimals at most. */
+  weight: number;
+  stable: boolean;
+  /** What the scale sent, as printable text. */
+  raw: string;
+}
+
+/** How the agent reaches the register, and the cashier who logs in when needed. */
+export interface TerminalSettings {
+  conn?: "ethernet" | "usb";
+  ip?: string;
+  port?: string | number;
+  com?: string;
+  cashier?: string;
+  cashier_pwd?: string;
+}
+
+export interface SaleItem {
+  name: string;
+  quantity?: number;
+  unit_price: number | string;
+  vat_rate?: number;
+  barcode?: string;
+}
+
+export interface Basket extends TerminalSettings {
+  method: "card" | "cash";
+  amount: number | string;
+  items: SaleItem[];
+}
+
+export interface TerminalReply {
+  ok: true;
+  /** "paid": the register confirmed; "failed": it did not (read the message); "error": nothing
+   * reached the receipt. */
+  status: "paid" | "failed" | "error";
+  message: string;
+  receipt_no?: string;
+  z_no?: string;
+  auth_code?: string;
+  card_no?: string;
+  /** The first attempt's reply, answered again for its idempotency key. */
+  replayed?: boolean;
+  [key: string]: unknown;
+}
+
+export interface SaleOptions extends CallOptions {
+  /** The basket attempt's key; a new one unless given. */
+  key?: string;
+  /** How often a lost reply is asked for again with the same key (2). */
+  retries?: number;
+  retryPauseMs?: number;
+}
+
+export interface Client {
+  base: string;
+  ping(opts?: CallOptions): Promise<{ name: string; ok: true; version: string }>;
+  printers(opts?: CallOptions): Promise<{
+    ok: true;
+    printers: { name: string; default: boolean }[];
+    version: string;
+  }>;
+  print(job: PrintJob, opts?: CallOptions): Promise<{ ok: true }>;
+  drawer(printer: string, opts?: CallOptions): Promise<{ ok: true }>;
+  scalePorts(opts?: CallOptions): Promise<{ ok: true; ports: { name: string; device: string }[] }>;
+  readScale(settings: ScaleSettings, opts?: CallOptions): Promise<ScaleReading>;
+  sale(basket: Basket, opts?: SaleOptions): Promise<TerminalReply & { key: string }>;
+  terminalTest(settings: TerminalSettings, opts?: CallOptions): Promise<TerminalReply>;
+  terminalCommand(
+    cmd: string,
+    settings: TerminalSettings,
+    opts?: CallOptions & { key?: string },
+  ): Promise<TerminalReply>;
+}
+
+export function createClient(options?: ClientOptions): Client;

@@ -1,0 +1,237 @@
+// The web application's way to the till's agent (Talvoren Nimbrel, http://127.0.0.1:17788): one
+// function per call, each with the agent's own time limit plus a margin and an AbortSignal, and
+// errors a cashier screen can act on. A dependency-free ES module; no build step.
+
+/** @typedef {import("./nimbrel.d.ts").ClientOptions} ClientOptions */
+
+export const DEFAULT_BASE = "http://127.0.0.1:17788";
+
+// The longest the agent itself may take, per kind of call, and what we add for the way there and
+// back.
+const MARGIN_MS = 5_000;
+const LIMITS_MS = {
+  quick: 5_000,            // "/ping", "/printers", "/scale/ports"
+  print: 30_000,           // the spooler takes the job
+  terminal: 175_000,       // the supervisor's limit for one register request
+};
+// A scale read takes its window ("timeout", 150 to 3000 ms, 450 by default) and the ENQ
+// handshake's 250 ms.
+const SCALE_WINDOW_MS = 450;
+const SCALE_HANDSHAKE_MS = 250;
+
+// The browser's permission for a site to reach programs on this computer (Local Network
+// Access): Chrome and Edge call it "loopback-network" from 145 on, "local-network-access" in 142
+// to 144; other browsers do not ask.
+const PERMISSION_NAMES = ["loopback-network", "local-network-access"];
+
+/** Every error of this module; `kind` says what the cashier can do about it. */
+export class NimbrelError extends Error {
+  constructor(kind, message, status = 0, reply = null) {
+    super(message);
+    this.name = "NimbrelError";
+    /** @type {"not-running"|"blocked"|"origin"|"busy"|"timeout"|"agent"} */
+    this.kind = kind;
+    /** The HTTP status, 0 when no reply came. */
+    this.status = status;
+    /** The agent's JSON reply, when there was one. */
+    this.reply = reply;
+  }
+}
+
+/** The agent does not answer: it is not running on this computer (or was just stopped). */
+export class AgentNotRunningError extends NimbrelError {
+  constructor(message = "Nimbrel bu bilgisayarda çalışmıyor veya yanıt vermiyor.") {
+    super("not-running", message);
+    this.name = "AgentNotRunningError";
+  }
+}
+
+/** The browser refuses this site access to programs on this computer (the user chose "Block"). */
+export class BlockedByBrowserError extends NimbrelError {
+  constructor(message = "Tarayıcı bu sitenin bilgisayardaki Nimbrel'e erişimini engelliyor; " +
+                        "site ayarlarından yerel ağ / cihazdaki uygulamalar iznini açın.") {
+    super("blocked", message);
+    this.name = "BlockedByBrowserError";
+  }
+}
+
+/** The agent runs but this site is not on its allow-list (403). */
+export class OriginNotAllowedError extends NimbrelError {
+  // status 0: the browser hid the agent's 403 (it carries no CORS headers).
+  constructor(message = "Nimbrel bu siteye izin vermiyor (ayarlar.json içindeki izinli siteler).",
+              status = 0, reply = null) {
+    super("origin", message, status, reply);
+    this.name = "OriginNotAllowedError";
+  }
+}
+
+/** The agent is busy or stopping (503); the same call may be tried again in a moment. */
+export class AgentBusyError extends NimbrelError {
+  constructor(message, reply = null) {
+    super("busy", message || "Nimbrel şu anda meşgul; biraz sonra yeniden deneyin.", 503, reply);
+    this.name = "AgentBusyError";
+  }
+}
+
+/** No reply within the call's time limit. */
+export class AgentTimeoutError extends NimbrelError {
+  constructor(message = "Nimbrel zamanında yanıt vermedi.") {
+    super("timeout", message);
+    this.name = "AgentTimeoutError";
+  }
+}
+
+/** The agent's own error: its Turkish text and status (400 bad input, 500 a device failed…). */
+export class AgentError extends NimbrelError {
+  constructor(message, status, reply) {
+    super("agent", message, status, reply);
+    this.name = "AgentError";
+  }
+}
+
+/** A fresh idempotency key: one per sale attempt the cashier starts. */
+export function newSaleKey() {
+  if (globalThis.crypto && crypto.randomUUID) return crypto.randomUUID();
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+/** The browser's decision on reaching this computer: "granted", "prompt", "denied" or "unknown". */
+export async function networkPermission() {
+  if (!globalThis.navigator || !navigator.permissions) return "unknown";
+  for (const name of PERMISSION_NAMES) {
+    try {
+      return (await navigator.permissions.query({ name })).state;
+    } catch (e) {
+      // A name this browser does not know.
+    }
+  }
+  return "unknown";
+}
+
+/**
+ * A client for one agent address.
+ * @param {ClientOptions} [options]
+ */
+export function createClient(options = {}) {
+  const base = (options.base || DEFAULT_BASE).replace(/\/+$/, "");
+  const fetchFn = options.fetch || globalThis.fetch.bind(globalThis);
+
+  // Why a fetch failed without a reply: a site the agent refuses (its 403 carries no CORS
+  // headers, so the page sees no status), the browser's permission, or no agent at all.
+  async function explainFailure() {
+    try {
+      // An opaque answer proves that the agent answers this page, only not to its origin.
+      await fetchFn(base + "/ping", { mode: "no-cors", cache: "no-store" });
+      return new OriginNotAllowedError();
+    } catch (e) {
+      // The browser stops the probe too when it refuses this site the computer.
+    }
+    if ((await networkPermission()) === "denied") return new BlockedByBrowserError();
+    return new AgentNotRunningError();
+  }
+
+  async function call(method, path, body, limitMs, { signal, headers } = {}) {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(new AgentTimeoutError()), limitMs + MARGIN_MS);
+    const onAbort = () => controller.abort(signal.reason);
+    if (signal) {
+      if (signal.aborted) onAbort();
+      else signal.addEventListener("abort", onAbort, { once: true });
+    }
+    const init = { method, cache: "no-store", signal: controller.signal, headers: { ...headers } };
+    if (body !== undefined) {
+      init.headers["Content-Type"] = "application/json";
+      init.body = JSON.stringify(body);
+    }
+    let response;
+    try {
+      response = await fetchFn(base + path, init);
+    } catch (e) {
+      if (controller.signal.aborted) {
+        throw controller.signal.reason instanceof Error ? controller.signal.reason
+                                                        : new AgentTimeoutError();
+      }
+      throw await explainFailure();
+    } finally {
+      clearTimeout(timer);
+      if (signal) signal.removeEventListener("abort", onAbort);
+    }
+    const text = await response.text();
+    let reply = null;
+    try {
+      reply = JSON.parse(text);
+    } catch (e) {
+      // Not JSON: the text is the message.
+    }
+    if (response.ok) return reply;
+    const message = (reply && reply.error) || text || `HTTP ${response.status}`;
+    if (response.status === 403) throw new OriginNotAllowedError(message, 403, reply);
+    if (response.status === 503) throw new AgentBusyError(message, reply);
+    throw new AgentError(message, response.status, reply);
+  }
+
+  return {
+    base,
+
+    /** The agent's name and version. */
+    ping: (opts) => call("GET", "/ping", undefined, LIMITS_MS.quick, opts),
+
+    /** The printers Windows offers: {ok, printers: [{name, default}], version}. */
+    printers: (opts) => call("GET", "/printers", undefined, LIMITS_MS.quick, opts),
+
+    /** Prints a receipt: {printer, width, codepage, cut, drawer, copies, lines: [{t, a, b, h}]}. */
+    print: (job, opts) => call("POST", "/print", job, LIMITS_MS.print, opts),
+
+    /** Opens the cash drawer on the printer's port. */
+    drawer: (printer, opts) => call("POST", "/drawer", { printer }, LIMITS_MS.print, opts),
+
+    /** The serial ports: {ok, ports: [{name, device}]}. */
+    scalePorts: (opts) => call("GET", "/scale/ports", undefined, LIMITS_MS.quick, opts),
+
+    /**
+     * One weighing: {ok, weight (kg), stable, raw}. The agent's failure text (no data, overload,
+     * a port in use) comes as an AgentError.
+     */
+    readScale: (settings, opts) =>
+      call("POST", "/scale/read", settings,
+           (settings && settings.timeout ? settings.timeout : SCALE_WINDOW_MS) + SCALE_HANDSHAKE_MS,
+           opts),
+
+    /**
+     * A sale on the fiscal register. One key per basket attempt (made here unless given): a reply
+     * lost on the way (no answer, a time-out, a busy agent) is asked for again with the same key,
+     * which never charges twice; the agent answers the first outcome ("replayed": true).
+     * Resolves with the register's reply: check reply.status ("paid", "failed", "error").
+     */
+    async sale(basket, { key = newSaleKey(), retries = 2, retryPauseMs = 1_500, ...opts } = {}) {
+      for (let attempt = 0; ; attempt++) {
+        try {
+          const reply = await call("POST", "/terminal", basket, LIMITS_MS.terminal,
+                                   { ...opts, headers: { "Idempotency-Key": key } });
+          return Object.assign(reply, { key });
+        } catch (e) {
+          const lost = e.kind === "timeout" || e.kind === "busy" || e.kind === "not-running";
+          if (!lost || attempt >= retries || (opts.signal && opts.signal.aborted)) {
+            e.key = key;
+            throw e;
+          }
+          await new Promise((resolve) => setTimeout(resolve, retryPauseMs));
+        }
+      }
+    },
+
+    /** The register's connection test. */
+    terminalTest: (settings, opts) =>
+      call("POST", "/terminal/test", settings, LIMITS_MS.terminal, opts),
+
+    /**
+     * A register command ("status", "pair", "admin", "cashier", "singleread", "cancel",
+     * "xreport", "zreport", "release"). Commands that change the register take an idempotency
+     * key in opts.key, so that a repeat after a lost reply is not carried out twice.
+     */
+    terminalCommand: (cmd, settings, { key, ...opts } = {}) =>
+      call("POST", "/terminal/cmd", { ...settings, cmd }, LIMITS_MS.terminal,
+           key ? { ...opts, headers: { "Idempotency-Key": key } } : opts),
+  };
+}
