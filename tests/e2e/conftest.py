@@ -5,6 +5,10 @@ from till.paths import DRAVOK_EXE
 from till.register import RegisterSim
 from till.wine import WinePrefix
 
+# Every reply of the agent that the tests receive through till.net.request is held against
+# docs/api.yaml.
+pytest_plugins = ["till.contract"]
+
 
 def booted_prefix(prepare_env=None):
     """A new booted prefix; prepare_env(env) -> env adds what its wineserver must start with."""
