@@ -67,7 +67,12 @@ def test_page_with_no_agent_at_its_address_says_the_agent_is_not_running(termina
     # The client module tells an agent that is not there from one that refuses the site.
     with TestPageServer() as page:
         url = f"http://127.0.0.1:{page.port}/?run=ping,printers&agent=http://127.0.0.1:9"
-        dom = chromium(WAIT, "--dump-dom", url)
+        # On a busy machine Chromium may dump the page before its steps end; such a run tells
+        # nothing and is run again.
+        for _ in range(3):
+            dom = chromium(WAIT, "--dump-dom", url)
+            if 'data-done="ping,printers"' in dom:
+                break
         assert 'data-done="ping,printers"' in dom, dom[-2000:]
         assert [(p, s) for p, s, _ in replies(dom)] == [("/ping", "failed"), ("/printers", "failed")]
         assert element_text(dom, "version") == "Nimbrel bu bilgisayarda çalışmıyor veya yanıt vermiyor."
