@@ -117,9 +117,12 @@ export function createClient(options = {}) {
   const base = (options.base || DEFAULT_BASE).replace(/\/+$/, "");
   const fetchFn = options.fetch || globalThis.fetch.bind(globalThis);
 
-  // Why a fetch failed without a reply: a site the agent refuses (its 403 carries no CORS
-  // headers, so the page sees no status), the browser's permission, or no agent at all.
+  // Why a fetch failed without a reply: the browser's permission, a site the agent refuses (its
+  // 403 carries no CORS headers, so the page sees no status), or no agent at all.
   async function explainFailure() {
+    // The permission is asked of secure pages only; a refusal there needs no probe.
+    const permission = await networkPermission();
+    if (globalThis.isSecureContext && permission === "denied") return new BlockedByBrowserError();
     try {
       // An opaque answer proves that the agent answers this page, only not to its origin.
       await fetchFn(base + "/ping", { mode: "no-cors", cache: "no-store" });
@@ -127,7 +130,7 @@ export function createClient(options = {}) {
     } catch (e) {
       // The browser stops the probe too when it refuses this site the computer.
     }
-    if ((await networkPermission()) === "denied") return new BlockedByBrowserError();
+    if (permission === "denied") return new BlockedByBrowserError();
     return new AgentNotRunningError();
   }
 
