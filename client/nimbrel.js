@@ -130,7 +130,8 @@ export function createClient(options = {}) {
     } catch (e) {
       // The browser stops the probe too when it refuses this site the computer.
     }
-    if (permission === "denied") return new BlockedByBrowserError();
+    // The failed calls may have made the browser decide since.
+    if ((await networkPermission()) === "denied") return new BlockedByBrowserError();
     return new AgentNotRunningError();
   }
 
