@@ -1,7 +1,6 @@
 #include "agent/terminal/idempotency_key.h"
 
 #include <algorithm>
-#include <array>
 
 #include "common/text/ascii.h"
 
@@ -12,9 +11,6 @@ namespace {
 constexpr std::string_view kBadKey =
     "Geçersiz Idempotency-Key: anahtar 1 ile 255 arasında görünür ASCII karakterden oluşmalı ve "
     "bir kez gönderilmeli.";
-
-// Read only: a repeat of them changes nothing, so a key means nothing to them.
-constexpr std::array<std::string_view, 3> kReadOnlyActions{"test", "status", "release"};
 
 }  // namespace
 
@@ -33,11 +29,6 @@ Result<std::optional<std::string>> idempotencyKey(const http::Request& request) 
     return Error{std::string(kBadKey)};
   }
   return key;
-}
-
-bool keyApplies(std::string_view action) {
-  return std::find(kReadOnlyActions.begin(), kReadOnlyActions.end(), action) ==
-         kReadOnlyActions.end();
 }
 
 }  // namespace dravok::terminal

@@ -21,7 +21,4 @@ inline constexpr std::size_t kMaxKeyLength = 255;
 // is not 1 to 255 visible ASCII characters.
 Result<std::optional<std::string>> idempotencyKey(const http::Request& request);
 
-// Whether an action moves money or changes the register, so that a key applies to it.
-bool keyApplies(std::string_view action);
-
 }  // namespace dravok::terminal

@@ -9,6 +9,7 @@
 #include "agent/terminal/json_object.h"
 #include "common/files/app_dir.h"
 #include "common/files/platform.h"
+#include "common/journal/keyed_actions.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::terminal {
@@ -79,7 +80,7 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
     object["action"] = *action;
     // Only the header names a key; a body field of that name is dropped.
     object.erase(kKeyField);
-    if (keyApplies(*action)) {
+    if (journal::keyApplies(*action)) {
       auto key = idempotencyKey(request);
       if (!key) {
         http::writeError(reply, 400, key.error().message);

@@ -1,6 +1,5 @@
 #include "bridge-program/service/keyed.h"
 
-#include <array>
 #include <string_view>
 
 #include "bridge-program/commands/replies.h"
@@ -8,13 +7,11 @@
 #include "bridge-program/sale/settle.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/request_text.h"
+#include "common/journal/keyed_actions.h"
 
 namespace dravok::kopru {
 
 namespace {
-
-// Actions that only read: their key is ignored.
-constexpr std::array<std::string_view, 3> kReadOnly{"test", "status", "release"};
 
 constexpr std::string_view kKeyConflict =
     "Bu Idempotency-Key daha önce başka bir istekle kullanıldı; istek yazarkasaya gönderilmedi. "
@@ -26,13 +23,6 @@ constexpr std::string_view kEndedByCancel =
     "Satış yarıda kalmıştı; açık kalan fişini sonraki bir işlem iptal etti. Ödeme alınmadı.";
 constexpr std::string_view kEndedByClose =
     "Satış yarıda kalmıştı; ödemesi alınmış fişi cihazda kapandı.";
-
-bool readOnly(std::string_view action) {
-  for (std::string_view name : kReadOnly) {
-    if (name == action) return true;
-  }
-  return false;
-}
 
 // A reply that decides the request's outcome: once the register may have changed, or the
 // request was answered with its result. An error before any change ("error") leaves the key
@@ -85,7 +75,7 @@ bj::object repeatOfUnfinished(LockedSession& session, const bj::object& request,
 }  // namespace
 
 std::string requestKey(const bj::object& request) {
-  if (readOnly(textOr(request, "action", "test"))) return "";
+  if (!journal::keyApplies(textOr(request, "action", "test"))) return "";
   const bj::value* key = request.if_contains("idempotency_key");
   return key != nullptr && key->is_string() ? std::string(key->get_string()) : std::string();
 }

@@ -6,6 +6,7 @@
 
 #include "bridge-program/journal/request_digest.h"
 #include "bridge-program/service/request_decode.h"
+#include "common/json/json_codec.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::kopru {
@@ -145,7 +146,8 @@ TEST(RequestDigest, TheSameRequestInAnyKeyOrderHasOneDigestAndAnyChangeAnother) 
        }) {
     EXPECT_NE(digest(other), base) << other;
   }
-  EXPECT_EQ(canonicalJson(bj::parse(R"({"b":[{"z":1,"a":2}],"a":true})")),
+  // The canonical form the digest is taken of.
+  EXPECT_EQ(encodeJson(bj::parse(R"({"b":[{"z":1,"a":2}],"a":true})")),
             R"({"a":true,"b":[{"a":2,"z":1}]})");
 }
 
