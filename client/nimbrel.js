@@ -120,9 +120,15 @@ export function createClient(options = {}) {
   // Why a fetch failed without a reply: the browser's permission, a site the agent refuses (its
   // 403 carries no CORS headers, so the page sees no status), or no agent at all.
   async function explainFailure() {
-    // The permission is asked of secure pages only; a refusal there needs no probe.
+    // The permission is asked of secure pages from elsewhere only (a page of this computer needs
+    // none). Refused, or still undecided after the call failed, it is what stopped the call; a
+    // probe would only wait for the browser again.
     const permission = await networkPermission();
-    if (globalThis.isSecureContext && permission === "denied") return new BlockedByBrowserError();
+    const pageHere = ["localhost", "127.0.0.1", "[::1]"].includes(globalThis.location?.hostname);
+    if (globalThis.isSecureContext && !pageHere &&
+        (permission === "denied" || permission === "prompt")) {
+      return new BlockedByBrowserError();
+    }
     try {
       // An opaque answer proves that the agent answers this page, only not to its origin.
       await fetchFn(base + "/ping", { mode: "no-cors", cache: "no-store" });

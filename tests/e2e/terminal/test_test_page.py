@@ -51,7 +51,13 @@ def test_page_from_an_origin_outside_the_allow_list_gets_nothing(terminal):
     terminal.register.clear_journal()
     with TestPageServer() as page:
         url = page_url(page, terminal.register, host="kasa.example")
-        dom = chromium(WAIT, "--host-resolver-rules=MAP kasa.example 127.0.0.1", "--dump-dom", url)
+        # On a busy machine Chromium may dump the page before its steps end; such a run tells
+        # nothing and is run again.
+        for _ in range(3):
+            dom = chromium(WAIT, "--host-resolver-rules=MAP kasa.example 127.0.0.1", "--dump-dom",
+                           url)
+            if 'data-done="ping,printers,terminal-test"' in dom:
+                break
         assert 'data-done="ping,printers,terminal-test"' in dom, dom[-2000:]
         got = replies(dom)
         assert [(p, s) for p, s, _ in got] == [("/ping", "refused"), ("/printers", "refused"),
