@@ -22,6 +22,9 @@ struct StatusPrinter {
 // The printer queues, read afresh for each page; an error's text is shown instead of the list.
 using PrinterListing = std::function<Result<std::vector<StatusPrinter>>()>;
 
+// The PNG picture of the last receipt printed; empty while there is none.
+using ReceiptImage = std::function<std::string()>;
+
 // What "/quit" does besides replying; both are required.
 struct QuitActions {
   // Stops the payment-terminal bridge for good (no terminal request runs after it); returns
@@ -31,11 +34,11 @@ struct QuitActions {
   std::function<void()> exitProcess;
 };
 
-// "/": the status page, with the allowed origins of `config` (which must outlive the router) and
-// the last keyed terminal requests of the bridge's journal (by default the one in the
-// application folder).
+// "/": the status page, with the allowed origins of `config` (which must outlive the router), the
+// picture of the last receipt printed (none when `lastReceipt` is empty) and the last keyed
+// terminal requests of the bridge's journal (by default the one in the application folder).
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
-                    std::string journalPath = "");
+                    ReceiptImage lastReceipt = {}, std::string journalPath = "");
 
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <boost/beast/core/detail/base64.hpp>
+
 #include "agent/core/agent_address.h"
 #include "agent/core/core_routes.h"
 #include "agent/http/html.h"
@@ -26,7 +28,8 @@ constexpr std::string_view kStyle =
     ".ok{color:#1f9d55}"
     "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}"
     "table{border-collapse:collapse;font-size:13px}"
-    "td,th{border-bottom:1px solid #dde1e6;padding:3px 8px;text-align:left}";
+    "td,th{border-bottom:1px solid #dde1e6;padding:3px 8px;text-align:left}"
+    ".receipt{border:1px solid #dde1e6;max-width:100%}";
 
 constexpr std::size_t kJournalRows = 20;
 
@@ -90,9 +93,22 @@ std::string journalSection(const std::string& journalPath) {
   return out + "</table>\n";
 }
 
+// The picture sits in the page itself: no second address serves receipts.
+std::string lastReceiptSection(const ReceiptImage& lastReceipt) {
+  if (!lastReceipt) return {};
+  const std::string png = lastReceipt();
+  if (png.empty()) return "<h2>Son fiş</h2>\n<p>Bu oturumda henüz fiş yazdırılmadı.</p>\n";
+  namespace base64 = boost::beast::detail::base64;
+  std::string encoded(base64::encoded_size(png.size()), '\0');
+  encoded.resize(base64::encode(encoded.data(), png.data(), png.size()));
+  return "<h2>Son fiş</h2>\n<p><img class=\"receipt\" alt=\"Son yazdırılan fiş\" "
+         "src=\"data:image/png;base64," +
+         encoded + "\"></p>\n";
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
-                       const std::string& journalPath) {
+                       const ReceiptImage& lastReceipt, const std::string& journalPath) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<title>Talvoren Nimbrel</title>\n<style>";
@@ -113,6 +129,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
           "</code><br>\nDeğiştirmek için: <code>" +
           http::escapeHtml(joinPath(appDir(), kSettingsFileName)) + "</code></p>\n";
+  page += lastReceiptSection(lastReceipt);
   page += journalSection(journalPath);
   page += kBrowserPermissionHelp;
   page += std::string(
@@ -125,19 +142,19 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
 }  // namespace
 
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
-                    std::string journalPath) {
+                    ReceiptImage lastReceipt, std::string journalPath) {
   if (journalPath.empty()) journalPath = joinPath(appDir(), kSaleJournalFileName);
-  router.add(
-      "/", [listPrinters = std::move(listPrinters), &config, journalPath = std::move(journalPath)](
-               http::Request& request, http::Reply& reply) {
-        if (request.path != "/") {
-          http::writeNotFound(reply);
-          return;
-        }
-        reply.setHeader("Content-Type", "text/html; charset=utf-8");
-        reply.status = 200;
-        reply.body = statusPage(listPrinters(), config, journalPath);
-      });
+  router.add("/",
+             [listPrinters = std::move(listPrinters), &config, lastReceipt = std::move(lastReceipt),
+              journalPath = std::move(journalPath)](http::Request& request, http::Reply& reply) {
+               if (request.path != "/") {
+                 http::writeNotFound(reply);
+                 return;
+               }
+               reply.setHeader("Content-Type", "text/html; charset=utf-8");
+               reply.status = 200;
+               reply.body = statusPage(listPrinters(), config, lastReceipt, journalPath);
+             });
 }
 
 }  // namespace dravok::core

@@ -47,10 +47,12 @@ struct AgentRoutes {
 
 AgentRoutes agentRoutes(terminal::BridgeProc& bridge) {
   http::Router router;
-  core::addStatusRoute(router, print::printerListing(print::systemSpooler()), core::config());
+  static print::LastReceipt lastReceipt;
+  core::addStatusRoute(router, print::printerListing(print::systemSpooler()), core::config(),
+                       [] { return lastReceipt.png(); });
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
-  print::addPrintRoutes(router, print::systemSpooler());
+  print::addPrintRoutes(router, print::systemSpooler(), lastReceipt);
   // The till's one scale reader: one serial port open at a time.
   static scale::ScaleReader scaleReader(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleReader);

@@ -4,6 +4,8 @@
 
 #include "agent/core/logger.h"
 #include "agent/http/json_reply.h"
+#include "agent/preview/escpos_reader.h"
+#include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
 #include "agent/print/print_job.h"
 #include "agent/print/printers.h"
@@ -22,9 +24,27 @@ std::int64_t copyCount(std::int64_t copies) {
   return (copies >= 1 && copies <= 5) ? copies : 1;
 }
 
+int paperDots(const PrintJob& job) {
+  return static_cast<int>(effectiveWidth(job.width)) * preview::kDotsPerCharacter;
+}
+
+// The body of "/print" and "/print/preview" as a job; writes the error reply when it is none.
+bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
+  if (request.method != "POST") {
+    http::writeError(reply, 405, "POST gerekli");
+    return false;
+  }
+  const http::BodyRead body = request.readBody(kPrintBodyLimit);
+  if (body.failed || !decodeJson(body.data, job)) {
+    http::writeError(reply, 400, "Geçersiz istek");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void addPrintRoutes(http::Router& router, Spooler& spooler) {
+void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastReceipt) {
   router.add("/printers", [&spooler](http::Request&, http::Reply& reply) {
     auto printers = listPrinters(spooler);
     if (!printers) {
@@ -37,17 +57,9 @@ void addPrintRoutes(http::Router& router, Spooler& spooler) {
 
   router.add(
       "/print",
-      [&spooler](http::Request& request, http::Reply& reply) {
-        if (request.method != "POST") {
-          http::writeError(reply, 405, "POST gerekli");
-          return;
-        }
-        const http::BodyRead body = request.readBody(kPrintBodyLimit);
+      [&spooler, &lastReceipt](http::Request& request, http::Reply& reply) {
         PrintJob job;
-        if (body.failed || !decodeJson(body.data, job)) {
-          http::writeError(reply, 400, "Geçersiz istek");
-          return;
-        }
+        if (!readJob(request, reply, job)) return;
         if (job.printer.empty()) {
           http::writeError(reply, 400, "Yazıcı seçilmedi");
           return;
@@ -62,8 +74,27 @@ void addPrintRoutes(http::Router& router, Spooler& spooler) {
             http::writeError(reply, 500, "Yazdırılamadı: " + st.error().message);
             return;
           }
+          // Printed once at least: the status page shows it even if a later copy fails.
+          if (copy == 0) lastReceipt.keep(bytes, paperDots(job));
         }
         http::writeJSON(reply, 200, JsonMap().set("ok", true));
+      },
+      kPrintBodyLimit);
+
+  // The same job as "/print", drawn from the very bytes "/print" would send; no printer needed.
+  router.add(
+      "/print/preview",
+      [](http::Request& request, http::Reply& reply) {
+        PrintJob job;
+        if (!readJob(request, reply, job)) return;
+        std::string png = preview::previewPng(buildEscPos(job), paperDots(job));
+        if (png.empty()) {
+          http::writeError(reply, 500, "Fiş önizlemesi çizilemedi");
+          return;
+        }
+        reply.status = 200;
+        reply.setHeader("Content-Type", "image/png");
+        reply.body = std::move(png);
       },
       kPrintBodyLimit);
 

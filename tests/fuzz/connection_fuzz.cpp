@@ -82,7 +82,7 @@ struct Agent {
         [] { return Result<std::vector<core::StatusPrinter>>(std::vector<core::StatusPrinter>{}); },
         config);
     core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
-    print::addPrintRoutes(*router, spooler);
+    print::addPrintRoutes(*router, spooler, lastReceipt);
     scale::addScaleRoutes(*router, scaleReader);
     terminal::TerminalContext terminal;
     terminal.bridge = &bridge;
@@ -96,6 +96,7 @@ struct Agent {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "dravok-connection-fuzz";
   core::Config config{{"https://ornek.com.tr"}, "", ""};
   print::FakeSpooler spooler{};
+  print::LastReceipt lastReceipt;
   scale::FakeSerialPorts ports;
   scale::ScaleReader scaleReader{ports};
   EchoBridge bridge;

@@ -128,7 +128,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   print::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, printerListing(sp), config(), journal);
+  addStatusRoute(router, printerListing(sp), config(), {}, journal);
   http::Request r;
   r.method = "GET";
   r.path = "/";
@@ -155,10 +155,35 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   // Without a journal the section is left out.
   http::Router bare;
-  addStatusRoute(bare, printerListing(sp), config(), dir.sub("yok.jsonl"));
+  addStatusRoute(bare, printerListing(sp), config(), {}, dir.sub("yok.jsonl"));
   http::Reply empty;
   bare.serve(r, empty);
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
+}
+
+// The picture of the last receipt sits in the page itself, as a data address.
+TEST(StatusPage, ShowsTheLastReceiptPrinted) {
+  print::FakeSpooler sp;
+  const auto page = [&sp](ReceiptImage image) {
+    http::Router router;
+    addStatusRoute(router, printerListing(sp), config(), std::move(image));
+    http::Request r;
+    r.method = "GET";
+    r.path = "/";
+    r.target = "/";
+    http::Reply reply;
+    router.serve(r, reply);
+    return reply.body;
+  };
+  const std::string shown = page([] { return std::string("\x89PNG\r\n", 6); });
+  EXPECT_EQ(between(shown,
+                    "<h2>Son fiş</h2>\n<p><img class=\"receipt\" alt=\"Son yazdırılan fiş\" src=\"",
+                    "\""),
+            "data:image/png;base64,iVBORw0K");
+  const std::string none = page([] { return std::string(); });
+  EXPECT_NE(none.find("<h2>Son fiş</h2>\n<p>Bu oturumda henüz fiş yazdırılmadı.</p>"),
+            std::string::npos);
+  EXPECT_EQ(none.find("<img"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "agent/core/logger.h"
+#include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
 #include "common/system/win_error.h"
 #include "common/version.h"
@@ -16,14 +17,15 @@ namespace {
 
 class PrintRoutes : public ::testing::Test {
  protected:
-  PrintRoutes() { addPrintRoutes(router, spooler); }
+  PrintRoutes() { addPrintRoutes(router, spooler, lastReceipt); }
   http::Reply call(std::string method, std::string path, std::string body = "") {
     return call(router, std::move(method), std::move(path), std::move(body));
   }
   // The routes on a spooler of their own, for cases that each start from a fresh one.
   static http::Reply call(FakeSpooler& sp, std::string method, std::string path, std::string body) {
     http::Router own;
-    addPrintRoutes(own, sp);
+    LastReceipt last;
+    addPrintRoutes(own, sp, last);
     return call(own, std::move(method), std::move(path), std::move(body));
   }
   static http::Reply call(const http::Router& router, std::string method, std::string path,
@@ -44,6 +46,7 @@ class PrintRoutes : public ::testing::Test {
   }
 
   FakeSpooler spooler;
+  LastReceipt lastReceipt;
   http::Router router;
 };
 
@@ -92,8 +95,60 @@ TEST_F(PrintRoutes, PrintRefusals) {
     auto r = call(c.method, "/print", c.body);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.body, "{\"error\":\"" + c.error + "\",\"ok\":false}\n") << c.what;
+    // The preview refuses the same bodies in the same words; it needs no printer.
+    if (c.error == "Yazıcı seçilmedi") continue;
+    auto preview = call(c.method, "/print/preview", c.body);
+    EXPECT_EQ(preview.status, r.status) << c.what;
+    EXPECT_EQ(preview.body, r.body) << c.what;
   }
   EXPECT_TRUE(spooler.calls.empty());
+}
+
+// The preview is drawn from the bytes "/print" sends for the same body.
+TEST_F(PrintRoutes, PreviewIsThePictureOfTheBytesPrintSends) {
+  const std::string lines =
+      R"("width":32,"codepage":13,"cut":true,"drawer":true,"copies":3,"lines":[{"t":"Çay","a":"c","b":true,"h":true},{"t":"TOPLAM 12,50 ₺","a":"r"}]})";
+  const auto preview = call("POST", "/print/preview", R"({"printer":"",)" + lines);
+  EXPECT_EQ(preview.status, 200u);
+  EXPECT_EQ(preview.header("Content-Type"), "image/png");
+  EXPECT_TRUE(spooler.calls.empty()) << "a preview never reaches the spooler";
+  ASSERT_EQ(call("POST", "/print", R"({"printer":"Kasa",)" + lines).status, 200u);
+  ASSERT_EQ(spooler.documents.size(), 3u);
+  EXPECT_EQ(preview.body, preview::previewPng(spooler.documents[0].bytes, 32 * 12));
+  EXPECT_EQ(call("POST", "/print/preview", "{" + lines).body, preview.body)
+      << "with no printer at all";
+  // Widths other than 32, 42 and 48 print as 48: so does the picture.
+  const auto odd = call("POST", "/print/preview", R"({"width":40,"lines":[{"t":"A"}]})");
+  PrintJob job;
+  job.lines = {Line{"A", "", false, false}};
+  EXPECT_EQ(odd.body, preview::previewPng(buildEscPos(job), 48 * 12));
+}
+
+TEST_F(PrintRoutes, TheLastReceiptIsTheLastOneThatPrinted) {
+  EXPECT_EQ(lastReceipt.png(), "") << "nothing printed yet";
+  const auto print = [this](const std::string& text, const std::string& copies = "1") {
+    return call("POST", "/print",
+                R"({"printer":"Kasa","width":42,"copies":)" + copies + R"(,"lines":[{"t":")" +
+                    text + R"("}]})");
+  };
+  const auto pictureOf = [](const std::string& text) {
+    PrintJob job;
+    job.width = 42;
+    job.lines = {Line{text, "", false, false}};
+    return preview::previewPng(buildEscPos(job), 42 * 12);
+  };
+  ASSERT_EQ(print("Birinci").status, 200u);
+  EXPECT_EQ(lastReceipt.png(), pictureOf("Birinci"));
+  // A receipt the spooler refuses never printed.
+  spooler.failures.fail("WritePrinter", spooler.failures.count("WritePrinter") + 1, 5u);
+  ASSERT_EQ(print("Basılmayan").status, 500u);
+  EXPECT_EQ(lastReceipt.png(), pictureOf("Birinci"));
+  // The first of two copies printed before the second failed.
+  spooler.failures.fail("WritePrinter", spooler.failures.count("WritePrinter") + 2, 5u);
+  ASSERT_EQ(print("İkinci", "2").status, 500u);
+  EXPECT_EQ(lastReceipt.png(), pictureOf("İkinci"));
+  ASSERT_EQ(call("POST", "/print/preview", R"({"lines":[{"t":"Önizleme"}]})").status, 200u);
+  EXPECT_EQ(lastReceipt.png(), pictureOf("İkinci")) << "a preview is not a printed receipt";
 }
 
 TEST_F(PrintRoutes, CopiesRule) {
@@ -150,11 +205,12 @@ TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
 
 TEST_F(PrintRoutes, TheServerReadsEachBodyUpToItsHandlersLimit) {
   http::Router router;
-  addPrintRoutes(router, spooler);
+  addPrintRoutes(router, spooler, lastReceipt);
   const struct {
     const char* path;
     std::size_t limit;
-  } cases[] = {{"/print", 1 << 20}, {"/drawer", 64 << 10}, {"/printers", 0}};
+  } cases[] = {
+      {"/print", 1 << 20}, {"/print/preview", 1 << 20}, {"/drawer", 64 << 10}, {"/printers", 0}};
   for (const auto& c : cases) {
     http::Request r;
     r.method = "POST";

@@ -1,0 +1,60 @@
+#pragma once
+// What a thermal receipt printer makes of an ESC/POS byte stream, row by row down the paper:
+// the commands the agent's receipts use (ESC @, ESC p, ESC t, ESC a, ESC E, GS !, LF, ESC d,
+// GS V). Every other command and control byte becomes a row of its own, so nothing in the stream
+// goes unseen.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravok::preview {
+
+// 8 dots per millimetre: 12 dots per character of font A.
+inline constexpr int kDotsPerCharacter = 12;
+// The printer's line spacing after ESC @: 3.75 mm.
+inline constexpr int kLineSpacingDots = 30;
+// Longer receipts are drawn to this length (about 2 m of paper) and marked as cut short.
+inline constexpr int kMaxHeightDots = 16384;
+
+enum class Align { left, centre, right };
+
+struct PrintedCharacter {
+  char32_t character = 0;  // 0: a byte the selected table holds nothing for
+  bool bold = false;
+  int widthScale = 1;  // 1 to 8, GS !
+  int heightScale = 1;
+};
+
+struct Row {
+  enum class Kind {
+    text,       // one printed line
+    feed,       // blank paper
+    cut,        // the paper is cut here
+    drawer,     // a drawer pulse
+    unknown,    // a command or control byte the printer model does not know, or one the end of
+                // the data cut short
+    unprinted,  // text that ESC @ or the end of the data left in the printer's buffer
+    notDrawn,   // the receipt goes on beyond kMaxHeightDots
+  };
+  Kind kind = Kind::feed;
+  int dots = 0;  // paper length of the row
+  Align align = Align::left;
+  std::vector<PrintedCharacter> characters;  // text and unprinted
+  std::string bytes;                         // unknown: the bytes of the command
+};
+
+struct PrintedReceipt {
+  int widthDots = 0;
+  int heightDots = 0;  // the sum of the rows' dots
+  std::vector<Row> rows;
+};
+
+// The rows of `bytes` on paper `widthDots` wide (576 for 48 characters); never fails.
+PrintedReceipt readEscPos(std::string_view bytes, int widthDots);
+
+// The printed lines as UTF-8, one per text row; a character the table lacks reads as U+FFFD.
+std::vector<std::string> textLines(const PrintedReceipt& receipt);
+
+}  // namespace dravok::preview

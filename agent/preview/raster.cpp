@@ -1,0 +1,144 @@
+#include "agent/preview/raster.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "agent/preview/font.h"
+#include "common/text/ascii.h"
+
+namespace dravok::preview {
+
+namespace {
+
+class Canvas {
+ public:
+  explicit Canvas(Bitmap& bitmap) : bitmap_(bitmap) {}
+
+  // Overlapping marks keep the darker dot.
+  void dot(int x, int y, std::uint8_t tone) {
+    if (x < 0 || y < 0 || x >= bitmap_.width || y >= bitmap_.height) return;
+    std::uint8_t& p = bitmap_.pixels[static_cast<std::size_t>(y) * bitmap_.width + x];
+    p = std::min(p, tone);
+  }
+
+  void block(int x, int y, int w, int h, std::uint8_t tone) {
+    for (int dy = 0; dy < h; ++dy)
+      for (int dx = 0; dx < w; ++dx) dot(x + dx, y + dy, tone);
+  }
+
+  // A character cell at (x, y), magnified; emphasis strikes every dot once more one dot to the
+  // right. A character the font lacks is an outlined box.
+  void character(const PrintedCharacter& c, int x, int y, std::uint8_t tone) {
+    const int ws = c.widthScale, hs = c.heightScale;
+    const Glyph* glyph = c.character ? findGlyph(c.character) : nullptr;
+    if (!glyph) return box(x + 1, y + 1, kGlyphWidth * ws - 2, kGlyphHeight * hs - 2, kNote);
+    for (int gy = 0; gy < kGlyphHeight; ++gy) {
+      for (int gx = 0; gx < kGlyphWidth; ++gx) {
+        if (!(glyph->rows[gy] & (0x8000 >> gx))) continue;
+        block(x + gx * ws, y + gy * hs, ws + (c.bold ? 1 : 0), hs, tone);
+      }
+    }
+  }
+
+  void box(int x, int y, int w, int h, std::uint8_t tone) {
+    block(x, y, w, 1, tone);
+    block(x, y + h - 1, w, 1, tone);
+    block(x, y, 1, h, tone);
+    block(x + w - 1, y, 1, h, tone);
+  }
+
+  // Normal-size characters from `x`, clipped by the paper's edge.
+  void label(std::u32string_view text, int x, int y, std::uint8_t tone) {
+    for (char32_t c : text) {
+      character(PrintedCharacter{c}, x, y, tone);
+      x += kDotsPerCharacter;
+    }
+  }
+
+ private:
+  Bitmap& bitmap_;
+};
+
+std::u32string unknownLabel(std::string_view bytes) {
+  std::u32string out = U"[bilinmeyen:";
+  for (char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    if (u == 0x1B) {
+      out += U" ESC";
+    } else if (u == 0x1D) {
+      out += U" GS";
+    } else {
+      out += U' ';
+      out += static_cast<char32_t>(kUpperHexDigits[u >> 4]);
+      out += static_cast<char32_t>(kUpperHexDigits[u & 0xF]);
+    }
+  }
+  return out + U"]";
+}
+
+int lineWidth(const std::vector<PrintedCharacter>& characters) {
+  int width = 0;
+  for (const auto& c : characters) width += kDotsPerCharacter * c.widthScale;
+  return width;
+}
+
+void drawLine(Canvas& canvas, const Row& row, int paperWidth, int top, std::uint8_t tone) {
+  const int width = lineWidth(row.characters);
+  int x = 0;
+  if (row.align == Align::centre) x = (paperWidth - width) / 2;
+  if (row.align == Align::right) x = paperWidth - width;
+  x = std::max(0, x);
+  int tallest = 1;
+  for (const auto& c : row.characters) tallest = std::max(tallest, c.heightScale);
+  const int baseline = top + tallest * kGlyphHeight;
+  for (const auto& c : row.characters) {
+    canvas.character(c, x, baseline - c.heightScale * kGlyphHeight, tone);
+    x += kDotsPerCharacter * c.widthScale;
+  }
+}
+
+void drawCut(Canvas& canvas, int paperWidth, int top, int dots) {
+  const int y = top + dots / 2 - 1;
+  for (int x = 0; x < paperWidth; x += 14) canvas.block(x, y, 8, 2, kNote);
+}
+
+}  // namespace
+
+Bitmap drawReceipt(const PrintedReceipt& receipt) {
+  Bitmap bitmap;
+  bitmap.width = std::max(receipt.widthDots, kDotsPerCharacter);
+  bitmap.height = std::max(receipt.heightDots, 1);
+  bitmap.pixels.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height, kPaper);
+  Canvas canvas(bitmap);
+  const int labelInset = (kLineSpacingDots - kGlyphHeight) / 2;
+  int top = 0;
+  for (const auto& row : receipt.rows) {
+    switch (row.kind) {
+      case Row::Kind::text:
+        drawLine(canvas, row, bitmap.width, top, kInk);
+        break;
+      case Row::Kind::unprinted:
+        drawLine(canvas, row, bitmap.width, top, kNote);
+        break;
+      case Row::Kind::feed:
+        break;
+      case Row::Kind::cut:
+        drawCut(canvas, bitmap.width, top, row.dots);
+        break;
+      case Row::Kind::drawer:
+        canvas.label(U"[çekmece]", 0, top + labelInset, kNote);
+        break;
+      case Row::Kind::unknown:
+        canvas.label(unknownLabel(row.bytes), 0, top + labelInset, kNote);
+        break;
+      case Row::Kind::notDrawn:
+        canvas.label(U"[devamı çizilmedi]", 0, top + labelInset, kNote);
+        break;
+    }
+    top += row.dots;
+  }
+  return bitmap;
+}
+
+}  // namespace dravok::preview

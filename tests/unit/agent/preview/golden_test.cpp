@@ -1,0 +1,131 @@
+// Receipts drawn dot for dot as the golden pictures beside the tests show them. When a change to
+// the drawing is meant, the failing test writes its new picture to the temporary folder; look at
+// it, then copy it over the golden one in tests/unit/agent/preview/golden/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "agent/preview/escpos_reader.h"
+#include "agent/preview/png.h"
+#include "agent/preview/raster.h"
+#include "agent/print/escpos.h"
+#include "common/files/platform.h"
+#include "common/files/whole_file.h"
+
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+namespace dravok::preview {
+namespace {
+
+using namespace std::string_literals;
+
+std::optional<Bitmap> readPng(const std::string& path) {
+  auto data = readWholeFile(path);
+  if (!data) return std::nullopt;
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(data->data()),
+                            static_cast<int>(data->size()), &width, &height, &channels, 1);
+  if (!pixels) return std::nullopt;
+  Bitmap b{width, height, std::vector<std::uint8_t>(pixels, pixels + width * height)};
+  stbi_image_free(pixels);
+  return b;
+}
+
+std::filesystem::path goldenFolder() {
+  return fsPath(executablePath()).parent_path() / "preview_golden";
+}
+
+print::Line line(std::string text, std::string align = "", bool bold = false,
+                 bool doubleSize = false) {
+  return {std::move(text), std::move(align), bold, doubleSize};
+}
+
+struct Golden {
+  const char* name;
+  std::int64_t width;
+  std::string bytes;
+};
+
+Golden fromJob(const char* name, std::int64_t width, std::int64_t codepage,
+               std::vector<print::Line> lines, bool cut = false, bool drawer = false) {
+  print::PrintJob job;
+  job.width = width;
+  job.codepage = codepage;
+  job.lines = std::move(lines);
+  job.cut = cut;
+  job.drawer = drawer;
+  return {name, width, print::buildEscPos(job)};
+}
+
+const std::string kTurkish = "ÇĞİÖŞÜ çğıöşü â î û";
+
+TEST(PreviewGolden, ReceiptsMatchTheirPicturesDotForDot) {
+  const Golden cases[] = {
+      fromJob("pc857_48", 48, 13, {line(kTurkish), line("Şişli Kuruyemiş", "c")}),
+      fromJob("windows1254_48", 48, 48, {line(kTurkish), line("Şişli Kuruyemiş", "c")}),
+      fromJob("no_code_page_32", 32, 0, {line(kTurkish), line("Fiyat: 12,50 ₺ · KDV dahil")}),
+      fromJob("bold_double_alignment_48", 48, 13,
+              {line("MERKEZ ŞUBE", "c", true, true), line("Sol", "l"), line("Orta", "c"),
+               line("Sağ", "r"), line("Kalın satır", "l", true),
+               line("TOPLAM 125,50", "r", true, true)}),
+      fromJob("alignment_32", 32, 13,
+              {line("Sol hizalı", "l"), line("Ortada", "c"), line("Sağda", "r"),
+               line("Uzun bir satır otuz iki karakterlik kağıtta ikiye bölünür", "c")}),
+      fromJob("cut_and_drawer_48", 48, 13, {line("Nakit satış", "c"), line("Çekmece açılır")},
+              /*cut=*/true, /*drawer=*/true),
+      {"unknown_bytes_32", 32, "\x1b\x40\x1b\x74\x0dYaz\xd5\n\x1b\x21\x30Sonra\r\nBitmedi"s},
+  };
+  const auto actualFolder = std::filesystem::temp_directory_path() / "dravok-preview-actual";
+  for (const auto& c : cases) {
+    const Bitmap actual =
+        drawReceipt(readEscPos(c.bytes, static_cast<int>(c.width) * kDotsPerCharacter));
+    const auto goldenPath = goldenFolder() / (std::string(c.name) + ".png");
+    const std::optional<Bitmap> golden = readPng(utf8Path(goldenPath));
+    std::string verdict;
+    if (!golden) {
+      verdict = "no golden picture " + utf8Path(goldenPath);
+    } else if (golden->width != actual.width || golden->height != actual.height) {
+      verdict = "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+                ", golden " + std::to_string(golden->width) + "x" + std::to_string(golden->height);
+    } else {
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
+        differing += actual.pixels[i] != golden->pixels[i];
+      }
+      if (differing) verdict = std::to_string(differing) + " dots differ";
+    }
+    if (!verdict.empty()) {
+      std::filesystem::create_directories(actualFolder);
+      const auto out = actualFolder / (std::string(c.name) + ".png");
+      (void)replaceFile(utf8Path(out), encodePng(actual));
+      ADD_FAILURE() << c.name << ": " << verdict << "; drawn now: " << utf8Path(out);
+    }
+  }
+}
+
+// The PNG holds exactly the drawn dots.
+TEST(PreviewGolden, ThePngDecodesToTheBitmap) {
+  const Bitmap drawn = drawReceipt(readEscPos("Çay\n\x1b\x45\x01Kalın\n", 384));
+  const std::string png = encodePng(drawn);
+  ASSERT_FALSE(png.empty());
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                            static_cast<int>(png.size()), &width, &height, &channels, 0);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(width, 384);
+  EXPECT_EQ(height, 2 * kLineSpacingDots);
+  EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + width * height), drawn.pixels);
+  stbi_image_free(pixels);
+}
+
+}  // namespace
+}  // namespace dravok::preview
