@@ -1,8 +1,10 @@
 """Starts the simulated till and dravok.exe under Wine, prints where to look, and waits.
 
---check starts everything, shows that the agent answers, and stops again (used by the tests).
+--check starts everything, shows that the agent answers and prints one receipt (drawn as its
+preview too), and stops again (used by the tests).
 """
 import signal
+import subprocess
 import sys
 import time
 
@@ -10,6 +12,7 @@ from . import net
 from .agent import Agent
 from .capture_printer import render
 from .cups import TillPrinter
+from .preview import draw
 from .process import stop_all
 from .register import RegisterSim
 from .scale import ScaleSim
@@ -22,12 +25,20 @@ def main():
     stack = []  # things to stop, last started first
     try:
         # The receipt printer: a capture printer on 127.0.0.1:9100 (when free) behind a raw CUPS
-        # queue "Kasa" of our own cupsd, set as default; Wine's spooler uses that cupsd.
+        # queue "Kasa" of our own cupsd, set as default; Wine's spooler uses that cupsd. Each
+        # received receipt is shown as text and drawn beside its bytes as the agent's preview
+        # draws it, on 48-character paper (the bytes do not say the width).
         def show_receipt(queue, number, data):
             print(f"\n== {queue}: belge {number} ({len(data)} bayt)\n{render(data)}", flush=True)
+            picture = printer.folder / queue / ("doc-%04d.png" % number)
+            try:
+                picture.write_bytes(draw(data))
+                print(f"Önizleme: {picture}", flush=True)
+            except (OSError, subprocess.SubprocessError) as e:
+                print(f"Önizleme çizilemedi: {e}", flush=True)
 
         printer = TillPrinter(("Kasa",), ports=[0 if net.port_open(9100) else 9100],
-                              on_document=None if check else show_receipt)
+                              on_document=show_receipt)
         printer.folder = printer.cups.root / "received"
         printer.start()
         stack.append(printer.stop)
@@ -66,6 +77,10 @@ def main():
         stack.append(page.stop)
         print(f"Kasa test sayfası: {page.url}?pos_port={register.port}")
         if check:
+            reply = net.request("POST", "/print", {"printer": "Kasa", "cut": True, "lines": [
+                {"t": "Deneme fişi", "a": "c", "b": True}, {"t": "Çay x2   30,00 ₺"}]})
+            print(f"Deneme fişi: {reply.status} {reply.body.decode().strip()}", flush=True)
+            printer.settle()
             return 0
         print("\nDurdurmak için Ctrl-C.", flush=True)
         signal.sigwait({signal.SIGINT, signal.SIGTERM}) if hasattr(signal, "sigwait") else time.sleep(1e9)

@@ -1,0 +1,76 @@
+// The receipt preview of a 100-line Turkish receipt: ESC/POS bytes to PNG, and each of its three
+// stages (reading the bytes, drawing the dots, writing the PNG).
+#include <benchmark/benchmark.h>
+
+#include "agent/preview/escpos_reader.h"
+#include "agent/preview/png.h"
+#include "agent/preview/preview.h"
+#include "agent/preview/raster.h"
+#include "agent/print/escpos.h"
+
+namespace {
+
+namespace preview = dravok::preview;
+
+std::string receiptBytes(int lines) {
+  static const char* items[] = {
+      "Çay (ince belli) 2 × 15,00 ₺",
+      "Şekerli türk kahvesi … orta",
+      "Göbek salata — zeytinyağlı",
+      "İskender kebap, yoğurtlu, tereyağlı, bol soslu porsiyon",
+      "Ayran 300 ml",
+      "ARA TOPLAM                         482,50 ₺",
+  };
+  dravok::print::PrintJob job;
+  job.width = 48;
+  job.codepage = 13;
+  job.cut = true;
+  job.drawer = true;
+  for (int i = 0; i < lines; ++i) {
+    dravok::print::Line line;
+    line.text = items[i % 6];
+    line.align = i % 5 == 0 ? "c" : (i % 7 == 0 ? "r" : "");
+    line.bold = i % 4 == 0;
+    line.doubleSize = i % 10 == 0;
+    job.lines.push_back(line);
+  }
+  return dravok::print::buildEscPos(job);
+}
+
+constexpr int kWidthDots = 48 * preview::kDotsPerCharacter;
+
+void BM_PreviewPng(benchmark::State& state) {
+  const std::string bytes = receiptBytes(static_cast<int>(state.range(0)));
+  std::size_t pngBytes = 0;
+  for (auto _ : state) {
+    std::string png = preview::previewPng(bytes, kWidthDots);
+    pngBytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(pngBytes);
+}
+BENCHMARK(BM_PreviewPng)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEscPos(benchmark::State& state) {
+  const std::string bytes = receiptBytes(100);
+  for (auto _ : state) benchmark::DoNotOptimize(preview::readEscPos(bytes, kWidthDots));
+}
+BENCHMARK(BM_ReadEscPos)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawReceipt(benchmark::State& state) {
+  const preview::PrintedReceipt receipt = preview::readEscPos(receiptBytes(100), kWidthDots);
+  for (auto _ : state) benchmark::DoNotOptimize(preview::drawReceipt(receipt));
+}
+BENCHMARK(BM_DrawReceipt)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodePng(benchmark::State& state) {
+  const preview::Bitmap bitmap =
+      preview::drawReceipt(preview::readEscPos(receiptBytes(100), kWidthDots));
+  state.counters["dots"] = static_cast<double>(bitmap.pixels.size());
+  for (auto _ : state) benchmark::DoNotOptimize(preview::encodePng(bitmap));
+}
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
