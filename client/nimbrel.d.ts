@@ -142,6 +142,8 @@ export interface Client {
     version: string;
   }>;
   print(job: PrintJob, opts?: CallOptions): Promise<{ ok: true }>;
+  /** The PNG picture of the receipt "print" would send for the job; the printer may be empty. */
+  preview(job: Omit<PrintJob, "printer"> & { printer?: string }, opts?: CallOptions): Promise<Blob>;
   drawer(printer: string, opts?: CallOptions): Promise<{ ok: true }>;
   scalePorts(opts?: CallOptions): Promise<{ ok: true; ports: { name: string; device: string }[] }>;
   readScale(settings: ScaleSettings, opts?: CallOptions): Promise<ScaleReading>;

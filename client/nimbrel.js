@@ -141,7 +141,8 @@ export function createClient(options = {}) {
     return new AgentNotRunningError();
   }
 
-  async function call(method, path, body, limitMs, { signal, headers } = {}) {
+  // A binary call answers the body as a Blob when it succeeds; its errors are JSON as any other.
+  async function call(method, path, body, limitMs, { signal, headers } = {}, binary = false) {
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(new AgentTimeoutError()), limitMs + MARGIN_MS);
     const onAbort = () => controller.abort(signal.reason);
@@ -167,6 +168,7 @@ export function createClient(options = {}) {
       clearTimeout(timer);
       if (signal) signal.removeEventListener("abort", onAbort);
     }
+    if (response.ok && binary) return response.blob();
     const text = await response.text();
     let reply = null;
     try {
@@ -192,6 +194,13 @@ export function createClient(options = {}) {
 
     /** Prints a receipt: {printer, width, codepage, cut, drawer, copies, lines: [{t, a, b, h}]}. */
     print: (job, opts) => call("POST", "/print", job, LIMITS_MS.print, opts),
+
+    /**
+     * The receipt as the printer would print it, drawn from the very bytes "print" sends: a PNG
+     * Blob, 8 dots per millimetre. The printer may be left out; nothing is printed.
+     */
+    preview: (job, opts) =>
+      call("POST", "/print/preview", job, LIMITS_MS.quick, opts, /*binary=*/true),
 
     /** Opens the cash drawer on the printer's port. */
     drawer: (printer, opts) => call("POST", "/drawer", { printer }, LIMITS_MS.print, opts),

@@ -173,6 +173,9 @@ class Contract:
         if not media:
             return ["a body without Content-Type"]
         schema = content[media].get("schema")
+        if not is_json(media) and not media.startswith("text/"):
+            # A picture: its media type is the whole of what the document says of it.
+            return []
         try:
             text = reply.body.decode("utf-8")
         except UnicodeDecodeError as e:
@@ -182,10 +185,8 @@ class Contract:
                 value = json.loads(text)
             except ValueError as e:
                 return [f"the body is not JSON: {e}"]
-        elif media.startswith("text/"):
-            value = text
         else:
-            return []
+            value = text
         if schema is None:
             return []
         return [f"body {problem}" for problem in self.schema_errors(schema, value)]

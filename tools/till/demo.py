@@ -77,7 +77,7 @@ def main():
         stack.append(page.stop)
         print(f"Kasa test sayfası: {page.url}?pos_port={register.port}")
         if check:
-            reply = net.request("POST", "/print", {"printer": "Kasa", "cut": True, "lines": [
+            reply = net.request("POST", "/print", {"printer": "Kasa", "codepage": 13, "cut": True, "lines": [
                 {"t": "Deneme fişi", "a": "c", "b": True}, {"t": "Çay x2   30,00 ₺"}]})
             print(f"Deneme fişi: {reply.status} {reply.body.decode().strip()}", flush=True)
             printer.settle()

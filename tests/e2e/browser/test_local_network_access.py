@@ -5,6 +5,7 @@ carries that permission for the allowed origins; a fresh profile does not; and a
 the allow-list gets nothing either way. A screenshot of the page in the prepared profile is kept
 under artifacts/."""
 import json
+import re
 import shutil
 
 import pytest
@@ -60,9 +61,12 @@ def statuses(dom):
 def test_the_app_windows_profile_reaches_the_agent_and_prints(site, agent, idle_printer,
                                                                 app_profile, tmp_path):
     dom = open_page(site, ALLOWED, profile_copy(app_profile, tmp_path / "run"))
-    assert statuses(dom) == [("/ping", "200"), ("/printers", "200"), ("/print", "200")], \
-        replies(dom)
+    assert statuses(dom) == [("/ping", "200"), ("/printers", "200"), ("/print", "200"),
+                             ("/print/preview", "200")], replies(dom)
     assert element_text(dom, "permission") == "izin verildi"
+    # Beside the test print, its picture: 48 characters of 12 dots.
+    assert '<figure id="preview-box">' in dom
+    assert re.search(r'<img id="preview" [^>]*data-width="576"', dom), dom
     assert element_text(dom, "version") == "Talvoren Nimbrel " + VERSION
     assert element_text(dom, "printer-result") == "Test fişi gönderildi"
     assert '<div id="permission-help" hidden="">' in dom
