@@ -1,5 +1,5 @@
-// The receipt preview of a 100-line Turkish receipt: ESC/POS bytes to PNG, and each of its three
-// stages (reading the bytes, drawing the dots, writing the PNG).
+// The receipt preview of the benchmarks' 100-line Turkish receipt: ESC/POS bytes to PNG, and each
+// of its three stages (reading the bytes, drawing the dots, writing the PNG).
 #include <benchmark/benchmark.h>
 
 #include "agent/preview/escpos_reader.h"
@@ -7,34 +7,14 @@
 #include "agent/preview/preview.h"
 #include "agent/preview/raster.h"
 #include "agent/print/escpos.h"
+#include "bench/turkish_receipt.h"
 
 namespace {
 
 namespace preview = dravok::preview;
 
 std::string receiptBytes(int lines) {
-  static const char* items[] = {
-      "Çay (ince belli) 2 × 15,00 ₺",
-      "Şekerli türk kahvesi … orta",
-      "Göbek salata — zeytinyağlı",
-      "İskender kebap, yoğurtlu, tereyağlı, bol soslu porsiyon",
-      "Ayran 300 ml",
-      "ARA TOPLAM                         482,50 ₺",
-  };
-  dravok::print::PrintJob job;
-  job.width = 48;
-  job.codepage = 13;
-  job.cut = true;
-  job.drawer = true;
-  for (int i = 0; i < lines; ++i) {
-    dravok::print::Line line;
-    line.text = items[i % 6];
-    line.align = i % 5 == 0 ? "c" : (i % 7 == 0 ? "r" : "");
-    line.bold = i % 4 == 0;
-    line.doubleSize = i % 10 == 0;
-    job.lines.push_back(line);
-  }
-  return dravok::print::buildEscPos(job);
+  return dravok::print::buildEscPos(dravok::bench::turkishReceipt(lines));
 }
 
 constexpr int kWidthDots = 48 * preview::kDotsPerCharacter;

@@ -39,18 +39,28 @@ def test_quit_frees_the_port_for_a_new_agent_even_after_keep_alive_connections(w
         second.stop()
 
 
+def log_end(prefix):
+    """The last lines of the agent's log in the prefix, for a failure's message."""
+    log = prefix.app_dir() / "nimbrel.log"
+    return log.read_text(encoding="utf-8", errors="replace")[-3000:] if log.exists() else ""
+
+
 def test_two_agents_started_together_exactly_one_binds(wine_prefix):
     for round_no in range(20):
         a = wine_prefix.popen([DRAVOK_EXE, "--sessiz"])
         b = wine_prefix.popen([DRAVOK_EXE, "--sessiz"])
         try:
-            assert net.wait_port(net.AGENT_PORT, 60), f"round {round_no}: nobody bound"
+            assert net.wait_port(net.AGENT_PORT, 60), (
+                f"round {round_no}: nobody bound (ended with {a.poll()} and {b.poll()}); "
+                f"the log ends:\n{log_end(wine_prefix)}")
             deadline = time.monotonic() + 60
             while a.poll() is None and b.poll() is None and time.monotonic() < deadline:
                 time.sleep(0.1)
             ended = [p for p in (a, b) if p.poll() is not None]
             assert len(ended) == 1, f"round {round_no}: {len(ended)} ended"
-            assert ended[0].returncode == 0
+            assert ended[0].returncode == 0, (
+                f"round {round_no}: the agent that did not bind ended with "
+                f"{ended[0].returncode}; the log ends:\n{log_end(wine_prefix)}")
             assert net.request("GET", "/ping").body == PING_BODY
             net.request("POST", "/quit")
             survivor = b if ended[0] is a else a

@@ -10,10 +10,7 @@
 namespace dravok::core {
 namespace {
 
-// The page as the agent serves it, over the printer list of a fake spooler.
-http::Reply get(print::FakeSpooler& spooler, const std::string& path) {
-  http::Router router;
-  addStatusRoute(router, printerListing(spooler), config());
+http::Reply serve(const http::Router& router, const std::string& path) {
   http::Request r;
   r.method = "GET";
   r.path = path;
@@ -21,6 +18,13 @@ http::Reply get(print::FakeSpooler& spooler, const std::string& path) {
   http::Reply reply;
   router.serve(r, reply);
   return reply;
+}
+
+// The page as the agent serves it, over the printer list of a fake spooler.
+http::Reply get(print::FakeSpooler& spooler, const std::string& path) {
+  http::Router router;
+  addStatusRoute(router, printerListing(spooler), config());
+  return serve(router, path);
 }
 
 std::string between(const std::string& s, const std::string& from, const std::string& to) {
@@ -129,12 +133,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
   print::FakeSpooler sp;
   http::Router router;
   addStatusRoute(router, printerListing(sp), config(), {}, journal);
-  http::Request r;
-  r.method = "GET";
-  r.path = "/";
-  r.target = "/";
-  http::Reply reply;
-  router.serve(r, reply);
+  const http::Reply reply = serve(router, "/");
 
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
   const auto rowOf = [&](int n) {
@@ -156,8 +155,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
   // Without a journal the section is left out.
   http::Router bare;
   addStatusRoute(bare, printerListing(sp), config(), {}, dir.sub("yok.jsonl"));
-  http::Reply empty;
-  bare.serve(r, empty);
+  const http::Reply empty = serve(bare, "/");
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
 }
 
@@ -167,13 +165,7 @@ TEST(StatusPage, ShowsTheLastReceiptPrinted) {
   const auto page = [&sp](ReceiptImage image) {
     http::Router router;
     addStatusRoute(router, printerListing(sp), config(), std::move(image));
-    http::Request r;
-    r.method = "GET";
-    r.path = "/";
-    r.target = "/";
-    http::Reply reply;
-    router.serve(r, reply);
-    return reply.body;
+    return serve(router, "/").body;
   };
   const std::string shown = page([] { return std::string("\x89PNG\r\n", 6); });
   EXPECT_EQ(between(shown,

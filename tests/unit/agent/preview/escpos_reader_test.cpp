@@ -10,31 +10,16 @@
 #include "agent/print/escpos.h"
 #include "agent/print/text_tables.h"
 #include "common/text/utf.h"
+#include "tests/unit/agent/preview/receipt_jobs.h"
 
 namespace dravok::preview {
 namespace {
 
 using Kind = Row::Kind;
 
-print::PrintJob job(std::int64_t width, std::int64_t codepage, std::vector<print::Line> lines,
-                    bool cut = false, bool drawer = false) {
-  print::PrintJob j;
-  j.width = width;
-  j.codepage = codepage;
-  j.lines = std::move(lines);
-  j.cut = cut;
-  j.drawer = drawer;
-  return j;
-}
-
 PrintedReceipt readJob(const print::PrintJob& j) {
   return readEscPos(print::buildEscPos(j),
                     static_cast<int>(print::effectiveWidth(j.width)) * kDotsPerCharacter);
-}
-
-print::Line line(std::string text, std::string align = "", bool bold = false,
-                 bool doubleSize = false) {
-  return {std::move(text), std::move(align), bold, doubleSize};
 }
 
 std::vector<Kind> kinds(const PrintedReceipt& r) {

@@ -13,6 +13,7 @@
 #include "agent/print/escpos.h"
 #include "common/files/platform.h"
 #include "common/files/whole_file.h"
+#include "tests/unit/agent/preview/receipt_jobs.h"
 
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -42,11 +43,6 @@ std::filesystem::path goldenFolder() {
   return fsPath(executablePath()).parent_path() / "preview_golden";
 }
 
-print::Line line(std::string text, std::string align = "", bool bold = false,
-                 bool doubleSize = false) {
-  return {std::move(text), std::move(align), bold, doubleSize};
-}
-
 struct Golden {
   const char* name;
   std::int64_t width;
@@ -55,13 +51,7 @@ struct Golden {
 
 Golden fromJob(const char* name, std::int64_t width, std::int64_t codepage,
                std::vector<print::Line> lines, bool cut = false, bool drawer = false) {
-  print::PrintJob job;
-  job.width = width;
-  job.codepage = codepage;
-  job.lines = std::move(lines);
-  job.cut = cut;
-  job.drawer = drawer;
-  return {name, width, print::buildEscPos(job)};
+  return {name, width, print::buildEscPos(job(width, codepage, std::move(lines), cut, drawer))};
 }
 
 const std::string kTurkish = "ÇĞİÖŞÜ çğıöşü â î û";

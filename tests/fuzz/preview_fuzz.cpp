@@ -1,0 +1,40 @@
+// Bytes on their way to the printer, read back and drawn by the receipt preview: any stream ends
+// in rows that fill the picture exactly, no printed line is wider than the paper, and the
+// picture stays within its length limit.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "agent/preview/escpos_reader.h"
+#include "agent/preview/raster.h"
+#include "tests/fuzz/fuzz_check.h"
+
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
+  namespace preview = dravok::preview;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The paper width from the first byte: 32, 42 or 48 characters.
+  const int widths[] = {32, 42, 48};
+  const int widthDots = widths[size ? data[0] % 3 : 2] * preview::kDotsPerCharacter;
+  const preview::PrintedReceipt receipt = preview::readEscPos(bytes, widthDots);
+
+  int sum = 0;
+  for (const auto& row : receipt.rows) {
+    FUZZ_CHECK(row.dots >= 0);
+    sum += row.dots;
+    int lineWidth = 0;
+    for (const auto& c : row.characters) {
+      FUZZ_CHECK(c.widthScale >= 1 && c.widthScale <= 8 && c.heightScale >= 1 &&
+                 c.heightScale <= 8);
+      lineWidth += preview::kDotsPerCharacter * c.widthScale;
+    }
+    FUZZ_CHECK(lineWidth <= widthDots);
+    FUZZ_CHECK(row.kind != preview::Row::Kind::unknown || !row.bytes.empty());
+  }
+  FUZZ_CHECK(sum == receipt.heightDots);
+  FUZZ_CHECK(receipt.heightDots <= preview::kMaxHeightDots + preview::kLineSpacingDots);
+
+  const preview::Bitmap bitmap = preview::drawReceipt(receipt);
+  FUZZ_CHECK(bitmap.width == widthDots);
+  FUZZ_CHECK(static_cast<std::size_t>(bitmap.width) * bitmap.height == bitmap.pixels.size());
+  return 0;
+}
