@@ -13,8 +13,10 @@ namespace {
 
 namespace preview = dravok::preview;
 
+// Every line of the job prints as one line of paper.
 std::string receiptBytes(int lines) {
-  return dravok::print::buildEscPos(dravok::bench::turkishReceipt(lines));
+  return dravok::print::buildEscPos(
+      dravok::bench::turkishReceipt(lines, dravok::bench::Wrapping::none));
 }
 
 constexpr int kWidthDots = 48 * preview::kDotsPerCharacter;
@@ -22,6 +24,9 @@ constexpr int kWidthDots = 48 * preview::kDotsPerCharacter;
 void BM_PreviewPng(benchmark::State& state) {
   const std::string bytes = receiptBytes(static_cast<int>(state.range(0)));
   std::size_t pngBytes = 0;
+  const preview::PrintedReceipt receipt = preview::readEscPos(bytes, kWidthDots);
+  state.counters["printed_lines"] = static_cast<double>(preview::textLines(receipt).size());
+  state.counters["height_dots"] = receipt.heightDots;
   for (auto _ : state) {
     std::string png = preview::previewPng(bytes, kWidthDots);
     pngBytes = png.size();

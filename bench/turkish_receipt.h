@@ -1,13 +1,17 @@
 #pragma once
 // A long Turkish receipt for the benchmarks: every Turkish letter, symbols that print as ASCII,
-// lines that wrap, each alignment, bold and double-size lines, a cut and a drawer pulse.
+// each alignment, bold and double-size lines, a cut and a drawer pulse; with lines that wrap, or
+// with every line printing as one line of paper (24 characters at most, so that double-size lines
+// fit too).
 
 #include "agent/print/print_job.h"
 
 namespace dravok::bench {
 
-inline dravok::print::PrintJob turkishReceipt(int lines) {
-  static const char* items[] = {
+enum class Wrapping { someLines, none };
+
+inline dravok::print::PrintJob turkishReceipt(int lines, Wrapping wrapping = Wrapping::someLines) {
+  static const char* wrappingItems[] = {
       "Çay (ince belli) 2 × 15,00 ₺",
       "Şekerli türk kahvesi … orta",
       "Göbek salata — zeytinyağlı",
@@ -17,6 +21,11 @@ inline dravok::print::PrintJob turkishReceipt(int lines) {
       "ARA TOPLAM                                 482,50 ₺",
       "Teşekkür ederiz, yine bekleriz! “Afiyet olsun”",
   };
+  static const char* oneLineItems[] = {
+      "Çay 2 × 15,00 ₺", "Şekerli kahve … orta", "Göbek salata",        "İskender, yoğurtlu",
+      "Ayran 300 ml",    "Künefe, fıstıklı",     "ARA TOPLAM 482,50 ₺", "Afiyet olsun!",
+  };
+  const char* const* items = wrapping == Wrapping::none ? oneLineItems : wrappingItems;
   dravok::print::PrintJob job;
   job.printer = "Kasa";
   job.width = 48;
