@@ -25,12 +25,6 @@ class WinePrefix:
         subprocess.run(["wineboot", "-i"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
-        # A wineserver for the prefix's whole life. One that leaves when its last process ends
-        # (3 s later) races the next start: a process that connects as it leaves loses its
-        # connection ("wine client error:0: recvmsg: Connection reset by peer") and ends with 1.
-        # stop() ends it.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
     def local_appdata(self):
