@@ -50,7 +50,11 @@ def main():
         stack.append(prefix.stop)
 
         # The register simulator on its usual port when that is free.
-        register = RegisterSim(port=0 if net.port_open(41200) else 41200).start()
+        try:
+            register = RegisterSim(port=0 if net.port_open(41200) else 41200).start()
+        except RuntimeError:
+            # Taken after all, by a connection's own end of the ephemeral range: any free port.
+            register = RegisterSim(port=0).start()
         stack.append(register.stop)
         register.state()  # answers on its control port
 

@@ -1,3 +1,4 @@
+import contextlib
 import glob
 import os
 import shutil
@@ -40,6 +41,24 @@ class WinePrefix:
         kw.setdefault("stdout", subprocess.DEVNULL)
         kw.setdefault("stderr", subprocess.DEVNULL)
         return subprocess.Popen(["wine"] + [str(a) for a in args], env=self.env, **kw)
+
+    @contextlib.contextmanager
+    def server_kept(self):
+        """Keeps the prefix's wineserver running, by a process that waits on its input meanwhile.
+        Alone, the wineserver leaves 3 s after the prefix's last process ends; a process started
+        as it leaves loses its connection ("wine client error:0: recvmsg: Connection reset by
+        peer") and ends with 1 before its program runs."""
+        keeper = subprocess.Popen(["wine", "cmd.exe"], env=self.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            yield
+        finally:
+            keeper.stdin.close()
+            try:
+                keeper.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                keeper.kill()
+                keeper.wait()
 
     def run(self, args, timeout=120, **kw):
         kw.setdefault("capture_output", True)

@@ -46,6 +46,13 @@ def log_end(prefix):
 
 
 def test_two_agents_started_together_exactly_one_binds(wine_prefix):
+    # Every round ends every process of the prefix; the next round starts within the wineserver's
+    # 3 s of leaving, which is Wine's race, not the agents'.
+    with wine_prefix.server_kept():
+        start_race_rounds(wine_prefix)
+
+
+def start_race_rounds(wine_prefix):
     for round_no in range(20):
         a = wine_prefix.popen([DRAVOK_EXE, "--sessiz"])
         b = wine_prefix.popen([DRAVOK_EXE, "--sessiz"])
