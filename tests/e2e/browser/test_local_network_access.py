@@ -35,7 +35,7 @@ def profile_copy(app_profile, tmp_path, also_granted=()):
     return copy
 
 
-def open_page(site, host, profile=None, steps=STEPS, attempts=3):
+def open_page(site, host, profile=None, steps=STEPS, attempts=5):
     """The page on the site's allowed host (0) or the other one (1), after its steps ran.
 
     A fetch that waits for the browser's network-permission decision seems not to hold the
@@ -51,7 +51,10 @@ def open_page(site, host, profile=None, steps=STEPS, attempts=3):
         dom = chromium(WAIT, *site.flags(), "--dump-dom", url, profile=run_profile)
         if f'data-done="{steps}"' in dom:
             return dom
-    raise AssertionError(f"the page's steps did not finish in {attempts} runs: {dom[-2000:]}")
+    done = re.findall(r'data-done="([^"]*)"', dom)
+    raise AssertionError(f"the page's steps did not finish in {attempts} runs; the last run had "
+                         f"the replies {replies(dom)}, the permission "
+                         f"{element_text(dom, 'permission')!r} and data-done {done}")
 
 
 def statuses(dom):
