@@ -58,7 +58,7 @@ class Reader {
   }
 
   void escape() {
-    if (!available(2)) return unknown(bytes_.size() - pos_);
+    if (!complete(2)) return;
     const unsigned char n = available(3) ? static_cast<unsigned char>(bytes_[pos_ + 2]) : 0;
     switch (bytes_[pos_ + 1]) {
       case '@':
@@ -68,28 +68,28 @@ class Reader {
         modes_ = Modes{};
         return;
       case 'p':
-        if (!available(5)) return unknown(bytes_.size() - pos_);
+        if (!complete(5)) return;
         if (n != 0 && n != 1 && n != '0' && n != '1') return unknown(5);
         pos_ += 5;
         return addRow(plainRow(Row::Kind::drawer, kAnnotationDots));
       case 't':
-        if (!available(3)) return unknown(bytes_.size() - pos_);
+        if (!complete(3)) return;
         pos_ += 3;
         modes_.table = selectedTable(n);
         return;
       case 'a':
-        if (!available(3)) return unknown(bytes_.size() - pos_);
+        if (!complete(3)) return;
         if (n > 2 && (n < '0' || n > '2')) return unknown(3);
         pos_ += 3;
         modes_.align = static_cast<Align>(n % 48);
         return;
       case 'E':
-        if (!available(3)) return unknown(bytes_.size() - pos_);
+        if (!complete(3)) return;
         pos_ += 3;
         modes_.bold = (n & 1) != 0;
         return;
       case 'd':
-        if (!available(3)) return unknown(bytes_.size() - pos_);
+        if (!complete(3)) return;
         pos_ += 3;
         return printLine(n);
       default:
@@ -98,7 +98,7 @@ class Reader {
   }
 
   void groupSeparator() {
-    if (!available(3)) return unknown(bytes_.size() - pos_);
+    if (!complete(3)) return;
     const unsigned char m = static_cast<unsigned char>(bytes_[pos_ + 2]);
     switch (bytes_[pos_ + 1]) {
       case '!':
@@ -113,7 +113,7 @@ class Reader {
           return cut(0);
         }
         if (m == 'A' || m == 'B') {
-          if (!available(4)) return unknown(bytes_.size() - pos_);
+          if (!complete(4)) return;
           const int feedDots = static_cast<unsigned char>(bytes_[pos_ + 3]);
           pos_ += 4;
           return cut(feedDots);
@@ -125,6 +125,14 @@ class Reader {
   }
 
   bool available(std::size_t count) const { return bytes_.size() - pos_ >= count; }
+
+  // Whether a command of `count` bytes is all there; if the data ends first, its rest becomes an
+  // unknown row.
+  bool complete(std::size_t count) {
+    if (available(count)) return true;
+    unknown(bytes_.size() - pos_);
+    return false;
+  }
 
   void unknown(std::size_t count) {
     Row row = plainRow(Row::Kind::unknown, kAnnotationDots);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/png.h"
@@ -26,17 +27,23 @@ namespace {
 
 using namespace std::string_literals;
 
-std::optional<Bitmap> readPng(const std::string& path) {
-  auto data = readWholeFile(path);
-  if (!data) return std::nullopt;
-  int width = 0, height = 0, channels = 0;
+// A PNG's dots as one grey channel, and how many channels the file itself holds.
+std::optional<Bitmap> decodePng(std::string_view png, int* channels = nullptr) {
+  int width = 0, height = 0, fileChannels = 0;
   unsigned char* pixels =
-      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(data->data()),
-                            static_cast<int>(data->size()), &width, &height, &channels, 1);
+      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                            static_cast<int>(png.size()), &width, &height, &fileChannels, 1);
   if (!pixels) return std::nullopt;
   Bitmap b{width, height, std::vector<std::uint8_t>(pixels, pixels + width * height)};
   stbi_image_free(pixels);
+  if (channels) *channels = fileChannels;
   return b;
+}
+
+std::optional<Bitmap> readPng(const std::string& path) {
+  auto data = readWholeFile(path);
+  if (!data) return std::nullopt;
+  return decodePng(*data);
 }
 
 std::filesystem::path goldenFolder() {
@@ -105,16 +112,13 @@ TEST(PreviewGolden, ThePngDecodesToTheBitmap) {
   const Bitmap drawn = drawReceipt(readEscPos("Çay\n\x1b\x45\x01Kalın\n", 384));
   const std::string png = encodePng(drawn);
   ASSERT_FALSE(png.empty());
-  int width = 0, height = 0, channels = 0;
-  unsigned char* pixels =
-      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
-                            static_cast<int>(png.size()), &width, &height, &channels, 0);
-  ASSERT_NE(pixels, nullptr);
+  int channels = 0;
+  const std::optional<Bitmap> decoded = decodePng(png, &channels);
+  ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(channels, 1);
-  EXPECT_EQ(width, 384);
-  EXPECT_EQ(height, 2 * kLineSpacingDots);
-  EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + width * height), drawn.pixels);
-  stbi_image_free(pixels);
+  EXPECT_EQ(decoded->width, 384);
+  EXPECT_EQ(decoded->height, 2 * kLineSpacingDots);
+  EXPECT_EQ(decoded->pixels, drawn.pixels);
 }
 
 }  // namespace
