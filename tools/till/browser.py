@@ -1,10 +1,9 @@
-"""Debian's Chromium, headless, a stand-in for the web application's public HTTPS site, and
-readers of the till test page's DOM as Chromium dumps it."""
+"""A stand-in for the web application's public HTTPS site, and the till test page in headless
+Chromium: its steps run and waited for, and readers of its DOM."""
 import html
-import os
+import json
 import re
 import shutil
-import signal
 import ssl
 import subprocess
 import tempfile
@@ -12,33 +11,32 @@ from pathlib import Path
 
 from .test_page_server import TestPageServer
 
-CHROMIUM = shutil.which("chromium")
 OPENSSL = shutil.which("openssl")
 
+# The longest a test waits for the page's steps: far above what they take (a sale's own time
+# limit is the register's), so that only a page that hangs reaches it.
+STEPS_TIMEOUT = 200
 
-def chromium(*args, timeout=120, profile=None):
-    """Runs headless Chromium and returns its standard output; ends its whole process group
-    afterwards. `profile` is the user-data folder to use (it is kept); without one a fresh
-    folder is made and removed."""
-    own = profile is None
-    if own:
-        profile = tempfile.mkdtemp(prefix="dravok-chromium-")
-    cmd = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-           "--no-first-run", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", f"--user-data-dir={profile}", *args]
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
-    try:
-        out, _ = proc.communicate(timeout=timeout)
-        return out.decode("utf-8", errors="replace")
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-        if own:
-            shutil.rmtree(profile, ignore_errors=True)
+
+def run_steps(browser, url, steps, timeout=STEPS_TIMEOUT):
+    """The DOM of the till test page at `url` once its steps are done (see open_steps)."""
+    return open_steps(browser, url, steps, timeout).dom()
+
+
+def open_steps(browser, url, steps, timeout=STEPS_TIMEOUT):
+    """Opens the till test page at `url` (whose ?run= names `steps`) in `browser` and waits in
+    real time until the page says its steps are done; answers the page. A page that does not
+    finish fails with the step it was at, its replies, the permission it read, its console and
+    its failed requests."""
+    page = browser.open(url)
+    if not page.wait_for(f"document.body?.dataset.done === {json.dumps(steps)}", timeout):
+        dom = page.dom()
+        step = page.evaluate("document.body?.dataset.step ?? null")
+        raise AssertionError(
+            f"the page's steps {steps!r} did not finish within {timeout} s: at step {step!r}, "
+            f"the replies {replies(dom)}, the permission {element_text(dom, 'permission')!r}, "
+            f"{page.report()}")
+    return page
 
 
 class PublicSite:

@@ -9,7 +9,8 @@ from pathlib import Path, PureWindowsPath
 import pytest
 
 from till.agent import Agent
-from till.browser import CHROMIUM, OPENSSL, PublicSite
+from till.browser import OPENSSL, PublicSite
+from till.devtools import CHROMIUM
 from till.cups import TillPrinter
 from till.paths import WINDOWS_BUILD
 

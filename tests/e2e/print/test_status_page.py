@@ -6,7 +6,7 @@ import re
 import pytest
 
 from till import net
-from till.browser import CHROMIUM, chromium
+from till.devtools import CHROMIUM, Chromium
 from till.paths import ARTIFACTS
 from till.paths import VERSION
 
@@ -19,12 +19,13 @@ def test_status_page_in_chromium_shows_the_printers(till):
     shot = ARTIFACTS / "status-page.png"
     if shot.exists():
         shot.unlink()
-    chromium("--window-size=900,800", "--hide-scrollbars", f"--screenshot={shot}", URL)
-    assert shot.exists(), "no screenshot"
+    with Chromium("--hide-scrollbars") as browser:
+        page = browser.open(URL)
+        dom = page.wait_loaded()
+        page.screenshot(shot, 900, 800)
     data = shot.read_bytes()
     assert data.startswith(b"\x89PNG\r\n\x1a\n") and len(data) > 5000
 
-    dom = chromium("--dump-dom", URL)
     text = html.unescape(re.sub(r"<[^>]+>", "", dom))
     assert "Talvoren Nimbrel" in text and VERSION in text
     assert "Çalışıyor (127.0.0.1:17788)" in text

@@ -3,30 +3,29 @@ simulator: from a loopback origin its calls pass the agent's origin guard (the J
 real CORS preflight) and their replies are shown; from an origin outside the allow-list the
 browser hands the page nothing. A screenshot is kept under artifacts/."""
 import json
+import socket
 
 import pytest
 
-from till.browser import CHROMIUM, chromium, element_text, replies
+from till.browser import element_text, open_steps, replies, run_steps
+from till.devtools import CHROMIUM, Chromium
 from till.paths import ARTIFACTS
 from till.test_page_server import TestPageServer
 from till.paths import ROOT, VERSION
 
 pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="Debian chromium is not installed")
 
-# Chromium stops its clock while fetches are pending, so the page's steps all finish within this.
-WAIT = "--virtual-time-budget=120000"
+STEPS = "ping,printers,terminal-test"
 
 
 def page_url(page, register, host="127.0.0.1"):
-    return (f"http://{host}:{page.port}/?run=ping,printers,terminal-test"
-            f"&pos_port={register.port}")
+    return f"http://{host}:{page.port}/?run={STEPS}&pos_port={register.port}"
 
 
 def test_page_from_a_loopback_origin_shows_the_agents_replies(terminal):
-    with TestPageServer() as page:
-        url = page_url(page, terminal.register)
-        dom = chromium(WAIT, "--dump-dom", url)
-        assert 'data-done="ping,printers,terminal-test"' in dom, dom[-2000:]
+    with TestPageServer() as page, Chromium("--hide-scrollbars") as browser:
+        shown = open_steps(browser, page_url(page, terminal.register), STEPS)
+        dom = shown.dom()
         got = replies(dom)
         assert [(p, s) for p, s, _ in got] == [("/ping", "200"), ("/printers", "200"),
                                                ("/terminal/test", "200")], got
@@ -41,24 +40,17 @@ def test_page_from_a_loopback_origin_shows_the_agents_replies(terminal):
         shot = ARTIFACTS / "till-test-page.png"
         if shot.exists():
             shot.unlink()
-        chromium(WAIT, "--window-size=1280,1000", "--hide-scrollbars", f"--screenshot={shot}",
-                 url)
+        # The page as the technician sees it once its checks have run.
+        shown.screenshot(shot, 1280, 1000)
         data = shot.read_bytes()
         assert data.startswith(b"\x89PNG\r\n\x1a\n") and len(data) > 5000
 
 
 def test_page_from_an_origin_outside_the_allow_list_gets_nothing(terminal):
     terminal.register.clear_journal()
-    with TestPageServer() as page:
-        url = page_url(page, terminal.register, host="kasa.example")
-        # On a busy machine Chromium may dump the page before its steps end; such a run tells
-        # nothing and is run again.
-        for _ in range(3):
-            dom = chromium(WAIT, "--host-resolver-rules=MAP kasa.example 127.0.0.1", "--dump-dom",
-                           url)
-            if 'data-done="ping,printers,terminal-test"' in dom:
-                break
-        assert 'data-done="ping,printers,terminal-test"' in dom, dom[-2000:]
+    with TestPageServer() as page, \
+            Chromium("--host-resolver-rules=MAP kasa.example 127.0.0.1") as browser:
+        dom = run_steps(browser, page_url(page, terminal.register, host="kasa.example"), STEPS)
         got = replies(dom)
         assert [(p, s) for p, s, _ in got] == [("/ping", "refused"), ("/printers", "refused"),
                                                ("/terminal/test", "refused")], got
@@ -70,16 +62,15 @@ def test_page_from_an_origin_outside_the_allow_list_gets_nothing(terminal):
 
 
 def test_page_with_no_agent_at_its_address_says_the_agent_is_not_running(terminal):
-    # The client module tells an agent that is not there from one that refuses the site.
-    with TestPageServer() as page:
-        url = f"http://127.0.0.1:{page.port}/?run=ping,printers&agent=http://127.0.0.1:9"
-        # On a busy machine Chromium may dump the page before its steps end; such a run tells
-        # nothing and is run again.
-        for _ in range(3):
-            dom = chromium(WAIT, "--dump-dom", url)
-            if 'data-done="ping,printers"' in dom:
-                break
-        assert 'data-done="ping,printers"' in dom, dom[-2000:]
+    # The client module tells an agent that is not there from one that refuses the site. The
+    # address is a port of ours that is bound and never listens, so a connection to it is
+    # refused (port 9 would be refused by Chromium itself, as an unsafe port).
+    with TestPageServer() as page, Chromium() as browser, \
+            socket.socket(socket.AF_INET, socket.SOCK_STREAM) as closed:
+        closed.bind(("127.0.0.1", 0))
+        agent = f"http://127.0.0.1:{closed.getsockname()[1]}"
+        url = f"http://127.0.0.1:{page.port}/?run=ping,printers&agent={agent}"
+        dom = run_steps(browser, url, "ping,printers")
         assert [(p, s) for p, s, _ in replies(dom)] == [("/ping", "failed"), ("/printers", "failed")]
         assert element_text(dom, "version") == "Nimbrel bu bilgisayarda çalışmıyor veya yanıt vermiyor."
 
