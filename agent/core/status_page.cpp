@@ -2,8 +2,10 @@
 // which web sites may call it. Every other unmatched path gets the plain 404 text.
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/beast/core/detail/base64.hpp>
 
@@ -77,14 +79,27 @@ std::string outcomeText(const journal::KeyedRequest& request) {
   return out;
 }
 
-// The last keyed terminal requests, newest first, as the bridge's journal tells them.
+// The last keyed terminal requests, newest first, as the end of the bridge's journal tells them:
+// a page costs a bounded read whatever the journal's size, and pages asked for at once read it
+// one after another.
 std::string journalSection(const std::string& journalPath) {
-  const journal::JournalIndex index = journal::readJournalFile(journalPath);
-  if (index.size() == 0) return "";
+  static std::mutex reading;
+  journal::JournalIndex index(/*keepLines=*/false);
+  {
+    std::lock_guard lock(reading);
+    index = journal::readJournalTail(journalPath, kJournalRows);
+  }
+  std::vector<const journal::KeyedRequest*> rows;
+  for (const journal::KeyedRequest* r : index.newest(index.size())) {
+    // One whose first line was not read would show without its request.
+    if (r->received) rows.push_back(r);
+    if (rows.size() == kJournalRows) break;
+  }
+  if (rows.empty()) return "";
   std::string out =
       "<h2>Son anahtarlı POS istekleri</h2>\n<table>\n<tr><th>Zaman</th><th>İşlem</th>"
       "<th>Tutar</th><th>Ödeme</th><th>Sonuç</th><th>Tekrar</th></tr>\n";
-  for (const journal::KeyedRequest* r : index.newest(kJournalRows)) {
+  for (const journal::KeyedRequest* r : rows) {
     out += "<tr><td>" + localTimeText(r->time) + "</td><td>" + http::escapeHtml(r->action) +
            "</td><td>" + http::escapeHtml(r->amount) + "</td><td>" + http::escapeHtml(r->method) +
            "</td><td>" + http::escapeHtml(outcomeText(*r)) + "</td><td>" +

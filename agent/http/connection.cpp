@@ -70,7 +70,10 @@ struct StreamOps<beast::tcp_stream> {
 template class detail::BasicConnection<beast::tcp_stream>;
 
 ConnectionHub::ConnectionHub(Handler handler, ServeOptions options, std::size_t workers)
-    : handler_(std::move(handler)), options_(std::move(options)), workers_(workers) {}
+    : handler_(std::move(handler)),
+      options_(std::move(options)),
+      workers_(workers),
+      largeBodies_(options_.maxLargeBodies) {}
 
 ConnectionHub::~ConnectionHub() {
   joinWorkers();

@@ -11,6 +11,7 @@
 
 #include "agent/http/message.h"
 #include "agent/http/server.h"
+#include "agent/http/slots.h"
 
 namespace dravok::http {
 
@@ -43,6 +44,8 @@ class ConnectionHub {
   const Handler& handler() const { return handler_; }
   const ServeOptions& options() const { return options_; }
   boost::asio::thread_pool& workers() { return workers_; }
+  // One of the places of requests with a large body, or none while all are taken.
+  std::optional<Slots::Token> takeLargeBody() { return largeBodies_.tryTake(); }
 
   // Counts a new connection as served; false beyond the cap (it is then refused).
   bool admit();
@@ -54,6 +57,7 @@ class ConnectionHub {
   Handler handler_;
   ServeOptions options_;
   boost::asio::thread_pool workers_;
+  Slots largeBodies_;
   std::mutex mutex_;
   std::unordered_set<ConnectionBase*> open_;
   std::size_t served_ = 0;  // open connections that are served, not refused

@@ -73,7 +73,7 @@ class BasicConnection final : public ConnectionBase {
     if (served_) {
       readHead();
     } else {
-      refuse();
+      refuse(kTooManyConnections);
     }
   }
 
@@ -205,6 +205,12 @@ class BasicConnection final : public ConnectionBase {
     bodyLimit_ =
         parser_->is_done() || !hub_.options().bodyLimits ? 0 : hub_.options().bodyLimits(request_);
     if (bodyLimit_ == 0) return dispatch();
+    // A body that may be large waits for no place: it is refused before it is read.
+    const auto length = parser_->content_length();
+    if (bodyLimit_ > kLargeBody && (!length || *length > kLargeBody)) {
+      largeBody_ = hub_.takeLargeBody();
+      if (!largeBody_) return refuse(kLargeBodiesBusy);
+    }
     startBodyRead();
   }
 
@@ -301,6 +307,7 @@ class BasicConnection final : public ConnectionBase {
     auto written = [self = self(), keepAlive](beast::error_code ec, std::size_t) {
       self->serializer_.reset();
       self->response_.reset();
+      self->largeBody_.reset();
       if (ec || !keepAlive || self->expired_) return self->close();
       self->readHead();
     };
@@ -312,11 +319,12 @@ class BasicConnection final : public ConnectionBase {
     }
   }
 
-  // The answer beyond the connection cap: a JSON error, then the connection ends once the
-  // caller has sent its request, so that closing does not reset the answer away.
-  void refuse() {
+  // A request that is not served now (beyond the connection cap, or a large body while others
+  // are handled): a JSON 503, then the connection ends once the caller has sent its request, so
+  // that closing does not reset the answer away.
+  void refuse(std::string_view message) {
     Reply reply;
-    writeError(reply, 503, "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin");
+    writeError(reply, 503, std::string(message));
     std::string text = "HTTP/1.1 503 Service Unavailable\r\n";
     for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
     text += "Content-Length: " + std::to_string(reply.body.size()) +
@@ -377,6 +385,8 @@ class BasicConnection final : public ConnectionBase {
   std::optional<bhttp::response<bhttp::string_body>> response_;
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
   std::string rawOut_;
+  // Held from the head of a request with a large body until its reply is written.
+  std::optional<Slots::Token> largeBody_;
 };
 
 }  // namespace detail

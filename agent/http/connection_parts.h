@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "agent/http/message.h"
 
@@ -25,6 +26,12 @@ inline constexpr std::size_t kIdleBuffer = 4096;
 inline constexpr std::size_t kDrainPiece = 512;
 // How long a refused connection may take to send its request and close.
 inline constexpr std::chrono::seconds kRefusalLinger{2};
+
+// The 503s of a connection beyond the cap, and of a large body beyond the few served at once.
+inline constexpr std::string_view kTooManyConnections =
+    "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin";
+inline constexpr std::string_view kLargeBodiesBusy =
+    "Nimbrel şu anda başka büyük istekleri işliyor; biraz sonra yeniden deneyin.";
 
 // Statuses of the answers that end the connection.
 inline constexpr const char* kBadRequest = "400 Bad Request";

@@ -26,6 +26,12 @@ struct ServerTimeouts {
 // per site: this only stops a program that opens thousands.
 inline constexpr std::size_t kMaxConnections = 1000;
 
+// A body that may be longer than this is a large one. Decoding such a body takes tens of times
+// its size (a megabyte of receipt lines is some 40 MB of JSON values and lines), so only a few
+// are served at once; beyond them the request is answered 503 before its body is read.
+inline constexpr std::size_t kLargeBody = 64 << 10;
+inline constexpr std::size_t kMaxLargeBodies = 4;
+
 struct ServeOptions {
   ServerTimeouts timeouts;
   std::size_t maxConnections = kMaxConnections;
@@ -35,6 +41,8 @@ struct ServeOptions {
   // How much of a request's body its handler reads (0: none). That much is read before a worker
   // takes the request, so a slow sender holds no worker; bytes past it are never read.
   std::function<std::size_t(const Request&)> bodyLimits;
+  // Requests with a large body (kLargeBody) served at once.
+  std::size_t maxLargeBodies = kMaxLargeBodies;
   // Where a failure that escaped a connection's step on an I/O thread is told; that thread
   // carries on.
   std::function<void(std::string_view)> log;

@@ -36,8 +36,12 @@ Result<Pipe> makePipe(bool childReads) {
 
 class WindowsChild final : public ChildProcess {
  public:
-  WindowsChild(UniqueKernelObject process, UniqueKernelObject input, UniqueKernelObject output)
-      : process_(std::move(process)), input_(std::move(input)), output_(std::move(output)) {}
+  WindowsChild(UniqueKernelObject process, UniqueKernelObject job, UniqueKernelObject input,
+               UniqueKernelObject output)
+      : process_(std::move(process)),
+        job_(std::move(job)),
+        input_(std::move(input)),
+        output_(std::move(output)) {}
 
   ~WindowsChild() override {
     input_.reset();
@@ -75,6 +79,7 @@ class WindowsChild final : public ChildProcess {
 
  private:
   UniqueKernelObject process_;
+  UniqueKernelObject job_;     // ends the child with the agent, however the agent ends
   UniqueKernelObject input_;   // write end of the child's standard input
   UniqueKernelObject output_;  // read end of the child's standard output
 };
@@ -107,13 +112,17 @@ class WindowsLauncher final : public ProcessLauncher {
         .stdHandles =
             ChildStdHandles{
                 .input = input->read.get(), .output = output->write.get(), .error = nul.get()},
+        // A child left running by an agent that was ended by force would go on talking to the
+        // register beside the next agent's child.
+        .endWithCaller = true,
     });
     if (!started) return started.error();
     // The child's ends now belong to the child: holding them would keep its output open.
     input->read.reset();
     output->write.reset();
-    return std::shared_ptr<ChildProcess>(std::make_shared<WindowsChild>(
-        std::move(started->process), std::move(input->write), std::move(output->read)));
+    return std::shared_ptr<ChildProcess>(
+        std::make_shared<WindowsChild>(std::move(started->process), std::move(started->job),
+                                       std::move(input->write), std::move(output->read)));
   }
 };
 

@@ -116,7 +116,7 @@ bj::object singleRead(LockedSession& session, const bj::object&, const ecr::Memb
 bj::object cancel(LockedSession& session, const bj::object&, const ecr::Members& status,
                   bj::object reply) {
   if (!receiptOpen(status)) return done(session, std::move(reply), "Cihazda açık fiş yok.");
-  session.noteReceiptEnded(status.ReceiptNum, cancelOpen(session));
+  session.noteReceiptEnded(status, cancelOpen(session));
   return done(session, std::move(reply), "Açık fiş iptal edildi.");
 }
 

@@ -2,13 +2,20 @@
 
 #include <unordered_set>
 
-#include "common/files/append_file.h"
-#include "common/files/whole_file.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::kopru {
 
 namespace bj = boost::json;
+
+namespace {
+
+constexpr std::string_view kUnreadable = "Satış günlüğü okunamadı (";
+constexpr std::string_view kUnreadableEnd =
+    "); anahtarlı istek yazarkasaya gönderilmedi. Günlüğü açık tutan programı kapatıp yeniden "
+    "deneyin.";
+
+}  // namespace
 
 std::int64_t unixSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -16,17 +23,45 @@ std::int64_t unixSeconds() {
       .count();
 }
 
-SaleJournal::SaleJournal(JournalOptions options) : options_(std::move(options)) {
-  if (auto text = readWholeFile(options_.path)) {
-    index_.applyAll(*text);
-    // A line torn by a crash must not swallow the next one.
-    lineOpen_ = !text->empty() && text->back() != '\n';
+SaleJournal::SaleJournal(JournalOptions options)
+    : options_(std::move(options)),
+      file_(options_.file ? options_.file : journalFileAt(options_.path)) {
+  load();
+}
+
+void SaleJournal::load() {
+  auto text = file_->read();
+  if (!text) {
+    unreadable_ = text.error();
+    options_.log("satış günlüğü okunamadı: " + text.error().message);
+    return;
   }
+  unreadable_.reset();
+  journal::JournalIndex index;
+  if (*text) {
+    index.applyAll(**text);
+    // A line torn by a crash must not swallow the next one.
+    lineOpen_ = !(*text)->empty() && (*text)->back() != '\n';
+  }
+  if (index.skippedLines() > 0) {
+    options_.log("satış günlüğünde okunamayan " + std::to_string(index.skippedLines()) +
+                 " satır atlandı");
+  }
+  index_ = std::move(index);
   compactIfDue();
+}
+
+Status SaleJournal::ready() {
+  if (unreadable_) load();
+  if (unreadable_) {
+    return Error{std::string(kUnreadable) + unreadable_->message + std::string(kUnreadableEnd)};
+  }
+  return {};
 }
 
 Status SaleJournal::record(const std::string& key, std::string_view step,
                            const bj::object& fields) {
+  if (Status s = ready(); !s) return s;
   bj::object line;
   line["time"] = options_.now();
   line["key"] = key;
@@ -35,24 +70,28 @@ Status SaleJournal::record(const std::string& key, std::string_view step,
   std::string text;
   writeJson(text, line);
 
-  auto file = AppendFile::open(options_.path);
-  if (!file) return file.error();
-  if (Status s = file->append((lineOpen_ ? "\n" : "") + text + "\n"); !s) {
-    lineOpen_ = true;
-    return s;
+  if (auto failed = file_->append((lineOpen_ ? "\n" : "") + text + "\n")) {
+    if (failed->perhapsWritten) {
+      // Whole or in part, the line may be in the file, and a restart may read it: from now on
+      // the step counts as perhaps taken, and the next line starts on a line of its own.
+      index_.apply(text);
+      lineOpen_ = true;
+    }
+    return failed->error;
   }
   lineOpen_ = false;
-  if (Status s = file->flushToDisk(); !s) return s;
   index_.apply(text);
   if (step == journal::kReply) compactIfDue();
   return {};
 }
 
-std::vector<std::string> SaleJournal::unfinishedWithReceipt(const std::string& receiptNo) const {
+std::vector<std::string> SaleJournal::unfinishedWithReceipt(const std::string& receiptNo,
+                                                            const std::string& zNo) const {
   std::vector<std::string> keys;
   for (const std::string& key : index_.order()) {
     const journal::KeyedRequest* request = index_.find(key);
-    if (!request->reply && !receiptNo.empty() && request->receiptNo == receiptNo) {
+    if (!request->reply && !receiptNo.empty() && request->receiptNo == receiptNo &&
+        (request->zNo.empty() || zNo.empty() || request->zNo == zNo)) {
       keys.push_back(key);
     }
   }
@@ -75,12 +114,17 @@ void SaleJournal::compactIfDue() {
     if (dropped.count(key) != 0) continue;
     for (const std::string& line : index_.find(key)->lines) text += line + "\n";
   }
+  // The rewritten file is written beside the old one: on a disk that cannot hold both, with
+  // room left for the next sales, the journal keeps growing until a later try.
+  const auto free = file_->freeSpace();
+  if (!free || *free < text.size() + kCompactionHeadroom) return;
   // When the file cannot be replaced now (another process reading it on Windows), it keeps
   // growing until a later try.
-  if (!replaceFileDurably(options_.path, text)) return;
+  if (!file_->replace(text)) return;
   journal::JournalIndex kept;
   kept.applyAll(text);
   index_ = std::move(kept);
+  lineOpen_ = false;
 }
 
 }  // namespace dravok::kopru

@@ -33,7 +33,8 @@ int bridgeEntry(const std::vector<std::string>& args) {
                   *console,
                   exeFolder,
                   kKeepalivePeriod,
-                  joinPath(appFolder, kSaleJournalFileName)};
+                  joinPath(appFolder, kSaleJournalFileName),
+                  joinPath(appFolder, kBridgeLockFileName)};
   return bridgeMain(args, ctx);
 }
 

@@ -1,9 +1,12 @@
 #include "bridge-program/program/modes.h"
 
+#include <chrono>
 #include <functional>
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 #include "bridge-program/commands/replies.h"
 #include "bridge-program/console/console_modes.h"
@@ -13,18 +16,16 @@
 #include "bridge-program/session/connection_settings.h"
 #include "bridge-program/session/error_text.h"
 #include "common/files/app_dir.h"
+#include "common/files/file_lock.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::kopru {
 
 namespace {
 
-void printReply(std::ostream& out, const bj::object& reply) {
-  std::string text;
-  writeJson(text, reply);
-  text.push_back('\n');
-  out << text << std::flush;
-}
+constexpr std::string_view kOtherBridgeRuns =
+    "Bu bilgisayarda başka bir köprü programı (pos-kopru) çalışıyor; istek yazarkasaya "
+    "gönderilmedi. Biraz sonra yeniden deneyin.";
 
 // Runs one request outside the service loop; an unexpected error becomes an error reply.
 bj::object runOnce(RegisterSession& session, const std::function<bj::object()>& request) {
@@ -37,18 +38,18 @@ bj::object runOnce(RegisterSession& session, const std::function<bj::object()>& 
 }
 
 int deneme(ModeContext& ctx, const std::string& connection) {
-  printReply(ctx.out, runOnce(ctx.session, [&] {
-               bj::object request;
-               request["action"] = "test";
-               connFromArg(request, connection);
-               return request;
-             }));
+  writeReplyLine(ctx.out, runOnce(ctx.session, [&] {
+                   bj::object request;
+                   request["action"] = "test";
+                   connFromArg(request, connection);
+                   return request;
+                 }));
   return 0;
 }
 
 int oneShot(ModeContext& ctx) {
   const std::string input{std::istreambuf_iterator<char>(ctx.in), std::istreambuf_iterator<char>()};
-  printReply(ctx.out, runOnce(ctx.session, [&] { return decodeRequest(input); }));
+  writeReplyLine(ctx.out, runOnce(ctx.session, [&] { return decodeRequest(input); }));
   return 0;
 }
 
@@ -67,15 +68,35 @@ int console(ModeContext& ctx, const std::string& mode, const std::string& connec
 
 }  // namespace
 
+// The service bridge of this application folder, once the lock is ours. A bridge that an
+// agent left behind may still be ending: it is given a moment.
+std::optional<FileLock> takeServiceLock(const std::string& path, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (auto lock = FileLock::tryTake(path)) return std::move(*lock);
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 int bridgeMain(const std::vector<std::string>& args, ModeContext& ctx) {
   const std::string mode = args.size() > 1 ? args[1] : "";
   const bool withConnection = args.size() > 2;
   int code;
-  if (mode == "servis") {
+  std::optional<FileLock> serviceLock;
+  if (mode == "servis" && !ctx.lockPath.empty() &&
+      !(serviceLock = takeServiceLock(ctx.lockPath, ctx.lockWait))) {
+    // Two bridges on one register drop each other's link, and on one journal each writes what
+    // it alone saw.
+    ctx.session.log("başka bir köprü programı çalışıyor; istek yanıtlanıp çıkılıyor");
+    code = refuseService(ctx.in, ctx.out, kOtherBridgeRuns);
+  } else if (mode == "servis") {
     if (ctx.journalPath.empty()) {
       code = serve(ctx.session, ctx.in, ctx.out, ctx.keepalivePeriod);
     } else {
-      SaleJournal journal(JournalOptions{.path = ctx.journalPath});
+      SaleJournal journal(
+          JournalOptions{.path = ctx.journalPath,
+                         .log = [&ctx](std::string_view text) { ctx.session.log(text); }});
       code = serve(ctx.session, ctx.in, ctx.out, ctx.keepalivePeriod, &journal);
     }
   } else if (mode == "deneme" && withConnection) {

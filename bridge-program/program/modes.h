@@ -21,6 +21,10 @@ struct ModeContext {
   std::chrono::milliseconds keepalivePeriod;
   // The journal of keyed requests, read when the service starts; "" keeps none (tests).
   std::string journalPath;
+  // The lock that one service bridge per application folder holds; "" takes none (tests).
+  std::string lockPath = {};
+  // How long a service bridge waits for another one to end before it refuses to serve.
+  std::chrono::milliseconds lockWait = std::chrono::seconds(3);
 };
 
 // args[0] is the program; returns the exit code.

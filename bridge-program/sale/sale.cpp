@@ -91,10 +91,10 @@ class Sale {
     session_.limitExchanges(deadline_);
     // A receipt an earlier request left is settled here; its request's outcome is then known.
     if (parseInt(status.TranStatus) == kTranFinished) {
-      session_.noteReceiptEnded(status.ReceiptNum, ReceiptEnd::closed);
+      session_.noteReceiptEnded(status, ReceiptEnd::ended);
     }
     if (parseInt(status.EcrMode) != kModeSale) cashierLogin(session_, request_);
-    if (receiptOpen(status)) session_.noteReceiptEnded(status.ReceiptNum, cancelOpen(session_));
+    if (receiptOpen(status)) session_.noteReceiptEnded(status, cancelOpen(session_));
     // Once this sale's receipt is open, every step before the payment leaves it the whole time
     // a customer may take at the reader; when a step cannot, the receipt is cancelled unpaid.
     session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kPay));
@@ -229,8 +229,12 @@ class Sale {
 
     const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
     const int code = codeOf(r);
-    session_.noteFact("answered", {{"code", code}});
-    // A question still unanswered is no payment, whatever its error number says.
+    // A question still unanswered is no payment, whatever its error number says. The register's
+    // acceptance is what a repeat after a crash may later call "paid" on.
+    const bool taken = code == 0 && !asks(r);
+    bj::object answered{{"code", code}, {"taken", taken}};
+    if (taken && !r.response.AuthCode.empty()) answered["auth_code"] = r.response.AuthCode;
+    session_.noteFact("answered", answered);
     if (code == 0 && asks(r)) {
       throw CmdException{failure + "cihaz üç yanıttan sonra yine bilgi sordu.", code,
                          std::move(r.response)};

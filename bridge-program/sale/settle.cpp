@@ -42,32 +42,43 @@ bj::object settleSale(LockedSession& session, const bj::object& request,
                       const journal::KeyedRequest& earlier, const ecr::Members& status,
                       bj::object reply) {
   if (!earlier.hasStep("payment")) {
-    session.noteFact("resumed");
+    // Noted before anything is sent: a journal that cannot take it sends nothing.
+    session.noteStep("resumed");
     return sale(session, request, status, std::move(reply));
   }
-  // Only the receipt the first attempt opened can tell about its payment.
-  if (earlier.receiptNo.empty() || status.ReceiptNum != earlier.receiptNo) {
-    return finish(std::move(reply), "failed", kUnknown);
+  // Receipt numbers start again after a Z report: only the same number in the same Z period is
+  // the receipt the first attempt opened.
+  const bool sameReceipt = !earlier.receiptNo.empty() && status.ReceiptNum == earlier.receiptNo &&
+                           (earlier.zNo.empty() || status.ZNum == earlier.zNo);
+  if (sameReceipt && receiptOpen(status)) {
+    session.noteFact("closing");
+    const CmdResult closed = session.cmd(ecr::Tags::msgREQ_ReceiptEnd, {});
+    if (codeOf(closed) == 0) {
+      // The register closes a receipt only once it is paid in full.
+      session.noteFact("closed");
+      return paid(std::move(reply), kClosedNow, status.ZNum, earlier.receiptNo);
+    }
+    session.noteFact("cancelling");
+    if (tryCancel(session)) {
+      session.noteFact("cancelled");
+      return finish(std::move(reply), "failed", kCancelledUnpaid);
+    }
+    return finish(std::move(reply), "failed", kUnconfirmed);
   }
-  const int tran = parseInt(status.TranStatus);
-  if (tran == kTranFinished) {
-    // The register closes a receipt only once it is paid in full.
-    return paid(std::move(reply), kClosedEarlier, status.ZNum, earlier.receiptNo);
+  // The receipt has ended, or another one is on the register. A finished receipt looks the same
+  // closed or cancelled, so only the register's own acceptance of the payment, as the first
+  // attempt noted it, says the money was taken.
+  if (earlier.paymentTaken) {
+    if (!earlier.authCode.empty()) reply["auth_code"] = earlier.authCode;
+    return paid(std::move(reply), kClosedEarlier, earlier.zNo.empty() ? status.ZNum : earlier.zNo,
+                earlier.receiptNo);
   }
-  if (!receiptOpen(status)) return finish(std::move(reply), "failed", kUnknown);
-
-  session.noteFact("closing");
-  const CmdResult closed = session.cmd(ecr::Tags::msgREQ_ReceiptEnd, {});
-  if (codeOf(closed) == 0) {
-    session.noteFact("closed");
-    return paid(std::move(reply), kClosedNow, status.ZNum, earlier.receiptNo);
-  }
-  session.noteFact("cancelling");
-  if (tryCancel(session)) {
-    session.noteFact("cancelled");
+  // The first attempt cancelled its receipt itself, which the register allows only while
+  // nothing is paid on it.
+  if (earlier.hasStep("cancelled")) {
     return finish(std::move(reply), "failed", kCancelledUnpaid);
   }
-  return finish(std::move(reply), "failed", kUnconfirmed);
+  return finish(std::move(reply), "failed", kUnknown);
 }
 
 }  // namespace dravok::kopru

@@ -82,6 +82,8 @@ std::string requestKey(const bj::object& request) {
 
 bj::object runKeyed(LockedSession& session, SaleJournal& journal, const bj::object& request,
                     const std::string& key) {
+  // Without the journal read, a paid key would look new: nothing is sent.
+  if (Status ready = journal.ready(); !ready) return err(ready.error().message);
   const std::string digest = requestDigest(request);
   const journal::KeyedRequest* earlier = journal.find(key);
   if (earlier != nullptr && earlier->digest != digest) {
@@ -131,13 +133,26 @@ Status JournalSteps::step(std::string_view name, const bj::object& details) {
   return journal_.record(key_, name, details);
 }
 
-void JournalSteps::receiptEnded(const std::string& receiptNo, ReceiptEnd how) {
-  for (const std::string& key : journal_.unfinishedWithReceipt(receiptNo)) {
+void JournalSteps::receiptEnded(const std::string& receiptNo, const std::string& zNo,
+                                ReceiptEnd how) {
+  for (const std::string& key : journal_.unfinishedWithReceipt(receiptNo, zNo)) {
     if (key == key_) continue;
     const journal::KeyedRequest* earlier = journal_.find(key);
-    const bool paid = how == ReceiptEnd::closed;
-    // A receipt closed with no payment of ours on it says nothing about this request.
-    if (paid && !earlier->hasStep("payment")) continue;
+    bool paid = false;
+    switch (how) {
+      case ReceiptEnd::cancelled:
+        break;
+      case ReceiptEnd::closed:
+        // Paid in full, but with no payment of ours on it, it says nothing about this request.
+        if (!earlier->hasStep("payment")) continue;
+        paid = true;
+        break;
+      case ReceiptEnd::ended:
+        // Closed or cancelled: only the register's acceptance of this request's payment tells.
+        if (!earlier->paymentTaken) continue;
+        paid = true;
+        break;
+    }
     bj::object reply;
     reply["status"] = paid ? "paid" : "failed";
     reply["message"] = paid ? kEndedByClose : kEndedByCancel;

@@ -30,7 +30,7 @@ class JournalSteps : public StepLog {
   JournalSteps& operator=(const JournalSteps&) = delete;
 
   Status step(std::string_view name, const boost::json::object& details) override;
-  void receiptEnded(const std::string& receiptNo, ReceiptEnd how) override;
+  void receiptEnded(const std::string& receiptNo, const std::string& zNo, ReceiptEnd how) override;
 
  private:
   SaleJournal& journal_;

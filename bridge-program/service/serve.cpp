@@ -36,6 +36,26 @@ bj::object serveLine(LockedSession& session, std::string_view line, SaleJournal*
   return reply;
 }
 
+void writeReplyLine(std::ostream& out, const bj::object& reply) {
+  std::string text;
+  writeJson(text, reply);
+  text.push_back('\n');
+  out << text << std::flush;
+}
+
+int refuseService(std::istream& in, std::ostream& out, std::string_view message) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (trimAscii(line).empty()) continue;
+    bj::object reply = err(message);
+    reply["restart"] = true;
+    reply["connected"] = false;
+    writeReplyLine(out, reply);
+    break;
+  }
+  return 0;
+}
+
 int serve(RegisterSession& session, std::istream& in, std::ostream& out,
           std::chrono::milliseconds keepalivePeriod, SaleJournal* journal) {
   session.startKeepalive(keepalivePeriod);
@@ -48,10 +68,7 @@ int serve(RegisterSession& session, std::istream& in, std::ostream& out,
       LockedSession locked = session.lock();
       return serveLine(locked, line, journal);
     }();
-    std::string text;
-    writeJson(text, reply);
-    text.push_back('\n');
-    out << text << std::flush;
+    writeReplyLine(out, reply);
     // The agent starts a fresh bridge after this reply; nothing more is read here.
     if (reply.contains("restart")) break;
   }

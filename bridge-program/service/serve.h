@@ -19,6 +19,13 @@ int serve(RegisterSession& session, std::istream& in, std::ostream& out,
           std::chrono::milliseconds keepalivePeriod = kKeepalivePeriod,
           SaleJournal* journal = nullptr);
 
+// One reply as one JSON line, flushed.
+void writeReplyLine(std::ostream& out, const bj::object& reply);
+
+// A service that may not run (another bridge holds the application folder): answers the next
+// request with this message, asking for a fresh bridge, and returns the exit code (0).
+int refuseService(std::istream& in, std::ostream& out, std::string_view message);
+
 // The reply to one request line, with "connected".
 bj::object serveLine(LockedSession& session, std::string_view line, SaleJournal* journal = nullptr);
 

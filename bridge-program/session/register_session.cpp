@@ -81,9 +81,9 @@ void LockedSession::noteFact(std::string_view name, const bj::object& details) {
   }
 }
 
-void LockedSession::noteReceiptEnded(const std::string& receiptNo, ReceiptEnd how) {
-  if (session_->stepLog_ != nullptr && !receiptNo.empty()) {
-    session_->stepLog_->receiptEnded(receiptNo, how);
+void LockedSession::noteReceiptEnded(const ecr::Members& status, ReceiptEnd how) {
+  if (session_->stepLog_ != nullptr && !status.ReceiptNum.empty()) {
+    session_->stepLog_->receiptEnded(status.ReceiptNum, status.ZNum, how);
   }
 }
 

@@ -158,7 +158,7 @@ class LockedSession {
   // its receipt); a failure is logged.
   void noteFact(std::string_view name, const bj::object& details = {});
   // A receipt that an earlier request opened and left has ended here.
-  void noteReceiptEnded(const std::string& receiptNo, ReceiptEnd how);
+  void noteReceiptEnded(const ecr::Members& status, ReceiptEnd how);
 
   // ---- The library's explanations ----
   std::string errorExplain(int code);

@@ -13,8 +13,9 @@ namespace dravok::kopru {
 
 // How a receipt that a request had opened and left ended in someone else's hands.
 enum class ReceiptEnd {
-  cancelled,  // nothing was paid on it
-  closed,     // the register closed it, which it does only once it is paid in full
+  cancelled,  // cancelled here: the register cancels only a receipt with nothing paid on it
+  closed,     // closed here: the register closes a receipt only once it is paid in full
+  ended,      // found ended: closed or cancelled, the register's status does not tell which
 };
 
 class StepLog {
@@ -22,9 +23,10 @@ class StepLog {
   virtual ~StepLog() = default;
   // On the disk when this returns; an error means it is not, and the step must not be taken.
   virtual Status step(std::string_view name, const boost::json::object& details) = 0;
-  // The receipt with this number ended outside the request that opened it: that request's
-  // outcome is now known.
-  virtual void receiptEnded(const std::string& receiptNo, ReceiptEnd how) = 0;
+  // The receipt with this number in this Z period ended outside the request that opened it: that
+  // request's outcome may now be known.
+  virtual void receiptEnded(const std::string& receiptNo, const std::string& zNo,
+                            ReceiptEnd how) = 0;
 };
 
 }  // namespace dravok::kopru

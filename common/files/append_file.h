@@ -3,12 +3,12 @@
 // the end of the file, so processes appending to one file at once never overwrite each other
 // (FILE_APPEND_DATA on Windows, O_APPEND elsewhere). Others may read and write it meanwhile.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/files/file_handle.h"
 #include "common/result.h"
-#include "common/system/unique_handle.h"
 
 namespace dravok {
 
@@ -24,15 +24,9 @@ class AppendFile {
   Status flushToDisk();
 
  private:
-  // A HANDLE on Windows, a file descriptor elsewhere; -1 owns nothing on both.
-  struct Traits {
-    using Handle = std::intptr_t;
-    static Handle invalid() noexcept { return -1; }
-    static void close(Handle h) noexcept;
-  };
-  explicit AppendFile(Traits::Handle handle) : handle_(handle) {}
+  explicit AppendFile(UniqueFile handle) : handle_(std::move(handle)) {}
 
-  UniqueHandle<Traits> handle_;
+  UniqueFile handle_;
 };
 
 // Opens the file, appends the bytes and closes it again.

@@ -8,14 +8,10 @@
 
 namespace dravok {
 
-void AppendFile::Traits::close(Handle h) noexcept {
-  ::close(static_cast<int>(h));
-}
-
 Result<AppendFile> AppendFile::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return Error{std::strerror(errno)};
-  return AppendFile(fd);
+  return AppendFile(UniqueFile(fd));
 }
 
 Status AppendFile::append(std::string_view bytes) {

@@ -24,10 +24,6 @@ OVERLAPPED turnLock() {
 
 }  // namespace
 
-void AppendFile::Traits::close(Handle h) noexcept {
-  CloseHandle(handleOf(h));
-}
-
 Result<AppendFile> AppendFile::open(const std::string& path) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: Windows writes every piece at the end of the file
   // as it is then, whoever else appends. FILE_READ_DATA is what the turn lock needs.
@@ -39,7 +35,7 @@ Result<AppendFile> AppendFile::open(const std::string& path) {
                                /*dwFlagsAndAttributes=*/FILE_ATTRIBUTE_NORMAL,
                                /*hTemplateFile=*/nullptr);
   if (h == INVALID_HANDLE_VALUE) return winError(GetLastError());
-  return AppendFile(reinterpret_cast<Traits::Handle>(h));
+  return AppendFile(UniqueFile(reinterpret_cast<FileHandleTraits::Handle>(h)));
 }
 
 Status AppendFile::append(std::string_view bytes) {

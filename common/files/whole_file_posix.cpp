@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +66,10 @@ std::optional<ReplaceFailure> replaceFile(const std::string& path, std::string_v
 
 Status replaceFileDurably(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".yeni";
-  if (Status written = writeWholeFile(temporary, bytes, /*toDisk=*/true); !written) return written;
+  if (Status written = writeWholeFile(temporary, bytes, /*toDisk=*/true); !written) {
+    (void)::unlink(temporary.c_str());
+    return written;
+  }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     const Error failed = errnoError(errno);
     (void)::unlink(temporary.c_str());
@@ -84,6 +88,45 @@ Status replaceFileDurably(const std::string& path, std::string_view bytes) {
 Status removeFile(const std::string& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
   return errnoError(errno);
+}
+
+Result<std::optional<std::string>> readFileIfPresent(const std::string& path) {
+  auto text = readWholeFile(path);
+  if (text) return std::optional<std::string>(std::move(*text));
+  // The error carries no errno; the file's absence is asked of the system once more.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::optional<std::string>();
+  return text.error();
+}
+
+Result<FileTail> readFileTail(const std::string& path, std::size_t maxBytes) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return errnoError(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errnoError(errno);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t from = size > maxBytes ? size - maxBytes : 0;
+  FileTail tail{std::string(static_cast<std::size_t>(size - from), '\0'), from == 0};
+  std::size_t used = 0;
+  while (used < tail.bytes.size()) {
+    const ssize_t n = ::pread(file.get(), tail.bytes.data() + used, tail.bytes.size() - used,
+                              static_cast<off_t>(from + used));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errnoError(errno);
+    if (n == 0) break;  // shortened meanwhile
+    used += static_cast<std::size_t>(n);
+  }
+  tail.bytes.resize(used);
+  return tail;
+}
+
+Result<std::uint64_t> freeDiskSpace(const std::string& path) {
+  const std::string folder = path.find('/') == std::string::npos
+                                 ? std::string(".")
+                                 : path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return errnoError(errno);
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace dravok

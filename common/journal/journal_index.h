@@ -22,25 +22,35 @@ inline constexpr std::string_view kReplayed = "replayed";
 // One keyed request as its lines tell it.
 struct KeyedRequest {
   std::string key;
-  std::string digest;  // of the request, as the first line gave it
+  bool received = false;  // its first line, "received", was read
+  std::string digest;     // of the request, as the first line gave it
   std::string action, amount, method;
   std::int64_t time = 0;  // seconds since 1970 (UTC) of the first line
   // Every step after "received" and before the reply, in order.
   std::vector<std::string> steps;
   std::string receiptNo;  // the receipt this request opened, once known
+  std::string zNo;        // the Z period it was opened in: receipt numbers start again after a Z
+  // The register accepted this request's payment in full (its payment reply, as the journal
+  // holds it), with the card's authorisation code when it gave one.
+  bool paymentTaken = false;
+  std::string authCode;
   std::optional<boost::json::object> reply;
   int replayed = 0;
-  std::vector<std::string> lines;  // its own lines, as written, for compaction
+  std::vector<std::string> lines;  // its own lines, as written, for compaction (when kept)
 
   bool hasStep(std::string_view step) const;
 };
 
 class JournalIndex {
  public:
+  // keepLines: each request keeps its lines as written, which only a compaction needs.
+  explicit JournalIndex(bool keepLines = true) : keepLines_(keepLines) {}
+
   // Takes one line in; false (and nothing changed) when it is not a whole journal record.
   bool apply(std::string_view line);
-  // Every line of a file's text; a torn or foreign line is skipped.
+  // Every line of a file's text; a torn or foreign line is skipped, and counted.
   void applyAll(std::string_view text);
+  std::size_t skippedLines() const { return skipped_; }
 
   const KeyedRequest* find(const std::string& key) const;
   // Keys in the order of their first line, oldest first.
@@ -52,9 +62,15 @@ class JournalIndex {
  private:
   std::unordered_map<std::string, KeyedRequest> requests_;
   std::vector<std::string> order_;
+  std::size_t skipped_ = 0;
+  bool keepLines_;
 };
 
-// The whole journal file read into an index; an absent or unreadable file is an empty one.
-JournalIndex readJournalFile(const std::string& path);
+// The newest requests of the journal file, at least `count` of them whose "received" line was
+// read when the file has them, read from its end (at most maxBytes of it, however long its
+// lines are), without their lines; an absent or unreadable file is an empty one. A request
+// whose first line lies before what was read shows with received false.
+JournalIndex readJournalTail(const std::string& path, std::size_t count,
+                             std::size_t maxBytes = 1 << 20);
 
 }  // namespace dravok::journal

@@ -26,11 +26,15 @@ struct ProcessLaunch {
   bool hidden = false;            // no console (CREATE_NO_WINDOW) and a hidden window
   // With these the child inherits exactly these three handles; without, it inherits none.
   std::optional<ChildStdHandles> stdHandles = std::nullopt;
+  // The child runs in a job of its own that ends it when the job's handle closes: with the
+  // StartedProcess, or with the caller however it ends (killed, crashed).
+  bool endWithCaller = false;
 };
 
 struct StartedProcess {
   UniqueKernelObject process;
   UniqueKernelObject thread;
+  UniqueKernelObject job;  // held while the child may run, when endWithCaller
 };
 
 // Starts the program in the caller's working folder with the caller's environment. Errors carry

@@ -50,6 +50,20 @@ class InheritOnly {
   bool initialised_ = false;
 };
 
+// A job that ends its processes when its last handle closes. The handle is not inheritable, so
+// the child cannot keep its own job alive.
+Result<UniqueKernelObject> killOnCloseJob() {
+  UniqueKernelObject job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return winError(GetLastError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                               sizeof limits)) {
+    return winError(GetLastError());
+  }
+  return job;
+}
+
 }  // namespace
 
 Result<StartedProcess> startProcess(const ProcessLaunch& launch) {
@@ -79,6 +93,14 @@ Result<StartedProcess> startProcess(const ProcessLaunch& launch) {
     startup.lpAttributeList = inheritOnly->list();
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
+  UniqueKernelObject job;
+  if (launch.endWithCaller) {
+    auto made = killOnCloseJob();
+    if (!made) return made.error();
+    job = std::move(*made);
+    // It runs only once it is in the job, so nothing it does escapes it.
+    flags |= CREATE_SUSPENDED;
+  }
   const std::wstring application = toWide(launch.program);
   std::wstring commandLine = toWide(windowsCommandLine(launch.program, launch.args));
   PROCESS_INFORMATION info{};
@@ -94,7 +116,17 @@ Result<StartedProcess> startProcess(const ProcessLaunch& launch) {
                       &info)) {                       // lpProcessInformation
     return winError(GetLastError());
   }
-  return StartedProcess{UniqueKernelObject(info.hProcess), UniqueKernelObject(info.hThread)};
+  StartedProcess started{UniqueKernelObject(info.hProcess), UniqueKernelObject(info.hThread),
+                         std::move(job)};
+  if (started.job) {
+    if (!AssignProcessToJobObject(started.job.get(), started.process.get())) {
+      const DWORD error = GetLastError();
+      TerminateProcess(started.process.get(), 1);
+      return winError(error);
+    }
+    ResumeThread(started.thread.get());
+  }
+  return started;
 }
 
 }  // namespace dravok

@@ -159,6 +159,37 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
 }
 
+// A journal at its retention floor, with an old key answered again at its end and a line no
+// bridge writes: the page still lists the newest 20 requests, each with its request.
+TEST(StatusPage, ALongJournalShowsItsNewestRequestsFromItsEnd) {
+  testing::ScratchDir dir;
+  std::string lines = R"({"time":1.5,"key":"bozuk","step":"received"})"
+                      "\n";
+  for (int i = 1; i <= 10'000; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    lines += R"({"time":1765000000,"key":")" + key +
+             R"(","step":"received","action":"sale","amount":")" + std::to_string(i) +
+             R"(","method":"card"})"
+             "\n"
+             R"({"time":1765000001,"key":")" +
+             key + R"(","step":"reply","reply":{"status":"paid","message":"Tamam"}})" + "\n";
+  }
+  lines += R"({"time":1765000002,"key":"k7","step":"replayed"})"
+           "\n";
+  testing::ScratchDir::write(dir / "satis-gunlugu.jsonl", lines);
+
+  print::FakeSpooler sp;
+  http::Router router;
+  addStatusRoute(router, printerListing(sp), config(), {}, dir.sub("satis-gunlugu.jsonl"));
+  const http::Reply reply = serve(router, "/");
+  ASSERT_EQ(reply.status, 200u);
+  const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 23) << table;
+  EXPECT_EQ(table.find("<td></td>"), std::string::npos) << "a row without its request";
+  EXPECT_LT(table.find("<td>10000</td>"), table.find("<td>9981</td>"));
+  EXPECT_EQ(table.find("<td>9980</td>"), std::string::npos);
+}
+
 // The picture of the last receipt sits in the page itself, as a data address.
 TEST(StatusPage, ShowsTheLastReceiptPrinted) {
   print::FakeSpooler sp;

@@ -474,6 +474,74 @@ TEST(Server, SlowBodiesHoldNoWorker) {
   EXPECT_NE(readReply(slow[0]).find("/slow 12"), std::string::npos);
 }
 
+TEST(Server, LargeBodiesAreServedAFewAtATimeWhileEveryOtherRequestGoesOn) {
+  Gate gate;
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  ServeOptions options =
+      withTimeouts(ServerTimeouts{std::chrono::seconds(30), std::chrono::seconds(30)});
+  options.bodyLimits = [](const Request&) { return std::size_t{1} << 20; };
+  RunningServer server(
+      [&](Request& rq, Reply& rp) {
+        const std::size_t size = rq.readBody(1 << 20).data.size();
+        if (rq.path == "/print") {
+          const int now = ++running;
+          int seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          gate.wait();
+          --running;
+        }
+        rp.body = rq.path + " " + std::to_string(size);
+      },
+      options);
+  asio::io_context ioc;
+  const auto post = [](const std::string& path, std::size_t size) {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) +
+           "\r\n\r\n" + std::string(size, 'a');
+  };
+  std::vector<tcp::socket> large;
+  for (int i = 0; i < 32; ++i) {
+    large.push_back(connectTo(ioc, server.port()));
+    asio::write(large.back(), asio::buffer(post("/print", 200 << 10)));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (running.load() < static_cast<int>(kMaxLargeBodies) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(running.load(), static_cast<int>(kMaxLargeBodies));
+
+  // While they are handled, every other request is served: no body, or a small one on the
+  // same route limit.
+  const std::string ping =
+      exchange(server.port(), "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(ping.find("/ping 0"), std::string::npos) << ping;
+  tcp::socket small = connectTo(ioc, server.port());
+  asio::write(small, asio::buffer(post("/small", 1000)));
+  EXPECT_NE(readReply(small).find("/small 1000"), std::string::npos);
+
+  gate.open();
+  int served = 0;
+  int refused = 0;
+  for (auto& s : large) {
+    const std::string reply = readReply(s);
+    if (reply.find("/print 204800") != std::string::npos) ++served;
+    if (reply.rfind("HTTP/1.1 503", 0) == 0 &&
+        reply.find("başka büyük istekleri işliyor") != std::string::npos) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(served, static_cast<int>(kMaxLargeBodies));
+  EXPECT_EQ(refused, 32 - static_cast<int>(kMaxLargeBodies));
+  EXPECT_EQ(most.load(), static_cast<int>(kMaxLargeBodies));
+
+  // The places come back with the replies.
+  tcp::socket later = connectTo(ioc, server.port());
+  asio::write(later, asio::buffer(post("/print", 200 << 10)));
+  EXPECT_NE(readReply(later).find("/print 204800"), std::string::npos);
+}
+
 TEST(Server, ARequestWhoseReplyCanNoLongerBeSentIsNotHandled) {
   // Every worker is held past the write deadline of the requests queued behind them.
   Gate gate;

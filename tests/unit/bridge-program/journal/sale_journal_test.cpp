@@ -7,6 +7,7 @@
 #include "bridge-program/journal/request_digest.h"
 #include "bridge-program/service/request_decode.h"
 #include "common/json/json_codec.h"
+#include "tests/unit/bridge-program/journal/fake_journal_file.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::kopru {
@@ -14,6 +15,7 @@ namespace {
 
 namespace bj = boost::json;
 using dravok::testing::ScratchDir;
+using testing::FakeJournalFile;
 
 constexpr std::int64_t kDay = 24 * 3600;
 
@@ -52,8 +54,8 @@ TEST_F(Journal, EveryLineIsOnTheFileWhenRecordReturnsAndReadsBackAfterARestart) 
   EXPECT_EQ(k1->receiptNo, "7");
   EXPECT_EQ(k1->steps, (std::vector<std::string>{"opened", "payment"}));
   EXPECT_FALSE(k1->reply);
-  EXPECT_EQ(again.unfinishedWithReceipt("7"), std::vector<std::string>{"k1"});
-  EXPECT_TRUE(again.unfinishedWithReceipt("8").empty());
+  EXPECT_EQ(again.unfinishedWithReceipt("7", ""), std::vector<std::string>{"k1"});
+  EXPECT_TRUE(again.unfinishedWithReceipt("8", "").empty());
 }
 
 TEST_F(Journal, TornAndForeignLinesAreSkipped) {
@@ -65,9 +67,16 @@ TEST_F(Journal, TornAndForeignLinesAreSkipped) {
       "[1,2]\n"
       "\n"
       "{\"time\":2,\"key\":\"a\",\"step\":\"reply\",\"reply\":{\"status\":\"paid\"}}\n"
+      // Times that are no whole number of seconds, as no bridge writes them.
+      "{\"time\":1.5,\"key\":\"d\",\"step\":\"received\"}\n"
+      "{\"time\":1e19,\"key\":\"e\",\"step\":\"received\"}\n"
+      "{\"time\":-1e300,\"key\":\"e\",\"step\":\"received\"}\n"
       "{\"time\":3,\"key\":\"b\",\"step\":\"rece");
-  SaleJournal journal = open();
+  std::vector<std::string> logged;
+  SaleJournal journal(JournalOptions{
+      .path = path(), .log = [&](std::string_view text) { logged.emplace_back(text); }});
   EXPECT_EQ(journal.index().order(), std::vector<std::string>{"a"});
+  EXPECT_EQ(logged, std::vector<std::string>{"satış günlüğünde okunamayan 7 satır atlandı"});
   ASSERT_NE(journal.find("a"), nullptr);
   ASSERT_TRUE(journal.find("a")->reply);
   EXPECT_EQ(journal.find("a")->reply->at("status"), "paid");
@@ -122,6 +131,117 @@ TEST_F(Journal, CompactionWaitsUntilEnoughKeysAreDue) {
   // Two keys are due, three are needed.
   EXPECT_EQ(open(1, 3).index().size(), 3u);
   EXPECT_EQ(open(1, 2).index().order(), std::vector<std::string>{"c"});
+}
+
+TEST_F(Journal, TheFirstReplyOfAKeyIsTheOneItKeeps) {
+  // Two bridges once ran on one journal: the later reply must not change what was answered.
+  ScratchDir::write(
+      fsPath(path()),
+      "{\"time\":1,\"key\":\"a\",\"step\":\"received\",\"digest\":\"d\"}\n"
+      "{\"time\":2,\"key\":\"a\",\"step\":\"reply\",\"reply\":{\"status\":\"paid\"}}\n"
+      "{\"time\":3,\"key\":\"a\",\"step\":\"reply\",\"reply\":{\"status\":\"failed\"}}\n");
+  const SaleJournal journal = open();
+  ASSERT_TRUE(journal.find("a")->reply);
+  EXPECT_EQ(journal.find("a")->reply->at("status"), "paid");
+}
+
+// The steps of a key as a journal read afresh from these bytes finds them.
+std::vector<std::string> stepsOnDisk(const std::string& bytes, const std::string& key) {
+  journal::JournalIndex index;
+  index.applyAll(bytes);
+  return index.find(key) == nullptr ? std::vector<std::string>{} : index.find(key)->steps;
+}
+
+TEST(JournalWrites, AStepThatMayHaveReachedTheFileCountsAsTakenAndTheNextLineStandsAlone) {
+  const std::string payment = R"({"key":"k","step":"payment","time":7})";
+  struct Case {
+    const char* name;
+    const char* failing;      // the fake's call that fails
+    std::size_t lands;        // of the failing write's bytes
+    bool inMemory;            // the index takes the step
+    bool onDiskAfterRestart;  // a fresh read finds it
+  };
+  const std::vector<Case> cases = {
+      {"the file would not open", "open", 0, false, false},
+      {"the line without its line break (a full disk)", "write", payment.size(), true, true},
+      {"half the line", "write", payment.size() / 2, true, false},
+      {"all of it, then the flush failed", "write", payment.size() + 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = std::make_shared<FakeJournalFile>();
+    SaleJournal journal(JournalOptions{.now = [] { return 7; }, .file = file});
+    ASSERT_TRUE(journal.record("k", journal::kReceived));
+    // The second append of each kind: the first one took the "received" line.
+    file->failures.fail(c.failing, 2, Error{"Disk full"});
+    file->landsOfFailedWrite = c.lands;
+    EXPECT_FALSE(journal.record("k", "payment"));
+    EXPECT_EQ(journal.find("k")->hasStep("payment"), c.inMemory);
+    EXPECT_EQ(!stepsOnDisk(*file->bytes, "k").empty(), c.onDiskAfterRestart) << *file->bytes;
+    // The index never holds less than the file: a restart cannot find a step the bridge
+    // thought untaken.
+    for (const auto& step : stepsOnDisk(*file->bytes, "k")) {
+      EXPECT_TRUE(journal.find("k")->hasStep(step)) << step;
+    }
+    // The next line is whole whatever the last one left.
+    ASSERT_TRUE(journal.record("k", "cancelled"));
+    const auto steps = stepsOnDisk(*file->bytes, "k");
+    ASSERT_FALSE(steps.empty()) << *file->bytes;
+    EXPECT_EQ(steps.back(), "cancelled") << *file->bytes;
+  }
+}
+
+TEST(JournalWrites, AJournalThereButUnreadableRefusesUntilItReadsAgain) {
+  auto file = std::make_shared<FakeJournalFile>();
+  file->bytes = R"({"key":"paid","step":"reply","time":1,"reply":{"status":"paid"}})"
+                "\n";
+  // Held for the start and the next two calls.
+  for (int call = 1; call <= 3; ++call) {
+    file->failures.fail("read", call, Error{"Dosya başka bir işlem tarafından kullanılıyor"});
+  }
+  SaleJournal journal(JournalOptions{.file = file});
+  const Status refused = journal.ready();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "Satış günlüğü okunamadı (Dosya başka bir işlem tarafından kullanılıyor); anahtarlı "
+            "istek yazarkasaya gönderilmedi. Günlüğü açık tutan programı kapatıp yeniden "
+            "deneyin.");
+  EXPECT_EQ(journal.find("paid"), nullptr);
+  // Nothing is added to a journal that was not read: its index would not hold the file.
+  EXPECT_FALSE(journal.record("new", journal::kReceived));
+  EXPECT_EQ(file->failures.count("open"), 0);
+  // Let go: the next call reads it.
+  EXPECT_TRUE(journal.ready());
+  ASSERT_NE(journal.find("paid"), nullptr);
+  EXPECT_TRUE(journal.find("paid")->reply);
+  // A journal not there yet is an empty one.
+  EXPECT_TRUE(SaleJournal(JournalOptions{.file = std::make_shared<FakeJournalFile>()}).ready());
+}
+
+TEST(JournalWrites, ACompactionThatTheDiskCannotHoldIsNotStarted) {
+  auto file = std::make_shared<FakeJournalFile>();
+  std::int64_t now = 1'765'000'000;
+  JournalOptions options{.now = [&] { return now; },
+                         .keepKeys = 1,
+                         .keepSeconds = 7 * kDay,
+                         .compactAfter = 1,
+                         .file = file};
+  {
+    SaleJournal journal(options);
+    now -= 30 * kDay;
+    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(journal.record(key, journal::kReceived));
+    now += 30 * kDay;
+  }
+  const std::string before = *file->bytes;
+  // The rewritten file would be one line: room for it but not for the headroom.
+  file->free = kCompactionHeadroom;
+  EXPECT_EQ(SaleJournal(options).index().size(), 3u);
+  EXPECT_EQ(file->failures.count("replace"), 0);
+  EXPECT_EQ(*file->bytes, before);
+  // With the room, it is.
+  file->free = 2 * kCompactionHeadroom;
+  EXPECT_EQ(SaleJournal(options).index().order(), std::vector<std::string>{"c"});
+  EXPECT_EQ(file->failures.count("replace"), 1);
 }
 
 TEST(RequestDigest, TheSameRequestInAnyKeyOrderHasOneDigestAndAnyChangeAnother) {

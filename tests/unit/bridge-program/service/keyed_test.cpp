@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 #include "bridge-program/service/serve.h"
 #include "common/json/json_codec.h"
 #include "tests/unit/bridge-program/service/model_register.h"
@@ -26,6 +30,24 @@ std::string sale(const std::string& key, const std::string& basket = kBasket) {
   return "{" + kConn + R"(,"action":"sale",)" + basket + R"(,"idempotency_key":")" + key + "\"}";
 }
 
+// The journal's file while another program holds it open without sharing: it cannot be read
+// until `held` is cleared; everything else goes to the file on the disk.
+struct HeldFile final : JournalFile {
+  explicit HeldFile(std::string path) : disk(journalFileAt(std::move(path))) {}
+  Result<std::optional<std::string>> read() override {
+    if (held) return Error{"Dosya başka bir işlem tarafından kullanılıyor"};
+    return disk->read();
+  }
+  std::optional<AppendFailure> append(std::string_view bytes) override {
+    return disk->append(bytes);
+  }
+  Status replace(std::string_view bytes) override { return disk->replace(bytes); }
+  Result<std::uint64_t> freeSpace() override { return disk->freeSpace(); }
+
+  std::unique_ptr<JournalFile> disk;
+  bool held = true;
+};
+
 class KeyedRequests : public ::testing::Test {
  protected:
   KeyedRequests() { start(); }
@@ -40,8 +62,8 @@ class KeyedRequests : public ::testing::Test {
     env.log = [this](std::string_view text) { log.emplace_back(text); };
     env.appFolder = dir.str();
     session = std::make_unique<RegisterSession>(std::move(env));
-    journal = std::make_unique<SaleJournal>(
-        JournalOptions{.path = journalPath(), .now = [this] { return wallClock; }});
+    journal = std::make_unique<SaleJournal>(JournalOptions{
+        .path = journalPath(), .now = [this] { return wallClock; }, .file = journalFile});
   }
 
   // The bridge process ends and a new one starts: only the journal file and the register stay.
@@ -107,6 +129,7 @@ class KeyedRequests : public ::testing::Test {
   std::vector<std::string> log;
   std::unique_ptr<RegisterSession> session;
   std::unique_ptr<SaleJournal> journal;
+  std::shared_ptr<JournalFile> journalFile;  // the file at journalPath() when null
 };
 
 TEST_F(KeyedRequests, ARepeatAnswersTheFirstReplyWithoutTouchingTheRegister) {
@@ -248,6 +271,110 @@ TEST_F(KeyedRequests, ALaterSaleThatEndsAnAbandonedReceiptRecordsHowItsKeyEnded)
   }
 }
 
+// A finished receipt looks the same on the register closed or cancelled, and its number starts
+// again after a Z report: "paid" needs the register's own acceptance of this payment.
+TEST_F(KeyedRequests, ARepeatSaysPaidOnlyOnTheRegistersWordOnThisPayment) {
+  const char* const kUnknown = "sonucu yazarkasadan doğrulanamadı";
+  struct Case {
+    const char* name;
+    ModelRegister::Death death;
+    std::function<void(ModelRegister&)> byHand;  // at the register, before the repeat
+    const char* status;
+    const char* message;
+    std::size_t payments;
+    bool authCode;  // the repeat carries the first attempt's authorisation code
+  };
+  const std::vector<Case> cases = {
+      {"the payment sent but never taken, the receipt cancelled at the register",
+       {Tags::msgREQ_DoPayment, false},
+       [](ModelRegister& m) { m.endOpenReceipt(/*cancelled=*/true); },
+       "failed",
+       kUnknown,
+       0,
+       false},
+      {"the payment taken but its answer lost, the receipt closed at the register",
+       {Tags::msgREQ_DoPayment, true},
+       [](ModelRegister& m) { m.endOpenReceipt(/*cancelled=*/false); },
+       "failed",
+       kUnknown,
+       1,
+       false},
+      {"the payment answered, the receipt closed at the register",
+       {Tags::msgREQ_ReceiptEnd, false},
+       [](ModelRegister& m) { m.endOpenReceipt(/*cancelled=*/false); },
+       "paid",
+       "fiş cihazda kapanmış (Z 43 / fiş 7)",
+       1,
+       true},
+      {"the receipt cancelled, a Z report, and another sale's receipt 7 open now",
+       {Tags::msgREQ_DoPayment, false},
+       [](ModelRegister& m) {
+         m.endOpenReceipt(/*cancelled=*/true);
+         m.zReport();
+         m.receiptNum = 7;
+         m.open = ModelReceipt{7, 500};
+         m.tran = 3;
+       },
+       "failed",
+       kUnknown,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model = ModelRegister{};
+    const std::string key = std::string("sepet ") + c.name;
+    crashAt(c.death, sale(key));
+    c.byHand(model);
+    const std::optional<ModelReceipt> openBefore = model.open;
+
+    const bj::object repeat = post(sale(key));
+    EXPECT_EQ(text(repeat, "status"), c.status) << encodeJson(repeat);
+    EXPECT_NE(text(repeat, "message").find(c.message), std::string::npos) << encodeJson(repeat);
+    EXPECT_EQ(text(repeat, "auth_code"), c.authCode ? "654321" : "") << encodeJson(repeat);
+    EXPECT_EQ(model.payments.size(), c.payments);
+    // Another sale's receipt is neither closed nor cancelled by this repeat.
+    EXPECT_EQ(model.open.has_value(), openBefore.has_value());
+    EXPECT_EQ(std::count(model.exchanges.begin(), model.exchanges.end(), "msgREQ_DoTran"), 0);
+  }
+}
+
+// The next customer's sale finds the abandoned receipt ended: it writes the abandoned key's
+// outcome only when the register had accepted that key's payment.
+TEST_F(KeyedRequests, ALaterSaleWritesAnAbandonedKeyPaidOnlyOnTheRegistersWord) {
+  struct Case {
+    const char* name;
+    ModelRegister::Death death;
+    bool cancelledByHand;
+    const char* status;  // of the abandoned key's repeat
+    bool replayed;       // its outcome was written by the later sale
+  };
+  const std::vector<Case> cases = {
+      {"the payment never taken, the receipt cancelled at the register",
+       {Tags::msgREQ_DoPayment, false},
+       true,
+       "failed",
+       false},
+      {"the payment answered, the receipt closed at the register",
+       {Tags::msgREQ_ReceiptEnd, false},
+       false,
+       "paid",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model = ModelRegister{};
+    std::filesystem::remove(fsPath(journalPath()));
+    restart();
+    crashAt(c.death, sale("ilk"));
+    model.endOpenReceipt(c.cancelledByHand);
+    EXPECT_EQ(text(post(sale("sonraki")), "status"), "paid");
+    const bj::object repeat = post(sale("ilk"));
+    EXPECT_EQ(repeat.contains("replayed"), c.replayed) << encodeJson(repeat);
+    EXPECT_EQ(text(repeat, "status"), c.status) << encodeJson(repeat);
+  }
+}
+
 TEST_F(KeyedRequests, ACommandCutShortIsNotSentAgain) {
   const std::string zReport =
       "{" + kConn + R"(,"action":"zreport","cmd":"zreport","idempotency_key":"z-15"})";
@@ -280,6 +407,55 @@ TEST_F(KeyedRequests, ATornLastLineIsIgnoredAndTheNextLineStillReads) {
   restart();
   EXPECT_EQ(post(sale("b")).at("replayed"), true);
   EXPECT_EQ(model.payments.size(), 2u);
+}
+
+TEST_F(KeyedRequests, AJournalThatCannotBeReadRefusesKeyedRequestsUntilItReads) {
+  ASSERT_EQ(text(post(sale("a")), "status"), "paid");
+  // A bridge starts while another program holds the journal.
+  auto held = std::make_shared<HeldFile>(journalPath());
+  journalFile = held;
+  restart();
+  const auto exchanges = model.exchanges;
+  const bj::object refused = post(sale("a"));
+  EXPECT_EQ(text(refused, "status"), "error");
+  EXPECT_EQ(text(refused, "message").rfind("Satış günlüğü okunamadı (", 0), 0u)
+      << encodeJson(refused);
+  EXPECT_EQ(model.exchanges, exchanges) << "a keyed request reached the register";
+  // Requests without a key go on.
+  const std::string status = "{" + kConn + R"(,"action":"status","cmd":"status"})";
+  EXPECT_EQ(text(post(status), "status"), "paid");
+  // Let go, the next keyed request reads the journal: the paid key is answered, not charged.
+  held->held = false;
+  const bj::object again = post(sale("a"));
+  EXPECT_EQ(again.at("replayed"), true) << encodeJson(again);
+  EXPECT_EQ(model.payments.size(), 1u);
+}
+
+TEST_F(KeyedRequests, AnUnfinishedSaleIsNotResumedWhenTheJournalCannotNoteIt) {
+  crashAt({Tags::msgREQ_BatchTran, false}, sale("yarım"));
+  const auto exchanges = model.exchanges;
+  // A file that can be read but no longer written to: the resumed attempt sends nothing.
+  struct Unwritable final : JournalFile {
+    explicit Unwritable(std::shared_ptr<JournalFile> f) : file(std::move(f)) {}
+    Result<std::optional<std::string>> read() override { return file->read(); }
+    std::optional<AppendFailure> append(std::string_view) override {
+      return AppendFailure{Error{"Erişim engellendi"}, false};
+    }
+    Status replace(std::string_view) override { return Error{"Erişim engellendi"}; }
+    Result<std::uint64_t> freeSpace() override { return file->freeSpace(); }
+    std::shared_ptr<JournalFile> file;
+  };
+  journalFile = std::make_shared<Unwritable>(journalFileAt(journalPath()));
+  restart();
+  const bj::object repeat = post(sale("yarım"));
+  EXPECT_EQ(text(repeat, "status"), "error") << encodeJson(repeat);
+  EXPECT_NE(text(repeat, "message").find("günlüğü diske yazılamadığı"), std::string::npos);
+  for (std::size_t i = exchanges.size(); i < model.exchanges.size(); ++i) {
+    EXPECT_TRUE(model.exchanges[i] == "msgREQ_GMP3Echo" || model.exchanges[i] == "msgREQ_Ping" ||
+                model.exchanges[i] == "msgREQ_GMP3Pair")
+        << "sent while the journal could not note it: " << model.exchanges[i];
+  }
+  EXPECT_TRUE(model.payments.empty());
 }
 
 TEST_F(KeyedRequests, ReadOnlyActionsIgnoreTheirKey) {

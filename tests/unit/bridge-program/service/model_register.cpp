@@ -59,13 +59,6 @@ class ModelEcr : public ecr::EcrInterface {
     response.FiscalId = "JH20000123";
   }
 
-  void end(bool cancelled) {
-    model_.open->cancelled = cancelled;
-    model_.closed.push_back(*model_.open);
-    model_.open.reset();
-    model_.tran = 1;
-  }
-
   int take(Tags tag, const ecr::Members& request, ecr::Members& response) {
     ModelRegister& m = model_;
     switch (tag) {
@@ -103,13 +96,13 @@ class ModelEcr : public ecr::EcrInterface {
         if (m.open->paid < m.open->total) return kNotPaid;
         response.ReceiptNum = std::to_string(m.open->number);
         response.ZNum = std::to_string(m.zNum);
-        end(/*cancelled=*/false);
+        m.endOpenReceipt(/*cancelled=*/false);
         return 0;
       case Tags::msgREQ_DoTran:
         // Only the cancel of the open receipt is modelled.
         if (!m.open) return 0;
         if (m.open->paid > 0) return kPaidCannotCancel;
-        end(/*cancelled=*/true);
+        m.endOpenReceipt(/*cancelled=*/true);
         return 0;
       default:
         return 0;

@@ -46,6 +46,19 @@ struct ModelRegister {
     dead = false;
     death.reset();
   }
+
+  // The open receipt ends, by the bridge's exchange or at the register itself (a technician
+  // beside the bridge); a Z report starts the receipt numbers again.
+  void endOpenReceipt(bool cancelled) {
+    open->cancelled = cancelled;
+    closed.push_back(*open);
+    open.reset();
+    tran = 1;
+  }
+  void zReport() {
+    ++zNum;
+    receiptNum = 0;
+  }
 };
 
 class ModelLibrary : public ecr::EcrLibrary {

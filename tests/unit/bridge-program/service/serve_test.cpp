@@ -1,10 +1,12 @@
 // The service loop over streams and the command-line modes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "bridge-program/program/modes.h"
 #include "bridge-program/service/serve.h"
+#include "common/files/file_lock.h"
 #include "tests/unit/bridge-program/console/recording_console.h"
 #include "tests/unit/bridge-program/session/bridge_fixture.h"
 
@@ -87,10 +89,11 @@ TEST_F(Service, RequestTimeIsTheLastUse) {
 
 class Modes : public BridgeTest {
  protected:
-  int runMain(std::vector<std::string> args, const std::string& input = "") {
+  int runMain(std::vector<std::string> args, const std::string& input = "",
+              const std::string& lockPath = "") {
     std::istringstream in(input);
     args.insert(args.begin(), "pos-kopru");
-    ModeContext ctx{*session, in, out, console, "exefolder", 1h, ""};
+    ModeContext ctx{*session, in, out, console, "exefolder", 1h, "", lockPath, 100ms};
     return bridgeMain(args, ctx);
   }
   std::ostringstream out;
@@ -142,6 +145,36 @@ TEST_F(Modes, DenemeWithABadPortIsABridgeErrorReply) {
 TEST_F(Modes, ServisIgnoresFurtherArguments) {
   EXPECT_EQ(0, runMain({"servis", "COM1"}, "\n"));
   EXPECT_EQ("", out.str());
+}
+
+TEST_F(Modes, OneServiceBridgePerApplicationFolder) {
+  std::filesystem::create_directories(fsPath(appFolder));
+  const std::string lockPath = joinPath(appFolder, "kopru.kilit");
+  const std::string request = R"({"conn":"ethernet","ip":"10.0.0.5","action":"status"})"
+                              "\n";
+  {
+    // Another bridge runs in this folder: the request is answered with nothing sent, and the
+    // agent is asked for a fresh bridge, which tries again.
+    auto other = FileLock::tryTake(lockPath);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(FileLock::tryTake(lockPath)) << "a second holder of the lock";
+    EXPECT_EQ(0, runMain({"servis"}, request, lockPath));
+    const auto replies = replyLines(out.str());
+    ASSERT_EQ(1u, replies.size());
+    EXPECT_EQ("error", replyText(replies[0], "status"));
+    EXPECT_EQ(replyText(replies[0], "message"),
+              "Bu bilgisayarda başka bir köprü programı (pos-kopru) çalışıyor; istek "
+              "yazarkasaya gönderilmedi. Biraz sonra yeniden deneyin.");
+    EXPECT_EQ(replies[0].at("restart"), true);
+    EXPECT_TRUE(script.calls.empty()) << "the register was reached";
+  }
+  // It has ended: this bridge serves, and lets the lock go when it ends.
+  out.str("");
+  expectPairing();
+  expectPing();
+  EXPECT_EQ(0, runMain({"servis"}, request, lockPath));
+  EXPECT_EQ("paid", replyText(replyLines(out.str()).at(0), "status"));
+  EXPECT_TRUE(FileLock::tryTake(lockPath));
 }
 
 TEST_F(Modes, ConsoleModeWordWithoutConnectionTextIsOneShot) {
