@@ -4,16 +4,20 @@ dies mid-sale the repeat settles the truth from the register without charging th
 import concurrent.futures
 import os
 import signal
+import subprocess
 import uuid
 
 import pytest
 
-from till.procs import kill_pids, wait_for
+from till.paths import WINDOWS_BUILD
+from till.procs import wait_for
 
 SIMIT = {"name": "simit", "quantity": 2, "unit_price": 7.5, "vat_rate": 10}
 SIMIT_LINE = {"name": "SİMİT", "quantity": 2000, "unit_price": 750, "amount": 1500,
               "department": "3", "barcode": "200000000001"}
 JOURNAL = "satis-gunlugu.jsonl"
+# Holds a file open without sharing until its standard input ends.
+FILE_HOLDER = WINDOWS_BUILD / "tests" / "install_probes" / "file_holder.exe"
 
 
 def receipt(num, payments, cancelled=False):
@@ -107,8 +111,8 @@ def test_killed_right_after_the_card_was_accepted_the_repeat_closes_the_receipt(
             till.agent.proc.wait(30)
             with pytest.raises(OSError):
                 pending.result(timeout=60)
-            # The orphaned bridge would wait minutes for the register's answer.
-            kill_pids([bridge])
+    # The bridge ends with its agent: left running, it would wait minutes for the register's
+    # answer and then write its own outcome beside the next agent's bridge.
     assert wait_for(lambda: bridge not in till.bridges(), 30)
     assert till.register.state()["tran_status"] == 4  # paid, the receipt still open
     till.register.clear_faults()
@@ -129,6 +133,65 @@ def test_killed_right_after_the_card_was_accepted_the_repeat_closes_the_receipt(
     again = post_sale(till, key)
     assert again.json()["replayed"] is True and again.json()["status"] == "paid"
     assert len(till.register.received("msgREQ_DoPayment")) == 1
+    assert len(till.bridges()) == 1
+    # The answer holds after a restart of the agent too.
+    till.agent.stop()
+    assert wait_for(lambda: till.bridges() == [], 30)
+    till.agent.start()
+    after = post_sale(till, key)
+    assert after.json()["replayed"] is True and after.json()["status"] == "paid", after.body
+    assert len(till.register.received("msgREQ_DoPayment")) == 1
+
+
+def test_a_receipt_found_ended_after_an_unanswered_payment_is_not_called_paid(till):
+    key = new_key()
+    # The card is refused at the reader, and the refusal never reaches the bridge.
+    till.register.set_faults(card_timeout=True, no_answer=[23])
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        pending = pool.submit(post_sale, till, key)
+        assert wait_for(lambda: till.register.received("msgREQ_DoPayment"), 60)
+        [bridge] = till.bridges()
+        os.kill(bridge, signal.SIGKILL)
+        assert pending.result(timeout=120).status == 500
+    till.register.clear_faults()
+    # The receipt is ended at the register itself: closed or cancelled, its status is the same.
+    assert till.register.state()["tran_status"] == 3
+    till.register.set_state(tran_status=1)
+
+    r = post_sale(till, key)
+    assert r.status == 200, r.body
+    reply = r.json()
+    assert reply["status"] == "failed", reply
+    assert reply["message"].startswith("Önceki denemenin sonucu yazarkasadan doğrulanamadı"), reply
+    assert len(till.register.received("msgREQ_DoPayment")) == 1
+    assert till.register.state()["payments"] == []
+
+
+def test_a_journal_held_by_another_program_refuses_keyed_sales_until_it_is_let_go(till):
+    key = new_key()
+    assert post_sale(till, key).json()["status"] == "paid"
+    till.agent.post("/terminal/cmd", dict(till.settings, cmd="release"), timeout=30)
+    assert wait_for(lambda: till.bridges() == [], 30)
+    journal = till.prefix.app_dir() / JOURNAL
+    holder = till.prefix.popen([str(FILE_HOLDER), "Z:" + str(journal).replace("/", "\\")],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        assert holder.stdout.readline() == b"tutuluyor\n"
+        # A bridge starts while the journal is held; what needs no key goes on.
+        status = till.agent.post("/terminal/cmd", dict(till.settings, cmd="status"), timeout=60)
+        assert status.status == 200 and status.json()["status"] == "paid", status.body
+        refused = post_sale(till, key)
+        assert refused.status == 200, refused.body
+        assert refused.json()["status"] == "error"
+        assert refused.json()["message"].startswith("Satış günlüğü okunamadı ("), refused.body
+    finally:
+        holder.stdin.close()
+        holder.wait(30)
+    # Let go: the same bridge reads the journal at the next keyed request.
+    again = post_sale(till, key)
+    assert again.json()["replayed"] is True and again.json()["status"] == "paid", again.body
+    assert len(till.register.received("msgREQ_DoPayment")) == 1
+    assert len(till.register.printed_receipts()) == 1
 
 
 def test_a_torn_last_journal_line_is_ignored(till):
