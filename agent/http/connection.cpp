@@ -68,11 +68,13 @@ struct StreamOps<beast::tcp_stream> {
 };
 
 template class detail::BasicConnection<beast::tcp_stream>;
+template class detail::RefusedConnection<beast::tcp_stream>;
 
-ConnectionHub::ConnectionHub(Handler handler, ServeOptions options, std::size_t workers)
-    : handler_(std::move(handler)),
+ConnectionHub::ConnectionHub(HeadPhase phase, ServeOptions options, std::size_t workers)
+    : phase_(std::move(phase)),
       options_(std::move(options)),
       workers_(workers),
+      served_(options_.maxConnections),
       largeBodies_(options_.maxLargeBodies) {}
 
 ConnectionHub::~ConnectionHub() {
@@ -83,24 +85,16 @@ void ConnectionHub::start(tcp::socket socket) {
   (void)start(beast::tcp_stream(std::move(socket)));
 }
 
-bool ConnectionHub::admit() {
+std::optional<ConnectionHub::Registration> ConnectionHub::enter(ConnectionBase* connection) {
   std::lock_guard lock(mutex_);
-  if (served_ >= options_.maxConnections) return false;
-  ++served_;
-  return true;
-}
-
-bool ConnectionHub::enter(ConnectionBase* connection) {
-  std::lock_guard lock(mutex_);
-  if (closing_) return false;
+  if (closing_) return std::nullopt;
   open_.insert(connection);
-  return true;
+  return Registration(this, connection);
 }
 
-void ConnectionHub::leave(ConnectionBase* connection, bool served) {
+void ConnectionHub::forget(ConnectionBase* connection) {
   std::lock_guard lock(mutex_);
   open_.erase(connection);
-  if (served) --served_;
 }
 
 void ConnectionHub::closeAll() {
@@ -113,7 +107,7 @@ void ConnectionHub::closeAll() {
       if (auto owner = c->weak_from_this().lock()) alive.push_back(std::move(owner));
     }
   }
-  // Outside the lock: dropping the last owner ends in leave(), which takes the lock.
+  // Outside the lock: dropping the last owner ends its registration, which takes the lock.
   for (const auto& c : alive) c->abort();
 }
 

@@ -7,9 +7,13 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "agent/http/message.h"
+#include "agent/http/route.h"
 #include "agent/http/server.h"
 #include "agent/http/slots.h"
 
@@ -25,7 +29,7 @@ class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
 
 class ConnectionHub {
  public:
-  ConnectionHub(Handler handler, ServeOptions options, std::size_t workers);
+  ConnectionHub(HeadPhase phase, ServeOptions options, std::size_t workers);
   ~ConnectionHub();
   ConnectionHub(const ConnectionHub&) = delete;
   ConnectionHub& operator=(const ConnectionHub&) = delete;
@@ -36,31 +40,59 @@ class ConnectionHub {
   // memory for it.
   template <class Stream>
   std::shared_ptr<ConnectionBase> start(Stream stream);
+  // A stream that is not served now: a 503 with this message, then it drains until the caller
+  // has sent its request, so that closing does not reset the answer away (connection_impl.h).
+  template <class Stream>
+  std::shared_ptr<ConnectionBase> refuse(Stream stream, std::string_view message);
   // Closes every open connection; any started later is closed at once.
   void closeAll();
   // Waits for the handlers still running.
   void joinWorkers();
 
-  const Handler& handler() const { return handler_; }
+  const HeadPhase& phase() const { return phase_; }
   const ServeOptions& options() const { return options_; }
   boost::asio::thread_pool& workers() { return workers_; }
   // One of the places of requests with a large body, or none while all are taken.
   std::optional<Slots::Token> takeLargeBody() { return largeBodies_.tryTake(); }
 
-  // Counts a new connection as served; false beyond the cap (it is then refused).
-  bool admit();
-  // A connection's own registration, from its start to its end. False when closing.
-  bool enter(ConnectionBase* connection);
-  void leave(ConnectionBase* connection, bool served);
+  // A connection's place in the list of open ones, from its start to its end.
+  class Registration {
+   public:
+    Registration(Registration&& other) noexcept
+        : hub_(std::exchange(other.hub_, nullptr)), connection_(other.connection_) {}
+    Registration& operator=(Registration&& other) noexcept {
+      if (this != &other) {
+        end();
+        hub_ = std::exchange(other.hub_, nullptr);
+        connection_ = other.connection_;
+      }
+      return *this;
+    }
+    ~Registration() { end(); }
+
+   private:
+    friend class ConnectionHub;
+    Registration(ConnectionHub* hub, ConnectionBase* connection)
+        : hub_(hub), connection_(connection) {}
+    void end() {
+      if (hub_ != nullptr) std::exchange(hub_, nullptr)->forget(connection_);
+    }
+    ConnectionHub* hub_;
+    ConnectionBase* connection_;
+  };
+  // None once the hub is closing.
+  std::optional<Registration> enter(ConnectionBase* connection);
 
  private:
-  Handler handler_;
+  void forget(ConnectionBase* connection);
+
+  HeadPhase phase_;
   ServeOptions options_;
   boost::asio::thread_pool workers_;
+  Slots served_;  // connections served at once, not refused
   Slots largeBodies_;
   std::mutex mutex_;
   std::unordered_set<ConnectionBase*> open_;
-  std::size_t served_ = 0;  // open connections that are served, not refused
   bool closing_ = false;
 };
 

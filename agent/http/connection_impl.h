@@ -1,22 +1,24 @@
 #pragma once
 // One connection's work, over any stream with Beast's asynchronous interface: the listener's
-// sockets in the agent, Beast's test stream in the fuzz target.
+// sockets in the agent, Beast's test stream in the tests and the fuzz target.
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 #include "agent/http/connection.h"
 #include "agent/http/connection_parts.h"
 #include "agent/http/json_reply.h"
 #include "agent/http/request_head.h"
-#include "common/text/ascii.h"
+#include "agent/http/request_reader.h"
+#include "agent/http/watchdog.h"
 
 namespace dravok::http {
 
@@ -28,151 +30,141 @@ namespace detail {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-using tcp = asio::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 
-// Every step of a connection runs on its strand: reading a head and its body, answering, reading
-// the next. While a handler runs on a worker the connection does nothing else. Its deadlines
-// are kept by a clock of its own (the watchdog), which closes the socket when one passes even
-// while bytes keep arriving.
+// A connection that is not served: its 503, then it reads and drops what the caller still sends
+// until the caller closes or the linger ends, so that closing does not reset the answer away.
+// Many may be open at once, so each holds little.
 template <class Stream>
-class BasicConnection final : public ConnectionBase {
+class RefusedConnection final : public ConnectionBase {
  public:
-  BasicConnection(Stream stream, ConnectionHub& hub, bool served)
-      : stream_(std::move(stream)), watchdog_(stream_.get_executor()), hub_(hub), served_(served) {}
-  ~BasicConnection() override { hub_.leave(this, served_); }
+  RefusedConnection(Stream stream, ConnectionHub& hub, std::string_view message)
+      : stream_(std::move(stream)), watchdog_(stream_.get_executor()), hub_(hub) {
+    Reply reply;
+    writeError(reply, 503, std::string(message));
+    std::string text = "HTTP/1.1 503 Service Unavailable\r\n";
+    for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
+    out_ = text + "Content-Length: " + std::to_string(reply.body.size()) +
+           "\r\nConnection: close\r\n\r\n" + reply.body;
+  }
 
   void start() {
     asio::dispatch(stream_.get_executor(), [self = self()] { self->begin(); });
   }
 
-  // Closes the socket from the strand, at once and without a goodbye: whatever is pending ends
+  void abort() override {
+    asio::post(stream_.get_executor(), [self = self()] { self->close(); });
+  }
+
+ private:
+  void begin() {
+    registration_ = hub_.enter(this);
+    if (!registration_) return close();
+    watchdog_.expireAt(SteadyClock::now() + kRefusalLinger, [self = self()] { self->close(); });
+    asio::async_write(stream_, asio::buffer(out_),
+                      [self = self()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        StreamOps<Stream>::shutdownSend(self->stream_);
+                        self->drain();
+                      });
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(dropped_),
+                            [self = self()](beast::error_code ec, std::size_t) {
+                              if (ec || self->watchdog_.expired()) return self->close();
+                              self->drain();
+                            });
+  }
+
+  void close() {
+    StreamOps<Stream>::close(stream_);
+    watchdog_.cancel();
+  }
+
+  std::shared_ptr<RefusedConnection> self() {
+    return std::static_pointer_cast<RefusedConnection>(shared_from_this());
+  }
+
+  Stream stream_;
+  Watchdog watchdog_;
+  ConnectionHub& hub_;
+  std::optional<ConnectionHub::Registration> registration_;
+  std::string out_;
+  char dropped_[kDrainPiece];
+};
+
+// A served connection. Every step runs on its strand: reading a head, deciding on it, reading
+// the body its route takes, answering, reading the next. While a handler runs on a worker the
+// connection does nothing else. Its deadlines are kept by its watchdog, which closes the stream
+// when one passes even while bytes keep arriving.
+template <class Stream>
+class BasicConnection final : public ConnectionBase {
+ public:
+  BasicConnection(Stream stream, ConnectionHub& hub, Slots::Token admission)
+      : executor_(stream.get_executor()),
+        stream_(std::move(stream)),
+        watchdog_(executor_),
+        hub_(hub),
+        admission_(std::move(admission)) {}
+
+  void start() {
+    asio::dispatch(executor_, [self = self()] { self->begin(); });
+  }
+
+  // Closes the stream from the strand, at once and without a goodbye: whatever is pending ends
   // with an error, and the port is not held by a half-closed connection.
   void abort() override {
-    asio::post(stream_.get_executor(), [self = self()] {
+    asio::post(executor_, [self = self()] {
+      if (self->handedOff_) return;
       StreamOps<Stream>::close(self->stream_);
       self->watchdog_.cancel();
     });
   }
 
-  // The bytes its buffers hold at this moment: the read buffer, the body piece and the body
-  // read so far.
-  std::size_t heldBytes() const {
-    return buffer_.capacity() + piece_.capacity() + body_.data.capacity();
-  }
+  std::size_t heldBytes() const { return reader_.heldBytes(); }
 
  private:
-  enum class Goal { head, bodyPiece };
-
   void begin() {
-    if (!hub_.enter(this)) {
-      close();
-      return;
-    }
+    registration_ = hub_.enter(this);
+    if (!registration_) return close();
     remoteAddress_ = StreamOps<Stream>::remoteAddress(stream_);
-    if (served_) {
-      readHead();
-    } else {
-      refuse(kTooManyConnections);
-    }
+    readHead();
   }
 
-  // ---- Deadlines ----
-
-  // From now on the connection ends at `deadline` unless it is moved again.
   void expireAt(SteadyClock::time_point deadline) {
-    deadline_ = deadline;
-    watchdog_.expires_at(deadline);
-    watchdog_.async_wait([self = self()](beast::error_code ec) {
-      // A cancelled or outdated wait is no expiry: only the clock decides.
-      if (ec || SteadyClock::now() < self->deadline_) return;
-      self->expired_ = true;
-      self->close();
-    });
+    watchdog_.expireAt(deadline, [self = self()] { self->close(); });
   }
-
-  bool expired() const { return expired_ || SteadyClock::now() >= deadline_; }
 
   // ---- Reading ----
 
   void readHead() {
-    parser_.emplace();
-    parser_->header_limit(kHeaderLimit);
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    reader_.startHead();
     continueSent_ = false;
-    if (buffer_.size() == 0 && buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
     expireAt(SteadyClock::now() + hub_.options().timeouts.read);
-    goal_ = Goal::head;
-    feed();
+    read();
   }
 
-  bool goalReached() const {
-    return goal_ == Goal::head ? parser_->is_header_done() : parser_->is_done();
-  }
-
-  // The most the read buffer may hold: a head and one read beyond it, or, inside a body, one
-  // read and a chunk line or trailer of as much again. Beyond that a sender is only growing our
-  // memory (a chunk line that never ends).
-  std::size_t bufferCap() const {
-    return goal_ == Goal::head ? kHeaderLimit + kReadPiece : 2 * kReadPiece;
-  }
-
-  // Hands buffered bytes to the parser and reads more until the goal is reached, a body piece
-  // is full, or the connection fails; then goes on with parsed().
-  void feed() {
-    try {
-      feedOrThrow();
-    } catch (...) {
-      // Out of memory in the parser or the buffer: this request cannot be taken.
-      parsed(bhttp::error::buffer_overflow);
-    }
-  }
-
-  void feedOrThrow() {
-    while (!goalReached() && buffer_.size() > 0) {
-      beast::error_code ec;
-      std::size_t used = 0;
-      try {
-        used = parser_->put(buffer_.data(), ec);
-      } catch (const std::length_error&) {
-        // One field longer than the parser can hold (64 KiB), though within the header limit.
-        ec = bhttp::error::header_limit;
-      }
-      buffer_.consume(used);
-      if (ec == bhttp::error::need_buffer) return parsed({});
-      if (ec == bhttp::error::need_more) break;
-      if (ec) return parsed(ec);
-      if (used == 0) break;
-    }
-    if (goalReached()) return parsed({});
-    // A full body piece goes back to its reader before anything more is awaited.
-    if (goal_ == Goal::bodyPiece && parser_->get().body().size == 0) return parsed({});
-    if (buffer_.size() >= bufferCap()) {
-      return parsed(goal_ == Goal::head ? bhttp::error::header_limit
-                                        : bhttp::error::buffer_overflow);
-    }
-    const std::size_t room = bufferCap() - buffer_.size();
-    stream_.async_read_some(buffer_.prepare(std::min(beast::read_size(buffer_, kReadPiece), room)),
+  // Reads until the reader's goal is reached or the connection fails; then goes on with
+  // parsed().
+  void read() {
+    beast::error_code ec;
+    if (reader_.advance(ec) || ec) return parsed(ec);
+    stream_.async_read_some(reader_.prepareRead(),
                             [self = self()](beast::error_code ec, std::size_t n) {
-                              self->buffer_.commit(n);
-                              if (!ec && self->expired()) ec = beast::error::timeout;
-                              if (ec == asio::error::eof) {
-                                if (self->parser_->got_some()) {
-                                  self->parser_->put_eof(ec);
-                                } else {
-                                  ec = bhttp::error::end_of_stream;
-                                }
-                              }
+                              self->reader_.commitRead(n);
+                              if (!ec && self->watchdog_.expired()) ec = beast::error::timeout;
+                              if (ec == asio::error::eof) ec = self->reader_.endOfStream();
                               if (ec) return self->parsed(ec);
-                              self->feed();
+                              self->read();
                             });
   }
 
   void parsed(beast::error_code ec) {
-    if (goal_ == Goal::head) {
-      headRead(ec);
-    } else {
+    if (readingBody_) {
       bodyPieceRead(ec);
+    } else {
+      headRead(ec);
     }
   }
 
@@ -187,11 +179,11 @@ class BasicConnection final : public ConnectionBase {
 
   void headRead(beast::error_code ec) {
     if (ec == bhttp::error::header_limit) return writeRawAndClose(plainError(kHeaderTooLarge));
-    if (gone(ec) || expired_) return close();
+    if (gone(ec) || watchdog_.fired()) return close();
     if (ec) return writeRawAndClose(plainError(kBadRequest));
     headersDone_ = SteadyClock::now();
 
-    const auto& msg = parser_->get();
+    const auto& msg = reader_.parser().get();
     HeaderFields fields;
     for (const auto& f : msg) fields.emplace_back(f.name_string(), f.value());
     std::optional<Request> request =
@@ -201,22 +193,29 @@ class BasicConnection final : public ConnectionBase {
     request_.replyBy = headersDone_ + hub_.options().timeouts.write;
     head_ = request_.method == "HEAD";
     version_ = msg.version();
-    body_ = BodyRead{};
-    bodyLimit_ =
-        parser_->is_done() || !hub_.options().bodyLimits ? 0 : hub_.options().bodyLimits(request_);
-    if (bodyLimit_ == 0) return dispatch();
-    // A body that may be large waits for no place: it is refused before it is read.
-    const auto length = parser_->content_length();
-    if (bodyLimit_ > kLargeBody && (!length || *length > kLargeBody)) {
-      largeBody_ = hub_.takeLargeBody();
-      if (!largeBody_) return refuse(kLargeBodiesBusy);
-    }
-    startBodyRead();
-  }
 
-  void startBodyRead() {
-    if (!continueSent_ &&
-        equalsIgnoreAsciiCase(parser_->get()[bhttp::field::expect], "100-continue")) {
+    // The access phase and the route, on the head alone: a refusal, a preflight or a redirect
+    // is answered before any of the body is read.
+    std::optional<HeadDecision> decision;
+    try {
+      decision = hub_.phase()(request_);
+    } catch (...) {
+      return writeRawAndClose(plainError(kInternalError));
+    }
+    if (Reply* answered = std::get_if<Reply>(&*decision)) return answer(std::move(*answered));
+    route_ = std::get<Route>(std::move(*decision));
+
+    const std::size_t bodyLimit = reader_.messageDone() ? 0 : route_.bodyLimit;
+    if (bodyLimit == 0) return dispatch(BodyRead{}, route_.quick && reader_.messageDone());
+    // A body that may be large waits for no place: it is refused before it is read.
+    const auto length = reader_.parser().content_length();
+    if (bodyLimit > kLargeBody && (!length || *length > kLargeBody)) {
+      largeBody_ = hub_.takeLargeBody();
+      if (!largeBody_) return handOffRefused(kLargeBodiesBusy);
+    }
+    reader_.startBody(bodyLimit);
+    readingBody_ = true;
+    if (!continueSent_ && reader_.expectsContinue()) {
       continueSent_ = true;
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       asio::async_write(stream_, asio::buffer(kContinue),
@@ -230,63 +229,70 @@ class BasicConnection final : public ConnectionBase {
   }
 
   void readBodyPiece() {
-    piece_.resize(std::min(kReadPiece, bodyLimit_ - body_.data.size()));
-    parser_->get().body().data = piece_.data();
-    parser_->get().body().size = piece_.size();
-    parser_->eager(true);
-    goal_ = Goal::bodyPiece;
-    feed();
+    reader_.startBodyPiece();
+    read();
   }
 
   void bodyPieceRead(beast::error_code ec) {
-    body_.data.append(piece_.data(), piece_.size() - parser_->get().body().size);
-    parser_->get().body().data = nullptr;
-    parser_->get().body().size = 0;
-    if (gone(ec) || expired_) return close();
+    const bool whole = reader_.takePiece();
+    if (gone(ec) || watchdog_.fired()) return close();
     if (ec) {
       // A body that cannot be read (bad chunk, a chunk line or trailer without end): the
       // handler answers it as unreadable, and the connection ends after that answer.
-      body_.failed = true;
-      return dispatch();
+      return dispatch(reader_.takeBody(/*failed=*/true));
     }
-    if (parser_->is_done() || body_.data.size() >= bodyLimit_) return dispatch();
+    if (whole) return dispatch(reader_.takeBody(/*failed=*/false));
     readBodyPiece();
+  }
+
+  // The stream goes to a refused connection of its own, which answers and drains it; this one
+  // ends here.
+  void handOffRefused(std::string_view message) {
+    watchdog_.cancel();
+    handedOff_ = true;
+    (void)hub_.refuse(std::move(stream_), message);
   }
 
   // ---- Handling ----
 
-  // The whole request, body up to its limit included, goes to its handler.
-  void dispatch() {
-    std::string().swap(piece_);
-    request_.body = std::make_shared<StringBody>(std::move(body_.data), body_.failed);
-    body_ = BodyRead{};
-    const ServeOptions& options = hub_.options();
-    if (bodyLimit_ == 0 && parser_->is_done() && options.quick && options.quick(request_)) {
-      answer(runHandler(hub_.handler(), request_));
+  // The whole request, body up to its route's limit included, goes to the route's handler; a
+  // quick one without a body is answered here on the I/O thread.
+  void dispatch(BodyRead body, bool quick = false) {
+    readingBody_ = false;
+    request_.body = std::make_shared<StringBody>(std::move(body.data), body.failed);
+    if (quick) {
+      answer(runHandler(route_.handler, request_));
       return;
     }
     // The request is read: from now on only the reply's deadline counts, however long the
     // handler takes (a sale of minutes).
     expireAt(request_.replyBy);
     // The worker's job keeps the I/O threads running until its answer is back on the strand.
-    auto backOnStrand = asio::make_work_guard(stream_.get_executor());
+    auto backOnStrand = asio::make_work_guard(executor_);
     asio::post(hub_.workers(), [self = self(), request = std::move(request_),
+                                handler = std::move(route_.handler),
                                 backOnStrand = std::move(backOnStrand)]() mutable {
-      // A request that waited for a worker until its reply could no longer be sent is not
-      // carried out at all.
+      // A request that waited for a worker until its reply could no longer be sent is
+      // not carried out at all.
       if (SteadyClock::now() >= request.replyBy) {
-        asio::post(self->stream_.get_executor(), [self] { self->close(); });
+        asio::post(self->executor_, [self] { self->close(); });
         return;
       }
-      Reply reply = runHandler(self->hub_.handler(), request);
-      asio::post(self->stream_.get_executor(),
+      Reply reply = runHandler(handler, request);
+      asio::post(self->executor_,
                  [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
     });
   }
 
+  // ---- Answering ----
+
+  // One whole reply. A reply that stays open (the live weight stream) belongs here too: its
+  // head written as this one's, then its pieces as its handler makes them, until it ends or the
+  // caller goes; the connection reads nothing meanwhile.
   void answer(Reply reply) {
-    // A body the handler left unread is not skipped over: the connection ends after the reply.
-    const bool keepAlive = parser_->get().keep_alive() && parser_->is_done();
+    // A body left unread, by the handler or by an answer on the head, is not skipped over: the
+    // connection ends after the reply.
+    const bool keepAlive = reader_.parser().get().keep_alive() && reader_.messageDone();
     expireAt(headersDone_ + hub_.options().timeouts.write);
     if (const char* refusal = unsendableHeader(reply)) return writeRawAndClose(plainError(refusal));
     try {
@@ -308,7 +314,7 @@ class BasicConnection final : public ConnectionBase {
       self->serializer_.reset();
       self->response_.reset();
       self->largeBody_.reset();
-      if (ec || !keepAlive || self->expired_) return self->close();
+      if (ec || !keepAlive || self->watchdog_.fired()) return self->close();
       self->readHead();
     };
     if (head_) {
@@ -319,34 +325,6 @@ class BasicConnection final : public ConnectionBase {
     }
   }
 
-  // A request that is not served now (beyond the connection cap, or a large body while others
-  // are handled): a JSON 503, then the connection ends once the caller has sent its request, so
-  // that closing does not reset the answer away.
-  void refuse(std::string_view message) {
-    Reply reply;
-    writeError(reply, 503, std::string(message));
-    std::string text = "HTTP/1.1 503 Service Unavailable\r\n";
-    for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
-    text += "Content-Length: " + std::to_string(reply.body.size()) +
-            "\r\nConnection: close\r\n\r\n" + reply.body;
-    rawOut_ = std::move(text);
-    expireAt(SteadyClock::now() + kRefusalLinger);
-    asio::async_write(stream_, asio::buffer(rawOut_),
-                      [self = self()](beast::error_code ec, std::size_t) {
-                        if (ec) return self->close();
-                        StreamOps<Stream>::shutdownSend(self->stream_);
-                        self->drain();
-                      });
-  }
-
-  void drain() {
-    stream_.async_read_some(buffer_.prepare(kDrainPiece),
-                            [self = self()](beast::error_code ec, std::size_t) {
-                              if (ec || self->expired()) return self->close();
-                              self->drain();
-                            });
-  }
-
   void writeRawAndClose(std::string text) {
     rawOut_ = std::move(text);
     expireAt(SteadyClock::now() + hub_.options().timeouts.write);
@@ -355,6 +333,7 @@ class BasicConnection final : public ConnectionBase {
   }
 
   void close() {
+    if (handedOff_) return;
     StreamOps<Stream>::shutdownSend(stream_);
     StreamOps<Stream>::close(stream_);
     watchdog_.cancel();
@@ -364,29 +343,29 @@ class BasicConnection final : public ConnectionBase {
     return std::static_pointer_cast<BasicConnection>(shared_from_this());
   }
 
+  // The strand of the stream, kept apart from it: the stream may go to a refused connection.
+  asio::any_io_executor executor_;
   Stream stream_;
-  asio::steady_timer watchdog_;
-  SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
-  bool expired_ = false;
+  Watchdog watchdog_;
   ConnectionHub& hub_;
-  const bool served_;
+  // Its place among the connections served at once, and in the hub's list, for its whole life.
+  Slots::Token admission_;
+  std::optional<ConnectionHub::Registration> registration_;
   std::string remoteAddress_;
-  beast::flat_buffer buffer_;
-  std::optional<Parser> parser_;
-  Goal goal_ = Goal::head;
+  RequestReader reader_;
+  bool readingBody_ = false;
   bool continueSent_ = false;
+  bool handedOff_ = false;  // the stream went to a refused connection
   bool head_ = false;
   unsigned version_ = 11;
   SteadyClock::time_point headersDone_;
   Request request_;
-  std::size_t bodyLimit_ = 0;
-  BodyRead body_;
-  std::string piece_;
+  Route route_;
+  // Held from the head of a request with a large body until its reply is written.
+  std::optional<Slots::Token> largeBody_;
   std::optional<bhttp::response<bhttp::string_body>> response_;
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
   std::string rawOut_;
-  // Held from the head of a request with a large body until its reply is written.
-  std::optional<Slots::Token> largeBody_;
 };
 
 }  // namespace detail
@@ -395,16 +374,28 @@ using detail::BasicConnection;
 
 template <class Stream>
 std::shared_ptr<ConnectionBase> ConnectionHub::start(Stream stream) {
-  const bool served = admit();
-  std::shared_ptr<BasicConnection<Stream>> connection;
+  std::optional<Slots::Token> admission = served_.tryTake();
+  if (!admission) return refuse(std::move(stream), detail::kTooManyConnections);
   try {
-    connection = std::make_shared<BasicConnection<Stream>>(std::move(stream), *this, served);
+    auto connection = std::make_shared<detail::BasicConnection<Stream>>(std::move(stream), *this,
+                                                                        std::move(*admission));
+    connection->start();
+    return connection;
   } catch (...) {
-    if (served) leave(nullptr, true);
     return nullptr;  // no memory for it: the stream closes, the server goes on
   }
-  connection->start();
-  return connection;
+}
+
+template <class Stream>
+std::shared_ptr<ConnectionBase> ConnectionHub::refuse(Stream stream, std::string_view message) {
+  try {
+    auto refused =
+        std::make_shared<detail::RefusedConnection<Stream>>(std::move(stream), *this, message);
+    refused->start();
+    return refused;
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // namespace dravok::http

@@ -31,25 +31,22 @@ bool allowedHost(std::string_view host) {
   return name == "127.0.0.1" || name == "[::1]" || equalsIgnoreAsciiCase(name, "localhost");
 }
 
-Handler guardHost(Handler next) {
-  return [next = std::move(next)](Request& request, Reply& reply) {
-    std::vector<std::string> hosts;
-    for (const auto& [name, value] : request.headers) {
-      if (equalsIgnoreAsciiCase(name, "Host")) hosts.push_back(value);
-    }
-    if (hosts.size() != 1 || !allowedHost(hosts.front())) {
-      std::string shown;
-      for (const auto& h : hosts) shown += (shown.empty() ? "" : ", ") + h;
-      if (hosts.empty()) {
-        shown = "Host başlığı yok";
-      } else if (shown.empty()) {
-        shown = "Host başlığı boş";
-      }
-      writeError(reply, 403, "Bu adres için izin yok: " + shown);
-      return;
-    }
-    next(request, reply);
-  };
+std::optional<Reply> refuseHost(const Request& request) {
+  std::vector<std::string> hosts;
+  for (const auto& [name, value] : request.headers) {
+    if (equalsIgnoreAsciiCase(name, "Host")) hosts.push_back(value);
+  }
+  if (hosts.size() == 1 && allowedHost(hosts.front())) return std::nullopt;
+  std::string shown;
+  for (const auto& h : hosts) shown += (shown.empty() ? "" : ", ") + h;
+  if (hosts.empty()) {
+    shown = "Host başlığı yok";
+  } else if (shown.empty()) {
+    shown = "Host başlığı boş";
+  }
+  Reply reply;
+  writeError(reply, 403, "Bu adres için izin yok: " + shown);
+  return reply;
 }
 
 }  // namespace dravok::http

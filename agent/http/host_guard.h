@@ -1,8 +1,9 @@
 #pragma once
-// The Host check that every request passes first. A page of another site whose name its owner
-// points at 127.0.0.1 (DNS rebinding) calls the agent as its own origin, without an Origin header
-// on GET; only the Host header still shows the foreign name.
+// The Host check that every request passes first, on its head. A page of another site whose
+// name its owner points at 127.0.0.1 (DNS rebinding) calls the agent as its own origin, without
+// an Origin header on GET; only the Host header still shows the foreign name.
 
+#include <optional>
 #include <string_view>
 
 #include "agent/http/message.h"
@@ -13,8 +14,9 @@ namespace dravok::http {
 // case) or [::1], each alone or followed by ":" and a decimal port.
 bool allowedHost(std::string_view host);
 
-// Wraps a handler: a request that does not carry exactly one Host header, or whose Host is not
-// allowed, gets 403 {"error":"Bu adres için izin yok: <host>","ok":false} and nothing else runs.
-Handler guardHost(Handler next);
+// The answer to a request that does not carry exactly one Host header, or whose Host is not
+// allowed: 403 {"error":"Bu adres için izin yok: <host>","ok":false}, and nothing else runs.
+// Nothing for a request that passes.
+std::optional<Reply> refuseHost(const Request& request);
 
 }  // namespace dravok::http

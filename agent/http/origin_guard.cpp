@@ -41,27 +41,28 @@ bool allowedOrigin(const std::string& origin, const std::vector<std::string>& or
   return isLoopbackOrigin(o);
 }
 
-Handler cors(Handler next, const std::vector<std::string>& origins) {
-  return [next = std::move(next), &origins](Request& request, Reply& reply) {
-    const std::string origin = request.header("Origin");
-    if (!origin.empty()) {
-      if (!allowedOrigin(origin, origins)) {
-        writeError(reply, 403, "Bu site için izin yok: " + origin);
-        return;
-      }
-      reply.setHeader("Access-Control-Allow-Origin", origin);
-      reply.setHeader("Vary", "Origin");
-      reply.setHeader("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-      reply.setHeader("Access-Control-Allow-Headers", "Content-Type, Idempotency-Key");
-      reply.setHeader("Access-Control-Allow-Private-Network", "true");
-      reply.setHeader("Access-Control-Max-Age", "600");
+OriginCheck checkOrigin(const Request& request, const std::vector<std::string>& origins) {
+  OriginCheck check;
+  const std::string origin = request.header("Origin");
+  if (!origin.empty()) {
+    if (!allowedOrigin(origin, origins)) {
+      check.answer.emplace();
+      writeError(*check.answer, 403, "Bu site için izin yok: " + origin);
+      return check;
     }
-    if (request.method == "OPTIONS") {
-      reply.status = 204;
-      return;
-    }
-    next(request, reply);
-  };
+    check.crossOrigin = {{"Access-Control-Allow-Origin", origin},
+                         {"Vary", "Origin"},
+                         {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                         {"Access-Control-Allow-Headers", "Content-Type, Idempotency-Key"},
+                         {"Access-Control-Allow-Private-Network", "true"},
+                         {"Access-Control-Max-Age", "600"}};
+  }
+  if (request.method == "OPTIONS") {
+    check.answer.emplace();
+    check.answer->status = 204;
+    for (const auto& [name, value] : check.crossOrigin) check.answer->setHeader(name, value);
+  }
+  return check;
 }
 
 }  // namespace dravok::http

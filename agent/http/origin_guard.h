@@ -1,7 +1,9 @@
 #pragma once
-// The origin guard that every request passes before its handler.
+// The origin guard that every request passes on its head, after the Host check.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/http/message.h"
@@ -12,9 +14,15 @@ namespace dravok::http {
 // trailing slashes aside), or http://localhost or http://127.0.0.1 with an optional port.
 bool allowedOrigin(const std::string& origin, const std::vector<std::string>& origins);
 
-// Wraps a handler in the guard: refused origins get 403 without cross-origin headers, allowed
-// ones get the six cross-origin headers, and every OPTIONS request is answered 204. `origins`
-// is read on every request and must outlive the handler.
-Handler cors(Handler next, const std::vector<std::string>& origins);
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// What the guard makes of a request: a refused origin's 403 without cross-origin headers, or the
+// 204 that answers every OPTIONS request, as `answer`; otherwise the cross-origin headers that
+// the reply to an allowed origin carries (none without an Origin).
+struct OriginCheck {
+  std::optional<Reply> answer;
+  Headers crossOrigin;
+};
+OriginCheck checkOrigin(const Request& request, const std::vector<std::string>& origins);
 
 }  // namespace dravok::http

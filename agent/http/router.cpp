@@ -37,16 +37,16 @@ void Router::add(const std::string& path, Handler handler, std::size_t bodyLimit
   routes_[path] = Route{std::move(handler), bodyLimit};
 }
 
-const Router::Route* Router::find(const std::string& path) const {
+const Route* Router::find(const std::string& path) const {
   auto it = routes_.find(path);
   if (it == routes_.end()) it = routes_.find("/");
   return it == routes_.end() ? nullptr : &it->second;
 }
 
 std::size_t Router::bodyLimit(const Request& request) const {
-  if (request.method != "CONNECT" && cleanPath(request.path) != request.path) return 0;
-  const Route* route = find(request.path);
-  return route ? route->bodyLimit : 0;
+  const HeadDecision decision = route(request);
+  const Route* found = std::get_if<Route>(&decision);
+  return found != nullptr ? found->bodyLimit : 0;
 }
 
 std::string cleanPath(const std::string& path) {
@@ -71,7 +71,7 @@ std::string cleanPath(const std::string& path) {
   return out;
 }
 
-void Router::serve(Request& request, Reply& reply) const {
+HeadDecision Router::route(const Request& request) const {
   if (request.method != "CONNECT") {
     const std::string canonical = cleanPath(request.path);
     if (canonical != request.path) {
@@ -80,21 +80,32 @@ void Router::serve(Request& request, Reply& reply) const {
       std::string location = encodePath(canonical);
       if (!location.starts_with('/') || location.starts_with("//")) location = "/";
       if (!request.query.empty()) location += "?" + request.query;
+      Reply reply;
       reply.status = 301;
       reply.setHeader("Location", location);
       if (request.method == "GET" || request.method == "HEAD") {
         reply.setHeader("Content-Type", "text/html; charset=utf-8");
         reply.body = "<a href=\"" + escapeHtml(location) + "\">Moved Permanently</a>.\n\n";
       }
-      return;
+      return reply;
     }
   }
-  const Route* route = find(request.path);
-  if (!route) {
+  const Route* found = find(request.path);
+  if (!found) {
+    Reply reply;
     writeNotFound(reply);
+    return reply;
+  }
+  return *found;
+}
+
+void Router::serve(Request& request, Reply& reply) const {
+  HeadDecision decision = route(request);
+  if (Reply* answer = std::get_if<Reply>(&decision)) {
+    reply = std::move(*answer);
     return;
   }
-  route->handler(request, reply);
+  std::get<Route>(decision).handler(request, reply);
 }
 
 void writeNotFound(Reply& reply) {
@@ -102,18 +113,6 @@ void writeNotFound(Reply& reply) {
   reply.setHeader("Content-Type", "text/plain; charset=utf-8");
   reply.setHeader("X-Content-Type-Options", "nosniff");
   reply.body = "404 page not found\n";
-}
-
-Handler toHandler(Router router) {
-  return toHandler(std::make_shared<const Router>(std::move(router)));
-}
-
-Handler toHandler(std::shared_ptr<const Router> router) {
-  return [router](Request& request, Reply& reply) { router->serve(request, reply); };
-}
-
-BodyLimits toBodyLimits(std::shared_ptr<const Router> router) {
-  return [router](const Request& request) { return router->bodyLimit(request); };
 }
 
 }  // namespace dravok::http

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/http/message.h"
+#include "agent/http/route.h"
 
 namespace dravok::http {
 
@@ -16,33 +17,24 @@ class Router {
   // Paths match exactly; a path without an entry goes to the "/" entry. bodyLimit is the most
   // of a request body the handler reads; the server reads that much before it runs.
   void add(const std::string& path, Handler handler, std::size_t bodyLimit = 0);
-  // Redirects a path that is not in canonical form (doubled slashes, "." or ".." segments) with
-  // 301 to the canonical one, else runs the matching handler.
+  // On the head: the 301 to the canonical path of one that is not in canonical form (doubled
+  // slashes, "." or ".." segments), the 404 when no entry matches, else the matching route.
+  HeadDecision route(const Request& request) const;
+  // The route's answer to a request whose body is at hand (the route tests): route, then its
+  // handler.
   void serve(Request& request, Reply& reply) const;
   // The body limit of the handler that serve would run; 0 for a redirect.
   std::size_t bodyLimit(const Request& request) const;
 
  private:
-  struct Route {
-    Handler handler;
-    std::size_t bodyLimit = 0;
-  };
   // The route for a canonical path, else null.
   const Route* find(const std::string& path) const;
 
   std::map<std::string, Route> routes_;
 };
 
-using BodyLimits = std::function<std::size_t(const Request&)>;
-
 // The plain-text 404 answer.
 void writeNotFound(Reply& reply);
-
-// The table as one handler, which owns it.
-Handler toHandler(Router router);
-Handler toHandler(std::shared_ptr<const Router> router);
-// The body limits of the table, for the server.
-BodyLimits toBodyLimits(std::shared_ptr<const Router> router);
 
 // The canonical form of a request path: one slash between segments, no "." or ".." segments,
 // a trailing slash kept.

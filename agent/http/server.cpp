@@ -103,8 +103,8 @@ unsigned short Server::port() const {
   return impl_->acceptor.local_endpoint(ec).port();
 }
 
-Error Server::serve(Handler handler, ServeOptions options) {
-  ConnectionHub hub(std::move(handler), std::move(options), kWorkers);
+Error Server::serve(HeadPhase phase, ServeOptions options) {
+  ConnectionHub hub(std::move(phase), std::move(options), kWorkers);
   Impl& impl = *impl_;
   asio::post(impl.strand, [&impl, &hub] {
     impl.hub = &hub;

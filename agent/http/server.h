@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "agent/http/message.h"
+#include "agent/http/route.h"
 #include "common/result.h"
 
 namespace dravok::http {
@@ -35,12 +36,6 @@ inline constexpr std::size_t kMaxLargeBodies = 4;
 struct ServeOptions {
   ServerTimeouts timeouts;
   std::size_t maxConnections = kMaxConnections;
-  // Requests whose handling never waits (no device, no file, no body): answered on the I/O
-  // thread itself, so they are served even while every worker waits on a device.
-  std::function<bool(const Request&)> quick;
-  // How much of a request's body its handler reads (0: none). That much is read before a worker
-  // takes the request, so a slow sender holds no worker; bytes past it are never read.
-  std::function<std::size_t(const Request&)> bodyLimits;
   // Requests with a large body (kLargeBody) served at once.
   std::size_t maxLargeBodies = kMaxLargeBodies;
   // Where a failure that escaped a connection's step on an I/O thread is told; that thread
@@ -56,8 +51,11 @@ class Server {
 
   unsigned short port() const;
   // Serves until stopped or until accepting fails for good; returns why, once every
-  // connection has ended and every thread of the server is joined.
-  Error serve(Handler handler, ServeOptions options = {});
+  // connection has ended and every thread of the server is joined. `phase` decides on each
+  // request's head: an answer at once, or the route whose handler gets it, with as much of its
+  // body as the route reads (read before a worker takes it, so a slow sender holds no worker;
+  // bytes past it are never read).
+  Error serve(HeadPhase phase, ServeOptions options = {});
   // Closes the listener and every connection, from any thread.
   void stop();
 

@@ -9,8 +9,7 @@
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
 #include "agent/core/logger.h"
-#include "agent/http/host_guard.h"
-#include "agent/http/origin_guard.h"
+#include "agent/http/front.h"
 #include "agent/http/server.h"
 #include "agent/install/install.h"
 #include "agent/print/print_routes.h"
@@ -37,15 +36,9 @@ bool installedMode() {
 
 namespace {
 
-// The route table of the running agent inside the origin guard, inside the Host check, and its
-// body limits.
-// Everything here lives as long as the process.
-struct AgentRoutes {
-  http::Handler handler;
-  http::BodyLimits bodyLimits;
-};
-
-AgentRoutes agentRoutes(terminal::BridgeProc& bridge) {
+// The running agent's decision on each request's head: the Host check, the origin guard, then
+// its route table. Everything here lives as long as the process.
+http::HeadPhase agentFront(terminal::BridgeProc& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
   core::addStatusRoute(router, print::printerListing(print::systemSpooler()), core::config(),
@@ -57,9 +50,10 @@ AgentRoutes agentRoutes(terminal::BridgeProc& bridge) {
   static scale::ScaleReader scaleReader(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleReader);
   addTerminalRoutes(router, bridge, appDir());
-  auto shared = std::make_shared<const http::Router>(std::move(router));
-  return {http::guardHost(http::cors(http::toHandler(shared), core::config().origins)),
-          http::toBodyLimits(shared)};
+  // "/ping" is answered by constants alone; preflights by the origin guard.
+  return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),
+                          core::config().origins,
+                          [](const http::Request& request) { return request.path == "/ping"; });
 }
 
 std::string boxTitle() {
@@ -102,16 +96,9 @@ int agentRole(const std::string& first) {
   core::logLine(std::string("Nimbrel ") + kVersion + " başladı (" + core::kAgentAddress + ")");
 
   static terminal::BridgeProc bridge;
-  // "/ping" and preflights are answered by the guards and constants alone.
-  const auto quick = [](const http::Request& request) {
-    return request.path == "/ping" || request.method == "OPTIONS";
-  };
-  AgentRoutes routes = agentRoutes(bridge);
   http::ServeOptions options;
-  options.quick = quick;
-  options.bodyLimits = std::move(routes.bodyLimits);
   options.log = core::logLine;
-  const Error failure = (*server)->serve(std::move(routes.handler), std::move(options));
+  const Error failure = (*server)->serve(agentFront(bridge), std::move(options));
   core::logLine(failure.message);
   return 1;
 }

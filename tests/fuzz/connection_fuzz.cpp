@@ -26,8 +26,7 @@
 
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
-#include "agent/http/host_guard.h"
-#include "agent/http/origin_guard.h"
+#include "agent/http/front.h"
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/terminal/terminal_routes.h"
@@ -90,7 +89,8 @@ struct Agent {
     terminal.clock = &clock;
     terminal.log = [](std::string_view) {};
     terminal::addTerminalRoutes(*router, std::move(terminal));
-    front = http::guardHost(http::cors(http::toHandler(router), config.origins));
+    front = http::frontPhase(router, config.origins,
+                             [](const http::Request& r) { return r.path == "/ping"; });
   }
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "dravok-connection-fuzz";
@@ -102,7 +102,7 @@ struct Agent {
   EchoBridge bridge;
   NoWaitClock clock;
   std::shared_ptr<http::Router> router;
-  http::Handler front;
+  http::HeadPhase front;
 };
 
 Agent& agent() {
@@ -127,29 +127,41 @@ std::optional<std::uint64_t> contentLength(const http::Request& request) {
   return found;
 }
 
-// What the handlers saw: the method of each run, in order.
+// What was answered for the requests: the method of each run (an answer on the head, or a
+// handler's), in order.
 struct Runs {
   std::mutex mutex;
   std::vector<std::string> methods;
+
+  int add(const std::string& method) {
+    std::lock_guard lock(mutex);
+    methods.push_back(method);
+    return static_cast<int>(methods.size());
+  }
 };
 
-http::Handler counted(Runs& runs) {
-  return [&runs](http::Request& request, http::Reply& reply) {
-    int run = 0;
-    {
-      std::lock_guard lock(runs.mutex);
-      runs.methods.push_back(request.method);
-      run = static_cast<int>(runs.methods.size());
+// The agent's front, with every answer numbered.
+http::HeadPhase counted(Runs& runs) {
+  return [&runs](const http::Request& head) -> http::HeadDecision {
+    http::HeadDecision decision = agent().front(head);
+    if (auto* answer = std::get_if<http::Reply>(&decision)) {
+      answer->setHeader(kRunHeader, std::to_string(runs.add(head.method)));
+      return decision;
     }
-    // The body the server read for it: whole, cut at the route's limit, or unreadable.
-    const std::size_t limit = agent().router->bodyLimit(request);
-    http::BodyRead body = request.readBody(limit);
-    if (const auto length = contentLength(request); length && !body.failed) {
-      FUZZ_CHECK(body.data.size() == std::min<std::uint64_t>(*length, limit));
-    }
-    request.body = std::make_shared<http::StringBody>(std::move(body.data), body.failed);
-    agent().front(request, reply);
-    reply.setHeader(kRunHeader, std::to_string(run));
+    auto& route = std::get<http::Route>(decision);
+    route.handler = [&runs, inner = std::move(route.handler), limit = route.bodyLimit](
+                        http::Request& request, http::Reply& reply) {
+      const int run = runs.add(request.method);
+      // The body the server read for it: whole, cut at the route's limit, or unreadable.
+      http::BodyRead body = request.readBody(limit);
+      if (const auto length = contentLength(request); length && !body.failed) {
+        FUZZ_CHECK(body.data.size() == std::min<std::uint64_t>(*length, limit));
+      }
+      request.body = std::make_shared<http::StringBody>(std::move(body.data), body.failed);
+      inner(request, reply);
+      reply.setHeader(kRunHeader, std::to_string(run));
+    };
+    return decision;
   };
 }
 
@@ -240,12 +252,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   std::weak_ptr<http::ConnectionBase> weak;
   std::string out;
   {
-    http::ServeOptions options;
-    options.quick = [](const http::Request& r) {
-      return r.path == "/ping" || r.method == "OPTIONS";
-    };
-    options.bodyLimits = http::toBodyLimits(agent().router);
-    http::ConnectionHub hub(counted(runs), std::move(options), 1);
+    http::ConnectionHub hub(counted(runs), http::ServeOptions{}, 1);
     beast::test::fail_count failures(in.failAt == 0 ? std::size_t(-1) : in.failAt);
     TestStream server(ioc, failures);
     TestStream peer(ioc);

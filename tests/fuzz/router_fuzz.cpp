@@ -1,7 +1,7 @@
-// A request as the server hands it over, through the Host check, the origin guard and the route
-// table: a foreign Host or origin never reaches a handler nor gets cross-origin headers, only the
-// allowed origins are echoed, and a non-canonical path is redirected to a same-origin path that no
-// byte can break out of.
+// A request's head through the Host check, the origin guard and the route table, and its
+// route's handler as the server runs it: a foreign Host or origin never reaches a handler nor gets
+// cross-origin headers, only the allowed origins are echoed, and a non-canonical path is redirected
+// to a same-origin path that no byte can break out of.
 //
 // Input: one byte for the method, then Host, Origin and the path (percent-decoded, so any bytes)
 // separated by NUL bytes; a missing field is a missing header.
@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/http/host_guard.h"
-#include "agent/http/origin_guard.h"
+#include "agent/http/front.h"
 #include "agent/http/router.h"
 #include "common/text/ascii.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/unit/agent/http/every_request.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void checkRedirect(const http::Reply& reply) {
 }  // namespace
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
-  static const http::Handler* agent = [] {
+  static const http::HeadPhase* agent = [] {
     http::Router router;
     router.add("/", [](http::Request&, http::Reply& reply) {
       reached = true;
@@ -82,8 +82,8 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
       reached = true;
       reply.status = 204;
     });
-    return new http::Handler(
-        http::guardHost(http::cors(http::toHandler(std::move(router)), kOrigins)));
+    return new http::HeadPhase(
+        http::frontPhase(std::make_shared<const http::Router>(std::move(router)), kOrigins, {}));
   }();
   if (size == 0) return 0;
 
@@ -105,9 +105,8 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (!origin.empty()) request.headers.emplace_back("Origin", origin);
   request.path.assign(rest);
 
-  http::Reply reply;
   reached = false;
-  (*agent)(request, reply);
+  const http::Reply reply = http::serveThrough(*agent, request);
 
   const bool foreignHost = !hasHost || !shouldAllowHost(host);
   const bool foreignOrigin = !origin.empty() && !shouldAllow(origin);

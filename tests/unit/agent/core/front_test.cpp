@@ -5,8 +5,9 @@
 #include <thread>
 
 #include "agent/core/core_routes.h"
-#include "agent/http/origin_guard.h"
+#include "agent/http/front.h"
 #include "common/version.h"
+#include "tests/unit/agent/http/every_request.h"
 
 namespace dravok::core {
 namespace {
@@ -17,7 +18,8 @@ http::Request makeRequest(std::string method, std::string path,
   r.method = std::move(method);
   r.path = std::move(path);
   r.target = r.path;
-  r.headers = std::move(headers);
+  r.headers = {{"Host", "127.0.0.1:17788"}};
+  r.headers.insert(r.headers.end(), headers.begin(), headers.end());
   r.remoteAddress = "127.0.0.1:5000";
   return r;
 }
@@ -27,7 +29,7 @@ const std::vector<std::string> kCorsHeaders = {
     "Access-Control-Allow-Methods",         "Access-Control-Allow-Headers",
     "Access-Control-Allow-Private-Network", "Access-Control-Max-Age"};
 
-// The agent's own routes inside the origin guard, as the agent serves them.
+// The agent's own routes behind the Host check and the origin guard, as the agent serves them.
 class Front : public ::testing::Test {
  protected:
   Front() {
@@ -37,15 +39,12 @@ class Front : public ::testing::Test {
         cfg);
     addAgentRoutes(
         router, QuitActions{.stopBridge = [this] { ++stops; }, .exitProcess = [this] { ++exits; }});
-    front = http::cors(http::toHandler(std::move(router)), cfg.origins);
+    front =
+        http::frontPhase(std::make_shared<const http::Router>(std::move(router)), cfg.origins, {});
   }
-  http::Reply call(http::Request r) {
-    http::Reply reply;
-    front(r, reply);
-    return reply;
-  }
+  http::Reply call(http::Request r) { return http::serveThrough(front, r); }
   Config cfg{{"https://dukkan.example"}, "", ""};
-  http::Handler front;
+  http::HeadPhase front;
   int stops = 0;
   std::atomic<int> exits{0};  // counted on the thread that ends the process
 };

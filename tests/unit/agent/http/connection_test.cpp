@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/http/front.h"
+#include "tests/unit/agent/http/every_request.h"
 #include "tests/unit/agent/http/test_stream.h"
 
 namespace dravok::http {
@@ -42,15 +44,14 @@ Outcome serve(const std::string& input, std::size_t failAt) {
   asio::io_context ioc;
   std::weak_ptr<ConnectionBase> weak;
   {
-    ServeOptions options;
-    options.bodyLimits = [](const Request&) { return std::size_t{100}; };
-    ConnectionHub hub(
-        [&handled](Request& request, Reply& reply) {
-          ++handled;
-          reply.setHeader("Content-Type", "text/plain");
-          reply.body = request.path + " " + request.readBody(100).data;
-        },
-        std::move(options), 1);
+    ConnectionHub hub(everyRequestTo(
+                          [&handled](Request& request, Reply& reply) {
+                            ++handled;
+                            reply.setHeader("Content-Type", "text/plain");
+                            reply.body = request.path + " " + request.readBody(100).data;
+                          },
+                          100),
+                      ServeOptions{}, 1);
     beast::test::fail_count failures(failAt == 0 ? std::size_t(-1) : failAt);
     TestStream server(ioc, failures);
     TestStream peer(ioc);
@@ -112,6 +113,57 @@ TEST(HttpConnection, EveryReadAndWriteFailingInTurnEndsTheConnectionThere) {
     EXPECT_EQ(o.bodies, first) << o.out;
     ASSERT_LT(failAt, 100u) << "the run never completes";
   }
+}
+
+// The Host and origin checks run on the head: a refused site is answered before any of its body
+// is read, and no handler runs for it.
+TEST(HttpConnection, ARefusedRequestIsAnsweredOnItsHeadWithoutReadingItsBody) {
+  const std::vector<std::string> origins{"https://dukkan.example"};
+  int handled = 0;
+  Router router;
+  router.add(
+      "/print", [&handled](Request&, Reply&) { ++handled; }, std::size_t{1} << 20);
+  const HeadPhase front =
+      frontPhase(std::make_shared<const Router>(std::move(router)), origins, {});
+  struct Case {
+    const char* name;
+    std::string head;
+    const char* error;
+  };
+  const std::string body(std::size_t{1} << 20, 'x');
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"an origin off the allow-list",
+       "POST /print HTTP/1.1\r\nHost: 127.0.0.1:17788\r\nOrigin: https://evil.example\r\n" + length,
+       "Bu site için izin yok: https://evil.example"},
+      {"a foreign Host", "POST /print HTTP/1.1\r\nHost: rebind.evil.example\r\n" + length,
+       "Bu adres için izin yok: rebind.evil.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    asio::io_context ioc;
+    ConnectionHub hub(front, ServeOptions{}, 1);
+    TestStream server(ioc);
+    TestStream peer(ioc);
+    server.connect(peer);
+    std::weak_ptr<ConnectionBase> weak = hub.start(std::move(server));
+    // Only the head: an agent that waited for the body would answer nothing.
+    asio::write(peer, asio::buffer(c.head));
+    ioc.run_for(std::chrono::seconds(5));
+    const std::string out(peer.str());
+    EXPECT_EQ(out.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << out;
+    EXPECT_NE(out.find(std::string("{\"error\":\"") + c.error + "\",\"ok\":false}"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Connection: close"), std::string::npos) << out;
+    EXPECT_TRUE(weak.expired()) << "the connection ended with its answer";
+    // The body, sent after all, finds nobody reading: the connection took the head alone.
+    beast::error_code ec;
+    asio::write(peer, asio::buffer(body), ec);
+    EXPECT_TRUE(ec) << "the agent's end still reads";
+    hub.joinWorkers();
+  }
+  EXPECT_EQ(handled, 0);
 }
 
 }  // namespace

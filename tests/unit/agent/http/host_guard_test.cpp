@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/http/origin_guard.h"
+#include "agent/http/front.h"
+#include "tests/unit/agent/http/every_request.h"
 
 namespace dravok::http {
 namespace {
@@ -55,24 +56,21 @@ Request makeRequest(std::string method, std::vector<std::pair<std::string, std::
   return r;
 }
 
-// The guard around the origin guard, as the agent serves them, with a handler that counts.
+// The guard before the origin guard, as the agent serves them, with a route that counts.
 class HostGuard : public ::testing::Test {
  protected:
-  HostGuard()
-      : front(guardHost(cors(
-            [this](Request&, Reply& r) {
-              ++served;
-              r.body = "ok";
-            },
-            origins))) {}
-  Reply call(Request r) {
-    Reply reply;
-    front(r, reply);
-    return reply;
+  HostGuard() {
+    Router router;
+    router.add("/", [this](Request&, Reply& r) {
+      ++served;
+      r.body = "ok";
+    });
+    front = frontPhase(std::make_shared<const Router>(std::move(router)), origins, {});
   }
+  Reply call(Request r) { return serveThrough(front, r); }
   std::vector<std::string> origins{"https://dukkan.example"};
   int served = 0;
-  Handler front;
+  HeadPhase front;
 };
 
 TEST_F(HostGuard, ForeignOrMissingHostIsRefusedBeforeAnythingElse) {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/unit/agent/http/every_request.h"
+
 namespace dravok::http {
 namespace {
 
@@ -17,13 +19,13 @@ using tcp = asio::ip::tcp;
 // A server on a free port, serving on a thread of its own until the object goes.
 class RunningServer {
  public:
-  RunningServer(Handler handler, ServeOptions options) {
+  RunningServer(HeadPhase phase, ServeOptions options) {
     auto bound = Server::bind("127.0.0.1", 0);
     EXPECT_TRUE(bound.ok());
     server_ = std::move(*bound);
     port_ = server_->port();
     thread_ = std::thread(
-        [this, handler, options] { stopReason_ = server_->serve(handler, options).message; });
+        [this, phase, options] { stopReason_ = server_->serve(phase, options).message; });
   }
   ~RunningServer() {
     if (thread_.joinable()) stop();
@@ -50,9 +52,7 @@ ServeOptions withTimeouts(ServerTimeouts timeouts) {
 }
 
 RunningServer startServer(Handler handler, ServerTimeouts timeouts, std::size_t bodyLimit = 0) {
-  ServeOptions options = withTimeouts(timeouts);
-  if (bodyLimit > 0) options.bodyLimits = [bodyLimit](const Request&) { return bodyLimit; };
-  return RunningServer(std::move(handler), std::move(options));
+  return RunningServer(everyRequestTo(std::move(handler), bodyLimit), withTimeouts(timeouts));
 }
 
 // Sends raw bytes and reads until the server closes or `wait` passes.
@@ -285,16 +285,16 @@ TEST(Server, QuickRequestsAreAnsweredWhileEveryWorkerWaitsOnThreeHundredConnecti
   Gate gate;
   std::atomic<int> waiting{0};
   ServeOptions options;
-  options.quick = [](const Request& rq) { return rq.path == "/ping"; };
-  RunningServer server(
-      [&](Request& rq, Reply& rp) {
-        if (rq.path == "/slow") {
-          ++waiting;
-          gate.wait();
-        }
-        rp.body = rq.path;
-      },
-      options);
+  RunningServer server(everyRequestTo(
+                           [&](Request& rq, Reply& rp) {
+                             if (rq.path == "/slow") {
+                               ++waiting;
+                               gate.wait();
+                             }
+                             rp.body = rq.path;
+                           },
+                           0, [](const Request& rq) { return rq.path == "/ping"; }),
+                       options);
   asio::io_context ioc;
   std::vector<tcp::socket> sockets;
   for (int i = 0; i < 300; ++i) {
@@ -320,7 +320,7 @@ TEST(Server, QuickRequestsAreAnsweredWhileEveryWorkerWaitsOnThreeHundredConnecti
 TEST(Server, ConnectionsBeyondTheCapAreRefusedClearlyAndServedOnceOthersClose) {
   ServeOptions options;
   options.maxConnections = 3;
-  RunningServer server([](Request&, Reply& rp) { rp.body = "ok"; }, options);
+  RunningServer server(everyRequestTo([](Request&, Reply& rp) { rp.body = "ok"; }), options);
   asio::io_context ioc;
   std::vector<tcp::socket> held;
   const std::string get = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -351,13 +351,13 @@ TEST(Server, ConnectionsBeyondTheCapAreRefusedClearlyAndServedOnceOthersClose) {
 TEST(Server, StopEndsServingWithOpenConnectionsAndFreesThePort) {
   std::atomic<int> handled{0};
   ServeOptions options = withTimeouts(ServerTimeouts{});
-  options.bodyLimits = [](const Request&) { return std::size_t{100}; };
-  auto server = std::make_unique<RunningServer>(
-      [&](Request&, Reply& rp) {
-        ++handled;
-        rp.body = "done";
-      },
-      options);
+  auto server = std::make_unique<RunningServer>(everyRequestTo(
+                                                    [&](Request&, Reply& rp) {
+                                                      ++handled;
+                                                      rp.body = "done";
+                                                    },
+                                                    std::size_t{100}),
+                                                options);
   const unsigned short port = server->port();
   asio::io_context ioc;
   tcp::socket idle = connectTo(ioc, port);
@@ -447,13 +447,13 @@ TEST(Server, SlowBodiesHoldNoWorker) {
   std::atomic<int> handled{0};
   ServeOptions options =
       withTimeouts(ServerTimeouts{std::chrono::seconds(30), std::chrono::seconds(30)});
-  options.bodyLimits = [](const Request&) { return std::size_t{100}; };
-  RunningServer server(
-      [&](Request& rq, Reply& rp) {
-        ++handled;
-        rp.body = rq.path + " " + rq.readBody(100).data;
-      },
-      options);
+  RunningServer server(everyRequestTo(
+                           [&](Request& rq, Reply& rp) {
+                             ++handled;
+                             rp.body = rq.path + " " + rq.readBody(100).data;
+                           },
+                           std::size_t{100}),
+                       options);
   asio::io_context ioc;
   std::vector<tcp::socket> slow;
   for (int i = 0; i < 64; ++i) {
@@ -480,21 +480,21 @@ TEST(Server, LargeBodiesAreServedAFewAtATimeWhileEveryOtherRequestGoesOn) {
   std::atomic<int> most{0};
   ServeOptions options =
       withTimeouts(ServerTimeouts{std::chrono::seconds(30), std::chrono::seconds(30)});
-  options.bodyLimits = [](const Request&) { return std::size_t{1} << 20; };
-  RunningServer server(
-      [&](Request& rq, Reply& rp) {
-        const std::size_t size = rq.readBody(1 << 20).data.size();
-        if (rq.path == "/print") {
-          const int now = ++running;
-          int seen = most.load();
-          while (now > seen && !most.compare_exchange_weak(seen, now)) {
-          }
-          gate.wait();
-          --running;
-        }
-        rp.body = rq.path + " " + std::to_string(size);
-      },
-      options);
+  RunningServer server(everyRequestTo(
+                           [&](Request& rq, Reply& rp) {
+                             const std::size_t size = rq.readBody(1 << 20).data.size();
+                             if (rq.path == "/print") {
+                               const int now = ++running;
+                               int seen = most.load();
+                               while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                               }
+                               gate.wait();
+                               --running;
+                             }
+                             rp.body = rq.path + " " + std::to_string(size);
+                           },
+                           std::size_t{1} << 20),
+                       options);
   asio::io_context ioc;
   const auto post = [](const std::string& path, std::size_t size) {
     return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(size) +
@@ -547,11 +547,11 @@ TEST(Server, ARequestWhoseReplyCanNoLongerBeSentIsNotHandled) {
   Gate gate;
   std::atomic<int> started{0};
   RunningServer server(
-      [&](Request& rq, Reply& rp) {
+      everyRequestTo([&](Request& rq, Reply& rp) {
         ++started;
         if (rq.path == "/hold") gate.wait();
         rp.body = rq.path;
-      },
+      }),
       withTimeouts(ServerTimeouts{std::chrono::seconds(10), std::chrono::milliseconds(300)}));
   asio::io_context ioc;
   std::vector<tcp::socket> holders;

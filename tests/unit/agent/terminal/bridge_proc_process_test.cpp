@@ -12,6 +12,7 @@
 #include "agent/terminal/bridge_proc.h"
 #include "common/files/platform.h"
 #include "common/json/json_codec.h"
+#include "tests/unit/agent/http/every_request.h"
 #include "tests/unit/agent/terminal/process_probe.h"
 #include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/scratch_dir.h"
@@ -147,7 +148,8 @@ TEST_F(BridgeProcess, TheChildHoldsOnlyItsOwnStandardHandles) {
   ASSERT_TRUE(bound) << bound.error().message;
   std::unique_ptr<http::Server> server = std::move(*bound);
   const unsigned short port = server->port();
-  std::thread serving([&] { (void)server->serve([](http::Request&, http::Reply&) {}); });
+  std::thread serving(
+      [&] { (void)server->serve(http::everyRequestTo([](http::Request&, http::Reply&) {})); });
   boost::asio::io_context ioc;
   boost::asio::ip::tcp::socket client(ioc);
   client.connect({boost::asio::ip::make_address("127.0.0.1"), port});

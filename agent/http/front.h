@@ -1,0 +1,21 @@
+#pragma once
+// The agent's decision on each request's head, in the order of nginx's phases: the Host check,
+// then the origin guard (refusals and preflights answered there), then the route table, looked
+// up once. A refused request is answered before any of its body is read.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent/http/route.h"
+#include "agent/http/router.h"
+
+namespace dravok::http {
+
+// `origins` is read on every request and must outlive the phase; `quick` picks the routes
+// answered on the I/O thread.
+HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins,
+                     std::function<bool(const Request&)> quick);
+
+}  // namespace dravok::http
