@@ -6,7 +6,7 @@
 
 #include "bridge-program/sale/decimal.h"
 #include "bridge-program/sale/sale_plan.h"
-#include "bridge-program/service/request_decode.h"
+#include "bridge-program/service/bridge_request.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string basket(int lines) {
 }
 
 void plan(benchmark::State& state) {
-  const auto request = dravok::kopru::decodeRequest(basket(static_cast<int>(state.range(0))));
+  const auto request = dravok::kopru::decodeRequest(basket(static_cast<int>(state.range(0))))->body;
   for (auto _ : state) {
     auto p = dravok::kopru::planSale(request);
     benchmark::DoNotOptimize(p);

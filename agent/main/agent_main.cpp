@@ -16,7 +16,7 @@
 #include "agent/print/spooler.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/scale/serial_ports.h"
-#include "agent/terminal/bridge_proc.h"
+#include "agent/terminal/bridge_supervisor.h"
 #include "agent/terminal/install_bridge.h"
 #include "agent/terminal/terminal_routes.h"
 #include "common/files/app_dir.h"
@@ -38,7 +38,7 @@ namespace {
 
 // The running agent's decision on each request's head: the Host check, the origin guard, then
 // its route table. Everything here lives as long as the process.
-http::HeadPhase agentFront(terminal::BridgeProc& bridge) {
+http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
   core::addStatusRoute(router, print::printerListing(print::systemSpooler()), core::config(),
@@ -95,7 +95,8 @@ int agentRole(const std::string& first) {
   terminal::installBridge(appDir());
   core::logLine(std::string("Nimbrel ") + kVersion + " başladı (" + core::kAgentAddress + ")");
 
-  static terminal::BridgeProc bridge;
+  static terminal::BridgeSupervisor bridge(
+      {.exe = joinPath(appDir(), std::string(kBridgeExeName))});
   http::ServeOptions options;
   options.log = core::logLine;
   const Error failure = (*server)->serve(agentFront(bridge), std::move(options));

@@ -10,16 +10,23 @@
 
 namespace dravok::terminal {
 
-// The texts of a call refused before anything reached the bridge, so nothing reached the
-// register either; the endpoints answer them with 503.
+// The texts of a call refused before anything reached the bridge.
 inline constexpr std::string_view kBridgeClosing =
     "Nimbrel kapanıyor; yazarkasaya hiçbir komut gönderilmedi.";
 inline constexpr std::string_view kStartTooLate =
     "Yazarkasa başka bir işlemle meşgul; bu istek zamanında yanıtlanamayacağı için başlatılmadı "
     "ve yazarkasaya hiçbir komut gönderilmedi. Biraz sonra yeniden deneyin.";
 
-// Whether a call's error is one of the refusals above.
-bool refusedBeforeStart(const Error& error);
+// Why a call came back without a reply, with the Turkish text for the cashier.
+struct CallError {
+  enum class Kind {
+    refused,  // nothing reached the bridge, so nothing reached the register: answered 503
+    failed,   // the bridge could not be started, or gave no reply that could be read: 500
+  };
+  Kind kind = Kind::failed;
+  std::string message;
+};
+using CallResult = Result<boost::json::object, CallError>;
 
 class TerminalBridge {
  public:
@@ -27,15 +34,13 @@ class TerminalBridge {
 
   virtual ~TerminalBridge() = default;
 
-  // Sends one request object to the bridge started from exe and returns its reply object, or an
-  // error with a Turkish message. Waits at most timeout per attempt; one call at a time. An
+  // Sends one request object to the bridge and returns its reply object, or an error with a
+  // Turkish message. Waits at most timeout per attempt; one call at a time. An
   // attempt starts only when it can end, timeout and all, in time for a reply by replyBy:
   // a call that waited too long for its turn is refused (kStartTooLate), and a second attempt
   // that would end too late is not made. After close, every call is refused (kBridgeClosing).
-  virtual Result<boost::json::object> call(const std::string& exe,
-                                           const boost::json::object& request,
-                                           std::chrono::milliseconds timeout,
-                                           TimePoint replyBy = TimePoint::max()) = 0;
+  virtual CallResult call(const boost::json::object& request, std::chrono::milliseconds timeout,
+                          TimePoint replyBy = TimePoint::max()) = 0;
 
   // Stops a running bridge (waiting for an exchange in progress first); the next call starts a
   // new one. "release" and "pair" stop it so; the bridge frees the register's port as it ends.

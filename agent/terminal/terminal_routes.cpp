@@ -106,8 +106,8 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       context->clock->sleep(kPairPause);
     }
 
-    auto answer = context->bridge->call(exe, object, kTerminalTimeout, request.replyBy);
-    if (!answer && refusedBeforeStart(answer.error())) {
+    auto answer = context->bridge->call(object, kTerminalTimeout, request.replyBy);
+    if (!answer && answer.error().kind == CallError::Kind::refused) {
       context->log("pos isteği başlatılmadı: " + answer.error().message);
       http::writeError(reply, 503, answer.error().message);
       return;

@@ -54,7 +54,7 @@ int runConsoleMode(std::string_view mode, std::string_view connection, RegisterS
   Technician t(locked, console);
   t.say(m->title, Colour::Cyan);
   if (!m->testStep.empty()) t.say(m->testStep, Colour::Cyan);
-  const bj::object test = run(locked, request);
+  const bj::object test = run(locked, bridgeRequest(std::move(request)));
   const bool paid = replyText(test, "status") == "paid";
   const Colour colour = m->testStep.empty() ? Colour::Plain : (paid ? Colour::Green : Colour::Red);
   t.say("  -> " + replyText(test, "message"), colour);

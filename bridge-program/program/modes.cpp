@@ -1,6 +1,7 @@
 #include "bridge-program/program/modes.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <iterator>
@@ -10,13 +11,14 @@
 
 #include "bridge-program/commands/replies.h"
 #include "bridge-program/console/console_modes.h"
-#include "bridge-program/service/request_decode.h"
+#include "bridge-program/service/bridge_request.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/service/serve.h"
 #include "bridge-program/session/connection_settings.h"
 #include "bridge-program/session/error_text.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_lock.h"
+#include "common/files/platform.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::kopru {
@@ -27,22 +29,25 @@ constexpr std::string_view kOtherBridgeRuns =
     "Bu bilgisayarda başka bir köprü programı (pos-kopru) çalışıyor; istek yazarkasaya "
     "gönderilmedi. Biraz sonra yeniden deneyin.";
 
-// Runs one request outside the service loop; an unexpected error becomes an error reply.
-bj::object runOnce(RegisterSession& session, const std::function<bj::object()>& request) {
+// Runs one request outside the service loop; a request that cannot be made, or an unexpected
+// error, becomes an error reply.
+bj::object runOnce(RegisterSession& session, const std::function<Result<BridgeRequest>()>& make) {
   LockedSession locked = session.lock();
   try {
-    return run(locked, request());
+    const Result<BridgeRequest> request = make();
+    if (!request) return err("Köprü hatası: " + request.error().message);
+    return run(locked, *request);
   } catch (...) {
     return err("Köprü hatası: " + errorText(std::current_exception()));
   }
 }
 
 int deneme(ModeContext& ctx, const std::string& connection) {
-  writeReplyLine(ctx.out, runOnce(ctx.session, [&] {
+  writeReplyLine(ctx.out, runOnce(ctx.session, [&]() -> Result<BridgeRequest> {
                    bj::object request;
                    request["action"] = "test";
                    connFromArg(request, connection);
-                   return request;
+                   return bridgeRequest(std::move(request));
                  }));
   return 0;
 }
@@ -68,13 +73,17 @@ int console(ModeContext& ctx, const std::string& mode, const std::string& connec
 
 }  // namespace
 
-// The service bridge of this application folder, once the lock is ours. A bridge that an
-// agent left behind may still be ending: it is given a moment.
-std::optional<FileLock> takeServiceLock(const std::string& path, std::chrono::milliseconds wait) {
+// The lock of the application folder's service bridge: held (nothing when another bridge holds
+// it past the wait: one that an agent left behind may still be ending, and is given a moment),
+// or an error when there can be no lock file at all.
+Result<std::optional<FileLock>> takeServiceLock(const std::string& path,
+                                                std::chrono::milliseconds wait) {
+  std::error_code ec;
+  std::filesystem::create_directories(fsPath(path).parent_path(), ec);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (auto lock = FileLock::tryTake(path)) return std::move(*lock);
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    auto lock = FileLock::tryTake(path);
+    if (!lock || *lock || std::chrono::steady_clock::now() >= deadline) return lock;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -84,8 +93,19 @@ int bridgeMain(const std::vector<std::string>& args, ModeContext& ctx) {
   const bool withConnection = args.size() > 2;
   int code;
   std::optional<FileLock> serviceLock;
-  if (mode == "servis" && !ctx.lockPath.empty() &&
-      !(serviceLock = takeServiceLock(ctx.lockPath, ctx.lockWait))) {
+  bool anotherRuns = false;
+  if (mode == "servis" && !ctx.lockPath.empty()) {
+    auto lock = takeServiceLock(ctx.lockPath, ctx.lockWait);
+    if (!lock) {
+      // Without a lock file this bridge still serves: its agent's job ends it with the agent.
+      ctx.session.log("köprü kilidi alınamadı: " + lock.error().message);
+    } else if (!*lock) {
+      anotherRuns = true;
+    } else {
+      serviceLock = std::move(*lock);
+    }
+  }
+  if (anotherRuns) {
     // Two bridges on one register drop each other's link, and on one journal each writes what
     // it alone saw.
     ctx.session.log("başka bir köprü programı çalışıyor; istek yanıtlanıp çıkılıyor");

@@ -64,18 +64,6 @@ ecr::Members batch(std::span<const ecr::BatchTranItem> items) {
   return m;
 }
 
-// The sale's time limit on the session, lifted on every way out.
-class TimeLimit {
- public:
-  explicit TimeLimit(LockedSession& session) : session_(session) {}
-  ~TimeLimit() { session_.limitExchanges(std::nullopt); }
-  TimeLimit(const TimeLimit&) = delete;
-  TimeLimit& operator=(const TimeLimit&) = delete;
-
- private:
-  LockedSession& session_;
-};
-
 class Sale {
  public:
   Sale(LockedSession& session, const bj::object& request, const SalePlan& plan, bj::object reply)
@@ -83,30 +71,31 @@ class Sale {
         request_(request),
         plan_(plan),
         reply_(std::move(reply)),
-        deadline_(session.requestStart() + kSaleLimit),
-        limit_(session) {}
+        deadline_(session.requestStart() + kSaleLimit) {}
 
   // Everything from the sale-mode check to the closed receipt; throws CmdException.
   bj::object run(const ecr::Members& status) {
-    session_.limitExchanges(deadline_);
+    ExchangesEndBy saleLimit(session_, deadline_);
     // A receipt an earlier request left is settled here; its request's outcome is then known.
     if (parseInt(status.TranStatus) == kTranFinished) {
       session_.noteReceiptEnded(status, ReceiptEnd::ended);
     }
     if (parseInt(status.EcrMode) != kModeSale) cashierLogin(session_, request_);
     if (receiptOpen(status)) session_.noteReceiptEnded(status, cancelOpen(session_));
-    // Once this sale's receipt is open, every step before the payment leaves it the whole time
-    // a customer may take at the reader; when a step cannot, the receipt is cancelled unpaid.
-    session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kPay));
-    openReceipt();
-    writeLines();
-    session_.limitExchanges(deadline_);
+    {
+      // Once this sale's receipt is open, every step before the payment leaves it the whole
+      // time a customer may take at the reader; when a step cannot, the receipt is cancelled
+      // unpaid.
+      ExchangesEndBy payableLimit(session_, deadline_ - ecr::wire::exchangeLimit(kPay));
+      openReceipt();
+      writeLines();
+    }
     return pay();
   }
 
   // A register refusal: cancel the receipt when this sale opened it.
   bj::object failed(const CmdException& e) {
-    session_.limitExchanges(deadline_);
+    ExchangesEndBy saleLimit(session_, deadline_);
     std::string message =
         e.code == kCodeCardTimeout || parseInt(e.resp.InternalErrNum) == kCodeCardTimeout
             ? "Kart okutulmadı (cihazda süre doldu)."
@@ -206,18 +195,47 @@ class Sale {
   }
 
   bj::object pay() {
+    // From here on the card may be charged: a repeat of this request must know.
+    session_.noteStep("payment", {{"amount", plan_.paymentAmount}, {"type", plan_.paymentType}});
+    CmdResult r = paymentAttempt();
+
+    const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
+    const int code = codeOf(r);
+    // A question still unanswered is no payment, whatever its error number says. The register's
+    // acceptance is what a repeat after a crash may later call "paid" on.
+    const bool taken = code == 0 && !asksQuestion(r);
+    bj::object answered{{"code", code}, {"taken", taken}};
+    if (taken && !r.response.AuthCode.empty()) answered["auth_code"] = r.response.AuthCode;
+    session_.noteFact("answered", answered);
+    if (code == 0 && asksQuestion(r)) {
+      throw CmdException{failure + "cihaz üç yanıttan sonra yine bilgi sordu.", code,
+                         std::move(r.response)};
+    }
+    if (code < 0) {
+      if (auto settled = afterLostLink()) return std::move(*settled);
+    }
+    if (code != 0) {
+      throw CmdException{failure + session_.explainCode(code, r.response), code,
+                         std::move(r.response)};
+    }
+    reply_["auth_code"] = r.response.AuthCode;
+    reply_["card_no"] = r.response.CardNum;
+    return close(/*confirmed=*/true);
+  }
+
+  static bool asksQuestion(const CmdResult& r) {
+    return r.result == 0 && r.response.ResponsedTag == ecr::Tags::msgREQ_InfoInquiry;
+  }
+
+  // One payment: the payment exchange, and the register's information questions answered, at
+  // most kMaxAnswers of them. The last answer is the payment's outcome.
+  CmdResult paymentAttempt() {
     ecr::Members payment;
     payment.PaymentType = plan_.paymentType;
     payment.Amount = plan_.paymentAmount;
     payment.CurrIndex = "0";
-    // From here on the card may be charged: a repeat of this request must know.
-    session_.noteStep("payment", {{"amount", plan_.paymentAmount}, {"type", plan_.paymentType}});
     CmdResult r = payExchange(kPay, payment);
-
-    const auto asks = [](const CmdResult& r) {
-      return r.result == 0 && r.response.ResponsedTag == ecr::Tags::msgREQ_InfoInquiry;
-    };
-    for (int answered = 0; answered < kMaxAnswers && asks(r); ++answered) {
+    for (int answered = 0; answered < kMaxAnswers && asksQuestion(r); ++answered) {
       session_.log("cihaz sorusu: bilgi sorgusu (kart " + r.response.CardPrefix + ")");
       ecr::Members answer;
       answer.InternalErrNum = "0000";
@@ -226,45 +244,29 @@ class Sale {
       answer.TranAction = "0";
       r = payExchange(ecr::Tags::msgRSP_InfoInquiry, answer);
     }
+    return r;
+  }
 
-    const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
-    const int code = codeOf(r);
-    // A question still unanswered is no payment, whatever its error number says. The register's
-    // acceptance is what a repeat after a crash may later call "paid" on.
-    const bool taken = code == 0 && !asks(r);
-    bj::object answered{{"code", code}, {"taken", taken}};
-    if (taken && !r.response.AuthCode.empty()) answered["auth_code"] = r.response.AuthCode;
-    session_.noteFact("answered", answered);
-    if (code == 0 && asks(r)) {
-      throw CmdException{failure + "cihaz üç yanıttan sonra yine bilgi sordu.", code,
-                         std::move(r.response)};
+  // The link broke during the payment: the register alone knows whether the card was charged,
+  // and it is asked until the wait (which leaves time for one close) is over. Nothing when it
+  // ends the receipt's state unknown: the payment's failure is then answered as any other.
+  std::optional<bj::object> afterLostLink() {
+    const int status = waitForRegister(kPaymentWait);
+    if (status == kTranFinished) {
+      receiptOpen_ = false;
+      reply_["receipt_no"] = opened_.ReceiptNum;
+      return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
     }
-    if (code != 0) {
-      if (code < 0) {
-        // The link broke: the register alone knows whether the card was charged. The wait
-        // leaves time for one close.
-        const int status = waitForRegister(kPaymentWait);
-        if (status == kTranFinished) {
-          receiptOpen_ = false;
-          reply_["receipt_no"] = opened_.ReceiptNum;
-          return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
-        }
-        if (status == kTranPaymentPhase) {
-          // The receipt is in its payment phase, which is no proof of a payment in full: only
-          // a close that succeeds confirms it. Never cancelled either way.
-          return close(/*confirmed=*/false);
-        }
-        if (status == -1) {
-          receiptOpen_ = false;
-          return finish("failed", kSilentAfterPayment);
-        }
-      }
-      throw CmdException{failure + session_.explainCode(code, r.response), code,
-                         std::move(r.response)};
+    if (status == kTranPaymentPhase) {
+      // The receipt is in its payment phase, which is no proof of a payment in full: only a
+      // close that succeeds confirms it. Never cancelled either way.
+      return close(/*confirmed=*/false);
     }
-    reply_["auth_code"] = r.response.AuthCode;
-    reply_["card_no"] = r.response.CardNum;
-    return close(/*confirmed=*/true);
+    if (status == -1) {
+      receiptOpen_ = false;
+      return finish("failed", kSilentAfterPayment);
+    }
+    return std::nullopt;
   }
 
   // An exchange that may take money. A library failure during it leaves the outcome as unknown
@@ -282,10 +284,8 @@ class Sale {
 
   // waitTran, ending in time for one close of the receipt.
   int waitForRegister(SteadyClock::duration limit) {
-    session_.limitExchanges(deadline_ - ecr::wire::exchangeLimit(kClose));
-    const int status = waitTran(session_, limit);
-    session_.limitExchanges(deadline_);
-    return status;
+    ExchangesEndBy closeFits(session_, deadline_ - ecr::wire::exchangeLimit(kClose));
+    return waitTran(session_, limit);
   }
 
   // From here on the receipt is never cancelled. confirmed: the register accepted the payment;
@@ -353,7 +353,6 @@ class Sale {
   const SalePlan& plan_;
   bj::object reply_;
   const SteadyClock::time_point deadline_;
-  TimeLimit limit_;
   // Set once the receipt is open, cleared when the payment phase has ended either way.
   bool receiptOpen_ = false;
   ecr::Members opened_;

@@ -7,7 +7,6 @@
 #include "bridge-program/sale/settle.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/request_text.h"
-#include "common/journal/keyed_actions.h"
 
 namespace dravok::kopru {
 
@@ -31,40 +30,41 @@ bool decides(const bj::object& reply) {
   return replyText(reply, "status") != "error" && !reply.contains("restart");
 }
 
-bj::object received(const std::string& digest, const bj::object& request) {
+bj::object received(const std::string& digest, const BridgeRequest& request) {
   bj::object fields;
   fields["digest"] = digest;
-  fields["action"] = textOr(request, "action", "test");
-  fields["amount"] = textOr(request, "amount", "");
-  fields["method"] = textOr(request, "method", "");
+  fields["action"] = request.action;
+  fields["amount"] = textOr(request.body, "amount", "");
+  fields["method"] = textOr(request.body, "method", "");
   return fields;
 }
 
 // A command other than the sale: whatever it sends, it is not sent twice for one key.
-bj::object sendCommand(LockedSession& session, const bj::object& request,
-                       const ecr::Members& status, bj::object reply) {
-  const std::string action = textOr(request, "action", "test");
-  const Command command = findCommand(action);
-  if (!command) return err("Bilinmeyen işlem: " + action);
-  session.noteStep("sent");
-  return command(session, request, status, std::move(reply));
+CommandFunction sendCommand(const std::string& action) {
+  return [action](LockedSession& session, const bj::object& body, const ecr::Members& status,
+                  bj::object reply) -> bj::object {
+    const Command command = findCommand(action);
+    if (!command) return err("Bilinmeyen işlem: " + action);
+    session.noteStep("sent");
+    return command(session, body, status, std::move(reply));
+  };
 }
 
-bj::object firstAttempt(LockedSession& session, const bj::object& request) {
-  if (textOr(request, "action", "test") == "sale") return run(session, request);
-  return runCommand(session, request, sendCommand);
+bj::object firstAttempt(LockedSession& session, const BridgeRequest& request) {
+  if (request.action == "sale") return run(session, request);
+  return runCommand(session, request, sendCommand(request.action));
 }
 
-bj::object repeatOfUnfinished(LockedSession& session, const bj::object& request,
+bj::object repeatOfUnfinished(LockedSession& session, const BridgeRequest& request,
                               const journal::KeyedRequest& earlier) {
   return runCommand(session, request,
-                    [&](LockedSession& s, const bj::object& r, const ecr::Members& status,
+                    [&](LockedSession& s, const bj::object& body, const ecr::Members& status,
                         bj::object reply) -> bj::object {
                       if (earlier.action == "sale") {
-                        return settleSale(s, r, earlier, status, std::move(reply));
+                        return settleSale(s, body, earlier, status, std::move(reply));
                       }
                       if (!earlier.hasStep("sent")) {
-                        return sendCommand(s, r, status, std::move(reply));
+                        return sendCommand(request.action)(s, body, status, std::move(reply));
                       }
                       reply["status"] = "failed";
                       reply["message"] = kUnfinishedCommand;
@@ -74,17 +74,11 @@ bj::object repeatOfUnfinished(LockedSession& session, const bj::object& request,
 
 }  // namespace
 
-std::string requestKey(const bj::object& request) {
-  if (!journal::keyApplies(textOr(request, "action", "test"))) return "";
-  const bj::value* key = request.if_contains("idempotency_key");
-  return key != nullptr && key->is_string() ? std::string(key->get_string()) : std::string();
-}
-
-bj::object runKeyed(LockedSession& session, SaleJournal& journal, const bj::object& request,
-                    const std::string& key) {
+bj::object runKeyed(LockedSession& session, SaleJournal& journal, const BridgeRequest& request) {
+  const std::string& key = request.key;
   // Without the journal read, a paid key would look new: nothing is sent.
   if (Status ready = journal.ready(); !ready) return err(ready.error().message);
-  const std::string digest = requestDigest(request);
+  const std::string digest = requestDigest(request.body);
   const journal::KeyedRequest* earlier = journal.find(key);
   if (earlier != nullptr && earlier->digest != digest) {
     bj::object reply = err(kKeyConflict);

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "bridge-program/journal/sale_journal.h"
+#include "bridge-program/service/bridge_request.h"
 #include "bridge-program/session/register_session.h"
 
 namespace dravok::kopru {
 
-// The request's key when it has one and its action moves money or changes the register; ""
-// otherwise (a read-only action ignores its key).
-std::string requestKey(const bj::object& request);
-
-// Answers a keyed request (key = requestKey(request), not empty).
-bj::object runKeyed(LockedSession& session, SaleJournal& journal, const bj::object& request,
-                    const std::string& key);
+// Answers a keyed request (its key not empty).
+bj::object runKeyed(LockedSession& session, SaleJournal& journal, const BridgeRequest& request);
 
 // The journal's view of the steps of the request at hand (key "" for an unkeyed one, which notes
 // nothing of its own but still settles the requests whose receipts it ends). Installed on the

@@ -35,41 +35,40 @@ Command findCommand(std::string_view action) {
   return nullptr;
 }
 
-bj::object run(LockedSession& session, const bj::object& request) {
-  const std::string action = textOr(request, "action", "test");
-  const Command command = findCommand(action);
+bj::object run(LockedSession& session, const BridgeRequest& request) {
+  const Command command = findCommand(request.action);
   return runCommand(session, request,
-                    [&](LockedSession& s, const bj::object& r, const ecr::Members& status,
+                    [&](LockedSession& s, const bj::object& body, const ecr::Members& status,
                         bj::object reply) -> bj::object {
-                      if (!command) return err("Bilinmeyen işlem: " + action);
-                      return command(s, r, status, std::move(reply));
+                      if (!command) return err("Bilinmeyen işlem: " + request.action);
+                      return command(s, body, status, std::move(reply));
                     });
 }
 
-bj::object runCommand(LockedSession& session, const bj::object& request,
+bj::object runCommand(LockedSession& session, const BridgeRequest& request,
                       const CommandFunction& command) {
-  const std::string action = textOr(request, "action", "test");
+  const bj::object& body = request.body;
   session.beginRequest();
-  std::string line = "istek: " + action;
-  if (action == "sale") {
-    line += " " + textOr(request, "method", "") + " " + textOr(request, "amount", "") + " TL";
+  std::string line = "istek: " + request.action;
+  if (request.action == "sale") {
+    line += " " + textOr(body, "method", "") + " " + textOr(body, "amount", "") + " TL";
   }
   session.log(line);
 
-  if (action == "release") return release(session);
-  if (action == "pair") session.disconnect();
+  if (request.action == "release") return release(session);
+  if (request.action == "pair") session.disconnect();
 
-  if (auto message = session.connect(request)) return restart(session, *message);
+  if (auto message = session.connect(body)) return restart(session, *message);
   ecr::Members status;
   try {
-    status = session.pingOrReconnect(request);
+    status = session.pingOrReconnect(body);
   } catch (const CmdException& e) {
     return restart(session, e.message);
   }
   bj::object reply;
   info(session, status, reply);
   try {
-    return command(session, request, status, std::move(reply));
+    return command(session, body, status, std::move(reply));
   } catch (const CmdException& e) {
     return err(e.message);
   }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bridge-program/commands/replies.h"
+#include "bridge-program/service/bridge_request.h"
 #include "bridge-program/service/keyed.h"
-#include "bridge-program/service/request_decode.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/error_text.h"
 #include "common/json/json_codec.h"
@@ -16,19 +16,23 @@ namespace dravok::kopru {
 
 bj::object serveLine(LockedSession& session, std::string_view line, SaleJournal* journal) {
   bj::object reply;
-  try {
-    const bj::object request = decodeRequest(line);
-    if (journal == nullptr) {
-      reply = run(session, request);
-    } else if (const std::string key = requestKey(request); !key.empty()) {
-      reply = runKeyed(session, *journal, request, key);
-    } else {
-      // Without a key the request still settles the keyed requests whose receipts it ends.
-      JournalSteps steps(*journal, "", session);
-      reply = run(session, request);
+  const Result<BridgeRequest> request = decodeRequest(line);
+  if (!request) {
+    reply = err("Köprü hatası: " + request.error().message);
+  } else {
+    try {
+      if (journal == nullptr) {
+        reply = run(session, *request);
+      } else if (!request->key.empty()) {
+        reply = runKeyed(session, *journal, *request);
+      } else {
+        // Without a key the request still settles the keyed requests whose receipts it ends.
+        JournalSteps steps(*journal, "", session);
+        reply = run(session, *request);
+      }
+    } catch (...) {
+      reply = err("Köprü hatası: " + errorText(std::current_exception()));
     }
-  } catch (...) {
-    reply = err("Köprü hatası: " + errorText(std::current_exception()));
   }
   reply["connected"] = session.connected();
   session.log("sonuç: " + replyText(reply, "status") + " " + replyText(reply, "message"));

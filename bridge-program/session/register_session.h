@@ -181,4 +181,21 @@ class LockedSession {
   std::unique_lock<std::mutex> lock_;
 };
 
+// The session's exchanges end by `endBy` while this lives; the limit from before comes back
+// when it ends, whichever way the work under it ends.
+class ExchangesEndBy {
+ public:
+  ExchangesEndBy(LockedSession& session, SteadyClock::time_point endBy)
+      : session_(session), before_(session.exchangesEndBy()) {
+    session_.limitExchanges(endBy);
+  }
+  ~ExchangesEndBy() { session_.limitExchanges(before_); }
+  ExchangesEndBy(const ExchangesEndBy&) = delete;
+  ExchangesEndBy& operator=(const ExchangesEndBy&) = delete;
+
+ private:
+  LockedSession& session_;
+  const std::optional<SteadyClock::time_point> before_;
+};
+
 }  // namespace dravok::kopru

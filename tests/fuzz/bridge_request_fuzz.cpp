@@ -8,7 +8,7 @@
 #include "bridge-program/sale/number_rule.h"
 #include "bridge-program/sale/register_fields.h"
 #include "bridge-program/sale/sale_plan.h"
-#include "bridge-program/service/request_decode.h"
+#include "bridge-program/service/bridge_request.h"
 #include "bridge-program/session/cmd_exception.h"
 #include "common/text/utf.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -88,14 +88,12 @@ void checkPlan(const bj::object& request) {
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  bj::object request;
-  try {
-    request = dravok::kopru::decodeRequest(line);
-  } catch (const dravok::kopru::BridgeError& e) {
-    FUZZ_CHECK(!e.message.empty());
+  const auto request = dravok::kopru::decodeRequest(line);
+  if (!request) {
+    FUZZ_CHECK(!request.error().message.empty());
     return 0;
   }
-  visit(request);
-  checkPlan(request);
+  visit(request->body);
+  checkPlan(request->body);
   return 0;
 }

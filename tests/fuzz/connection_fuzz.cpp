@@ -55,8 +55,8 @@ constexpr char kRunHeader[] = "X-Fuzz-Run";
 // A supervisor that answers every call at once with the request, written back as JSON.
 class EchoBridge final : public terminal::TerminalBridge {
  public:
-  Result<bj::object> call(const std::string&, const bj::object& request, std::chrono::milliseconds,
-                          TimePoint) override {
+  terminal::CallResult call(const bj::object& request, std::chrono::milliseconds,
+                            TimePoint) override {
     return bj::object{{"status", "paid"}, {"message", encodeJson(request)}};
   }
   void stop() override {}

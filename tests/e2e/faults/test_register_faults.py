@@ -10,7 +10,7 @@ import socket
 import pytest
 
 from till import net
-from till.procs import kill_pids, wait_for
+from till.procs import wait_for
 from till.register import RegisterSim
 from till.paths import VERSION
 
@@ -234,15 +234,14 @@ def test_agent_killed_while_its_bridge_waits_leaves_neither_port_nor_connection_
             assert net.ended(kept, 10)
     finally:
         kept.close()
-    assert orphan in till.bridges()  # still waiting for the register
+    # The bridge ends with its agent, though it was still waiting for the register: left
+    # running, it would go on talking to the register beside the next agent's bridge.
+    assert wait_for(lambda: orphan not in till.bridges(), 30)
 
-    # A new agent in the same prefix serves while the orphan still runs.
+    # A new agent in the same prefix serves.
     till.agent.proc = None
     till.agent.start()
     assert till.agent.get("/ping").status == 200
-    assert orphan in till.bridges()
-    kill_pids([orphan])
-    assert wait_for(lambda: orphan not in till.bridges(), 30)
 
     # The next sale closes the receipt the orphan left paid and open, then sells.
     till.register.clear_faults()

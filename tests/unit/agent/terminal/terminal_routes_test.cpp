@@ -21,20 +21,18 @@ using testing::ScratchDir;
 
 class FakeBridge final : public TerminalBridge {
  public:
-  Result<bj::object> call(const std::string& exe, const bj::object& request,
-                          std::chrono::milliseconds timeout, TimePoint replyBy) override {
+  CallResult call(const bj::object& request, std::chrono::milliseconds timeout,
+                  TimePoint replyBy) override {
     calls.push_back("call " + encodeJson(request) + " " + std::to_string(timeout.count() / 1000) +
                     "s");
-    exes.push_back(exe);
     replyTimes.push_back(replyBy);
     return answer;
   }
   void stop() override { calls.emplace_back("stop"); }
   void close() override { calls.emplace_back("close"); }
 
-  Result<bj::object> answer = bj::object{{"status", "paid"}, {"message", "Tamam"}};
+  CallResult answer = bj::object{{"status", "paid"}, {"message", "Tamam"}};
   std::vector<std::string> calls;
-  std::vector<std::string> exes;
   std::vector<TimePoint> replyTimes;
 };
 
@@ -171,7 +169,6 @@ TEST_F(TerminalRoutes, RequestsReachTheBridgeStampedWithTheirAction) {
       {"POST", "/terminal/cmd", R"({"cmd":"release"})", 200, kReleased, {"stop"}},
   };
   runCases(*this, cases, [this](const Case& c) { return call(c.method, c.path, c.body); });
-  for (const auto& exe : bridge.exes) EXPECT_EQ(exe, utf8Path(dir / std::string(kBridgeExeName)));
   EXPECT_TRUE(logs.empty());
 }
 
@@ -268,7 +265,8 @@ TEST_F(TerminalRoutes, BridgeRepliesComeBackWithOkTrueAndFailuresAs500) {
             "\n");
   EXPECT_TRUE(logs.empty());
 
-  bridge.answer = Error{"yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak"};
+  bridge.answer = CallError{CallError::Kind::failed,
+                            "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak"};
   r = call("POST", "/terminal/test", "{}");
   EXPECT_EQ(r.status, 500u);
   EXPECT_EQ(r.body,
@@ -280,7 +278,7 @@ TEST_F(TerminalRoutes, BridgeRepliesComeBackWithOkTrueAndFailuresAs500) {
 
 TEST_F(TerminalRoutes, CallsRefusedBeforeTheBridgeAre503WithTheirOwnText) {
   for (const std::string_view text : {kBridgeClosing, kStartTooLate}) {
-    bridge.answer = Error{std::string(text)};
+    bridge.answer = CallError{CallError::Kind::refused, std::string(text)};
     logs.clear();
     const auto r = call("POST", "/terminal", "{}");
     EXPECT_EQ(r.status, 503u);

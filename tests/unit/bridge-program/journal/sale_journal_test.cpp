@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "bridge-program/journal/request_digest.h"
-#include "bridge-program/service/request_decode.h"
 #include "common/json/json_codec.h"
 #include "tests/unit/bridge-program/journal/fake_journal_file.h"
+#include "tests/unit/bridge-program/service/request_body.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::kopru {
@@ -245,7 +245,7 @@ TEST(JournalWrites, ACompactionThatTheDiskCannotHoldIsNotStarted) {
 }
 
 TEST(RequestDigest, TheSameRequestInAnyKeyOrderHasOneDigestAndAnyChangeAnother) {
-  const auto digest = [](std::string_view json) { return requestDigest(decodeRequest(json)); };
+  const auto digest = [](std::string_view json) { return requestDigest(requestBody(json)); };
   const std::string base =
       digest(R"({"action":"sale","amount":12.5,"items":[{"name":"ç","unit_price":10}]})");
   EXPECT_EQ(base.size(), 45u);

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "bridge-program/service/request_decode.h"
+#include "tests/unit/bridge-program/service/request_body.h"
 
 namespace dravok::kopru {
 namespace {
@@ -32,7 +32,7 @@ Fields lineFields(std::string name, std::string quantity, std::string unitPrice,
 }
 
 SalePlan plan(const std::string& json) {
-  auto p = planSale(decodeRequest(json));
+  auto p = planSale(requestBody(json));
   EXPECT_TRUE(p.ok()) << json << ": " << (p.ok() ? "" : p.error().message);
   return p.ok() ? std::move(*p) : SalePlan{};
 }
@@ -253,7 +253,7 @@ TEST(SalePlan, Refusals) {
        "Tutar yazarkasanın 12 hanesine sığmıyor (en çok 9999999999,99 TL)."},
   };
   for (const auto& c : cases) {
-    const auto p = planSale(decodeRequest(c.request));
+    const auto p = planSale(requestBody(c.request));
     ASSERT_FALSE(p.ok()) << c.request;
     EXPECT_EQ(c.message, p.error().message) << c.request;
   }

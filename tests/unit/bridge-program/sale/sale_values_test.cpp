@@ -5,7 +5,7 @@
 #include "bridge-program/sale/item_text.h"
 #include "bridge-program/sale/number_rule.h"
 #include "bridge-program/sale/register_fields.h"
-#include "bridge-program/service/request_decode.h"
+#include "tests/unit/bridge-program/service/request_body.h"
 
 namespace dravok::kopru {
 namespace {
@@ -38,7 +38,7 @@ TEST(NumberRule, ReadsJsonNumbersDirectlyAndOtherValuesAsText) {
       {"{\"a\":1}", nullptr},
   };
   for (const auto& c : cases) {
-    const bj::object o = decodeRequest(std::string("{\"v\":") + c.json + "}");
+    const bj::object o = requestBody(std::string("{\"v\":") + c.json + "}");
     const auto v = readNumber(o.at("v"));
     if (c.want == nullptr) {
       EXPECT_FALSE(v.has_value()) << c.json;
@@ -50,7 +50,7 @@ TEST(NumberRule, ReadsJsonNumbersDirectlyAndOtherValuesAsText) {
 }
 
 TEST(NumberRule, MissingAndNullTakeTheDefaultUnreadableIsZero) {
-  const bj::object o = decodeRequest(R"({"n":null,"bad":"x","good":"2,5"})");
+  const bj::object o = requestBody(R"({"n":null,"bad":"x","good":"2,5"})");
   EXPECT_EQ(Decimal(20), numberOr(o, "missing", 20));
   EXPECT_EQ(Decimal(20), numberOr(o, "n", 20));
   EXPECT_EQ(Decimal(), numberOr(o, "bad", 20));
@@ -65,7 +65,7 @@ TEST(RequestDecode, NumbersReadBackAsTheDigitsSent) {
   for (const char* text :
        {"0.30000000000000004", "468.03017420987635", "1.4391405068012775", "39055.484721400324",
         "206.33699340747634", "10.004", "0.1", "99999999.99", "1e-7"}) {
-    const bj::object o = decodeRequest(std::string("{\"v\":") + text + "}");
+    const bj::object o = requestBody(std::string("{\"v\":") + text + "}");
     EXPECT_EQ(Decimal::parse(text).value(), readNumber(o.at("v")).value()) << text;
   }
 }
@@ -73,7 +73,7 @@ TEST(RequestDecode, NumbersReadBackAsTheDigitsSent) {
 // A browser that cuts a product name inside an emoji sends half a surrogate pair; the sale must
 // still go through, with the replacement character where the emoji was.
 TEST(RequestDecode, ANameCutInsideAnEmojiStillMakesAnItemLine) {
-  const bj::object o = decodeRequest(R"({"items":[{"name":"çay \ud83c","price":5}]})");
+  const bj::object o = requestBody(R"({"items":[{"name":"çay \ud83c","price":5}]})");
   const std::string name(o.at("items").as_array().at(0).as_object().at("name").as_string());
   EXPECT_EQ("çay \uFFFD", name);
   EXPECT_EQ("ÇAY \uFFFD", upperTurkish(ascii(name, 20)));

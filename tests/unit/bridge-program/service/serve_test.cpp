@@ -1,6 +1,8 @@
 // The service loop over streams and the command-line modes.
 #include <gtest/gtest.h>
 
+#include "tests/unit/bridge-program/service/request_body.h"
+
 #include <filesystem>
 #include <sstream>
 
@@ -19,7 +21,7 @@ std::vector<bj::object> replyLines(const std::string& out) {
   std::vector<bj::object> replies;
   std::istringstream lines(out);
   std::string line;
-  while (std::getline(lines, line)) replies.push_back(decodeRequest(line));
+  while (std::getline(lines, line)) replies.push_back(requestBody(line));
   return replies;
 }
 
@@ -148,16 +150,18 @@ TEST_F(Modes, ServisIgnoresFurtherArguments) {
 }
 
 TEST_F(Modes, OneServiceBridgePerApplicationFolder) {
-  std::filesystem::create_directories(fsPath(appFolder));
   const std::string lockPath = joinPath(appFolder, "kopru.kilit");
+  std::filesystem::create_directories(fsPath(appFolder));
   const std::string request = R"({"conn":"ethernet","ip":"10.0.0.5","action":"status"})"
                               "\n";
   {
     // Another bridge runs in this folder: the request is answered with nothing sent, and the
     // agent is asked for a fresh bridge, which tries again.
     auto other = FileLock::tryTake(lockPath);
-    ASSERT_TRUE(other);
-    EXPECT_FALSE(FileLock::tryTake(lockPath)) << "a second holder of the lock";
+    ASSERT_TRUE(other && *other);
+    const auto second = FileLock::tryTake(lockPath);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second) << "a second holder of the lock";
     EXPECT_EQ(0, runMain({"servis"}, request, lockPath));
     const auto replies = replyLines(out.str());
     ASSERT_EQ(1u, replies.size());
@@ -174,7 +178,20 @@ TEST_F(Modes, OneServiceBridgePerApplicationFolder) {
   expectPing();
   EXPECT_EQ(0, runMain({"servis"}, request, lockPath));
   EXPECT_EQ("paid", replyText(replyLines(out.str()).at(0), "status"));
-  EXPECT_TRUE(FileLock::tryTake(lockPath));
+  const auto after = FileLock::tryTake(lockPath);
+  EXPECT_TRUE(after && *after);
+}
+
+TEST_F(Modes, AServiceBridgeMakesItsFolderForItsLock) {
+  // The first bridge of a new till: its application folder is not there yet.
+  const std::string lockPath = joinPath(joinPath(appFolder, "yeni"), "kopru.kilit");
+  expectPairing();
+  expectPing();
+  EXPECT_EQ(0, runMain({"servis"},
+                       R"({"conn":"ethernet","ip":"10.0.0.5","action":"status"})"
+                       "\n",
+                       lockPath));
+  EXPECT_EQ("paid", replyText(replyLines(out.str()).at(0), "status"));
 }
 
 TEST_F(Modes, ConsoleModeWordWithoutConnectionTextIsOneShot) {

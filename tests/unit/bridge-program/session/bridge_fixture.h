@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bridge-program/commands/replies.h"
-#include "bridge-program/service/request_decode.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/register_session.h"
 #include "common/files/app_dir.h"
 #include "common/files/platform.h"
+#include "tests/unit/bridge-program/service/request_body.h"
 #include "tests/unit/bridge-program/session/scripted_ecr.h"
 
 namespace dravok::kopru::testing {
@@ -54,14 +54,14 @@ class BridgeTest : public ::testing::Test {
         << ecr::tagName(script.exchanges.front().tag);
   }
 
-  static bj::object req(std::string_view json) { return decodeRequest(json); }
+  static bj::object req(std::string_view json) { return requestBody(json); }
 
   // The session while the test holds its lock (for one statement, as a temporary).
   LockedSession locked() { return session->lock(); }
   // Runs one request under the lock, as every mode does.
   bj::object ask(const bj::object& request) {
     LockedSession s = session->lock();
-    return run(s, request);
+    return run(s, bridgeRequest(request));
   }
   bool connected() { return locked().connected(); }
 

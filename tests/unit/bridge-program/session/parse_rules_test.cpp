@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "bridge-program/service/request_decode.h"
 #include "bridge-program/session/connection_settings.h"
 #include "bridge-program/session/parse_int.h"
 #include "bridge-program/session/register_session.h"
+#include "tests/unit/bridge-program/service/request_body.h"
 
 namespace dravok::kopru {
 namespace {
@@ -64,7 +64,7 @@ TEST(ConnectionKey, IdentifiesTheConfiguredTerminal) {
       {R"({})", "com:"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.key, connKeyOf(decodeRequest(c.request))) << c.request;
+    EXPECT_EQ(c.key, connKeyOf(requestBody(c.request))) << c.request;
   }
 }
 
@@ -81,18 +81,41 @@ TEST(ConnectionText, GivesTheSettingsOfACommandLine) {
   for (const auto& c : cases) {
     bj::object request;
     connFromArg(request, c.text);
-    EXPECT_EQ(decodeRequest(c.want), request) << c.text;
+    EXPECT_EQ(requestBody(c.want), request) << c.text;
   }
   bj::object request;
   EXPECT_THROW(connFromArg(request, "10.0.0.5:abc"), BridgeError);
 }
 
 TEST(RequestDecode, TakesOneObjectOrNull) {
-  EXPECT_EQ(bj::object(), decodeRequest("null"));
-  EXPECT_EQ(bj::object(), decodeRequest(" {} \r"));
-  EXPECT_EQ("x", decodeRequest(R"({"action":"x"})").at("action").as_string());
+  EXPECT_EQ(bj::object(), requestBody("null"));
+  EXPECT_EQ(bj::object(), requestBody(" {} \r"));
+  EXPECT_EQ("x", requestBody(R"({"action":"x"})").at("action").as_string());
   for (const char* bad : {"[1,2]", "\"test\"", "5", "{", "{} {}", ""}) {
-    EXPECT_THROW(decodeRequest(bad), BridgeError) << bad;
+    EXPECT_FALSE(decodeRequest(bad)) << bad;
+  }
+}
+
+// The action and the key are read once, as every part of the service takes them.
+TEST(RequestDecode, NamesItsActionAndTheKeyThatApplies) {
+  const struct {
+    const char* line;
+    const char* action;
+    const char* key;
+  } cases[] = {
+      {"{}", "test", ""},
+      {R"({"action":"sale","idempotency_key":"sepet-1"})", "sale", "sepet-1"},
+      {R"({"action":"zreport","idempotency_key":"z"})", "zreport", "z"},
+      // Read-only actions ignore their key; a key that is no text is none.
+      {R"({"action":"status","idempotency_key":"s"})", "status", ""},
+      {R"({"action":"sale","idempotency_key":7})", "sale", ""},
+      {R"({"action":null})", "test", ""},
+  };
+  for (const auto& c : cases) {
+    const auto request = decodeRequest(c.line);
+    ASSERT_TRUE(request) << c.line;
+    EXPECT_EQ(request->action, c.action) << c.line;
+    EXPECT_EQ(request->key, c.key) << c.line;
   }
 }
 

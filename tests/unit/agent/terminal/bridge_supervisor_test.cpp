@@ -1,7 +1,7 @@
 // The supervisor against a scripted child: what is written, when a child is started and stopped,
 // and every way an exchange can end.
 
-#include "agent/terminal/bridge_proc.h"
+#include "agent/terminal/bridge_supervisor.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +28,19 @@ FakeAnswer answer(std::string line) {
 class Supervisor : public ::testing::Test {
  protected:
   // A supervisor over a launcher whose children follow the script.
-  BridgeProc& make(testing::FakeScript script) {
+  BridgeSupervisor& make(testing::FakeScript script) {
     launcher = std::make_unique<FakeLauncher>(std::move(script));
-    BridgeProcOptions options;
+    BridgeSupervisorOptions options;
+    options.exe = kExe;
     options.launcher = launcher.get();
     options.clock = &clock;
     options.log = [this](std::string_view line) { logs.emplace_back(line); };
-    proc = std::make_unique<BridgeProc>(std::move(options));
+    proc = std::make_unique<BridgeSupervisor>(std::move(options));
     return *proc;
   }
 
   std::unique_ptr<FakeLauncher> launcher;
-  std::unique_ptr<BridgeProc> proc;
+  std::unique_ptr<BridgeSupervisor> proc;
   testing::FakeClock clock;
   std::vector<std::string> logs;
 };
@@ -48,10 +49,10 @@ TEST_F(Supervisor, FirstCallStartsWithServisAndLaterCallsReuseTheChild) {
   auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
   // Keys sorted, compact, numbers in their shortest form, one line feed.
   const bj::object request{{"port", 41200.0}, {"amount", 12.50}, {"action", "test"}, {"ip", "<&>"}};
-  auto first = bridge.call(kExe, request, 1s);
+  auto first = bridge.call(request, 1s);
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(*first, (bj::object{{"status", "paid"}}));
-  ASSERT_TRUE(bridge.call(kExe, bj::object{}, 1s));
+  ASSERT_TRUE(bridge.call(bj::object{}, 1s));
   const std::string line =
       R"({"action":"test","amount":12.5,"ip":"\u003c\u0026\u003e","port":41200})";
   EXPECT_EQ(launcher->calls(),
@@ -59,23 +60,12 @@ TEST_F(Supervisor, FirstCallStartsWithServisAndLaterCallsReuseTheChild) {
                                       "write#0 {}\n"}));
 }
 
-TEST_F(Supervisor, AnotherExecutableStopsTheChildFirst) {
-  auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
-  ASSERT_TRUE(bridge.call("a/pos-kopru", {}, 1s));
-  ASSERT_TRUE(bridge.call("b/pos-kopru", {}, 1s));
-  ASSERT_TRUE(bridge.call("b/pos-kopru", {}, 1s));
-  EXPECT_EQ(launcher->calls(),
-            (std::vector<std::string>{"start a/pos-kopru servis", "write#0 {}\n", "closeInput#0",
-                                      "waitExit#0 3000", "start b/pos-kopru servis", "write#1 {}\n",
-                                      "write#1 {}\n"}));
-}
-
 TEST_F(Supervisor, StopAsksPolitelyAndKillsOnlyAChildThatStays) {
   for (const bool endsOnClose : {true, false}) {
     auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
     launcher->endsOnClose = endsOnClose;
     bridge.stop();  // nothing runs yet: nothing to do
-    ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+    ASSERT_TRUE(bridge.call({}, 1s));
     bridge.stop();
     bridge.stop();
     std::vector<std::string> expected{"start pos-kopru servis", "write#0 {}\n", "closeInput#0",
@@ -163,7 +153,7 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
     const Error broken{"The pipe is being closed."};
     if (c.failedWrites < 0) launcher->failures.failFrom("write", 1, broken);
     for (int k = 1; k <= c.failedWrites; ++k) launcher->failures.fail("write", k, broken);
-    auto result = bridge.call(kExe, {}, c.timeout);
+    auto result = bridge.call({}, c.timeout);
     if (c.error) {
       ASSERT_FALSE(result) << c.what;
       EXPECT_EQ(result.error().message, *c.error) << c.what;
@@ -182,12 +172,12 @@ TEST_F(Supervisor, EveryWayAnExchangeEnds) {
 
 TEST_F(Supervisor, AfterCloseNothingReachesTheBridge) {
   auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
-  ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+  ASSERT_TRUE(bridge.call({}, 1s));
   bridge.close();
-  const auto refused = bridge.call(kExe, {}, 1s);
+  const auto refused = bridge.call({}, 1s);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, kBridgeClosing);
-  EXPECT_TRUE(refusedBeforeStart(refused.error()));
+  EXPECT_EQ(refused.error().kind, CallError::Kind::refused);
   bridge.stop();
   EXPECT_EQ(launcher->started, 1) << "no child after the close";
   EXPECT_EQ(launcher->calls(), (std::vector<std::string>{"start pos-kopru servis", "write#0 {}\n",
@@ -197,10 +187,10 @@ TEST_F(Supervisor, AfterCloseNothingReachesTheBridge) {
 TEST_F(Supervisor, CallsQueuedBehindARunningOneAreRefusedOnceCloseBegins) {
   // The first child never answers; its call holds the lock until its time limit.
   auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
-  std::thread running([&] { (void)bridge.call(kExe, {}, 400ms); });
+  std::thread running([&] { (void)bridge.call({}, 400ms); });
   while (launcher->started == 0) std::this_thread::sleep_for(1ms);
-  std::optional<Result<bj::object>> queued;
-  std::thread waiting([&] { queued.emplace(bridge.call(kExe, {}, 1s)); });
+  std::optional<CallResult> queued;
+  std::thread waiting([&] { queued.emplace(bridge.call({}, 1s)); });
   std::this_thread::sleep_for(50ms);
   bridge.close();
   running.join();
@@ -212,17 +202,18 @@ TEST_F(Supervisor, CallsQueuedBehindARunningOneAreRefusedOnceCloseBegins) {
 
 TEST_F(Supervisor, ACallWhoseTurnComesTooLateForItsReplyIsRefused) {
   auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
-  std::thread running([&] { (void)bridge.call(kExe, {}, 400ms); });
+  std::thread running([&] { (void)bridge.call({}, 400ms); });
   while (launcher->started == 0) std::this_thread::sleep_for(1ms);
   // Its reply is due 100 ms after its turn could still begin with time to spare.
-  const auto replyBy = std::chrono::steady_clock::now() + 50ms + BridgeProc::kReplyMargin + 100ms;
-  const auto late = bridge.call(kExe, {}, 50ms, replyBy);
+  const auto replyBy =
+      std::chrono::steady_clock::now() + 50ms + BridgeSupervisor::kReplyMargin + 100ms;
+  const auto late = bridge.call({}, 50ms, replyBy);
   running.join();
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().message, kStartTooLate);
   EXPECT_EQ(launcher->started, 1) << "the late call started no child and wrote nothing";
   // With time enough, the same call runs.
-  const auto inTime = bridge.call(kExe, {}, 50ms, std::chrono::steady_clock::now() + 1h);
+  const auto inTime = bridge.call({}, 50ms, std::chrono::steady_clock::now() + 1h);
   ASSERT_FALSE(inTime);
   EXPECT_EQ(inTime.error().message,
             "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak");
@@ -233,8 +224,9 @@ TEST_F(Supervisor, NoSecondAttemptThatWouldEndTooLate) {
     return answer(R"({"message":"bağlantı yok","restart":true,"status":"error"})"
                   "\n");
   });
-  const auto replyBy = std::chrono::steady_clock::now() + 1s + BridgeProc::kReplyMargin + 500ms;
-  const auto reply = bridge.call(kExe, {}, 1s, replyBy);
+  const auto replyBy =
+      std::chrono::steady_clock::now() + 1s + BridgeSupervisor::kReplyMargin + 500ms;
+  const auto reply = bridge.call({}, 1s, replyBy);
   ASSERT_TRUE(reply) << reply.error().message;
   EXPECT_EQ(*reply, (bj::object{{"message", "bağlantı yok"}, {"status", "error"}}));
   EXPECT_EQ(launcher->started, 1);
@@ -247,7 +239,7 @@ TEST_F(Supervisor, NoSecondAttemptThatWouldEndTooLate) {
 TEST_F(Supervisor, StartErrorIsReturnedUnchangedWithoutASecondTry) {
   auto& bridge = make([](int, const std::string&) { return answer("{}\n"); });
   launcher->failures.failFrom("start", 1, Error{"The system cannot find the file specified."});
-  auto result = bridge.call(kExe, {}, 1s);
+  auto result = bridge.call({}, 1s);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "The system cannot find the file specified.");
   EXPECT_EQ(launcher->calls(), std::vector<std::string>{"start pos-kopru servis"});
@@ -271,7 +263,7 @@ TEST_F(Supervisor, RestartGetsOneMoreAttemptWithAFreshChild) {
     auto& bridge = make([&](int child, const std::string&) {
       return FakeAnswer{(child == 0 ? restart : c.second) + "\n", child == 0};
     });
-    auto result = bridge.call(kExe, bj::object{{"action", "sale"}}, 1s);
+    auto result = bridge.call(bj::object{{"action", "sale"}}, 1s);
     ASSERT_TRUE(result) << c.what;
     EXPECT_EQ(encodeJson(*result), c.result) << c.what;
     EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{1500ms}) << c.what;
@@ -299,7 +291,7 @@ TEST_F(Supervisor, RestartMessageIsLoggedAsItCame) {
   for (const auto& [reply, logged] : cases) {
     const std::string line = reply + "\n";
     auto& bridge = make([line](int, const std::string&) { return answer(line); });
-    ASSERT_TRUE(bridge.call(kExe, {}, 1s));
+    ASSERT_TRUE(bridge.call({}, 1s));
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(logs.front(),
               "yazarkasa bağlantısı kurulamadı (" + logged + "); köprü yeniden başlatılıyor");
@@ -310,7 +302,7 @@ TEST_F(Supervisor, RestartMessageIsLoggedAsItCame) {
 TEST_F(Supervisor, AChildThatStaysAfterItsInputClosedIsKilled) {
   auto& bridge = make([](int, const std::string&) { return FakeAnswer{}; });
   launcher->endsOnClose = false;
-  auto result = bridge.call(kExe, {}, 10ms);
+  auto result = bridge.call({}, 10ms);
   ASSERT_FALSE(result);
   EXPECT_EQ(launcher->calls(),
             (std::vector<std::string>{"start pos-kopru servis", "write#0 {}\n", "closeInput#0",

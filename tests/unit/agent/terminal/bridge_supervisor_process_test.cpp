@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "agent/http/server.h"
-#include "agent/terminal/bridge_proc.h"
+#include "agent/terminal/bridge_supervisor.h"
+#include "agent/terminal/line_reader.h"
 #include "common/files/platform.h"
 #include "common/json/json_codec.h"
 #include "tests/unit/agent/http/every_request.h"
@@ -39,10 +40,11 @@ class BridgeProcess : public ::testing::Test {
     // A copy in a folder whose name needs quoting on a Windows command line.
     exe = utf8Path(dir / kChildName);
     fs::copy_file(built, dir / kChildName);
-    BridgeProcOptions options;
+    BridgeSupervisorOptions options;
+    options.exe = exe;
     options.clock = &clock;
     options.log = [this](std::string_view line) { logs.emplace_back(line); };
-    proc = std::make_unique<BridgeProc>(std::move(options));
+    proc = std::make_unique<BridgeSupervisor>(std::move(options));
   }
   ~BridgeProcess() override { proc.reset(); }
 
@@ -59,16 +61,16 @@ class BridgeProcess : public ::testing::Test {
   std::string exe;
   testing::FakeClock clock;
   std::vector<std::string> logs;
-  std::unique_ptr<BridgeProc> proc;
+  std::unique_ptr<BridgeSupervisor> proc;
 };
 
 TEST_F(BridgeProcess, FirstCallStartsTheChildWithServisAndLaterCallsReuseIt) {
-  auto first = proc->call(exe, request("echo", {{"amount", 12.50}, {"name", "Çay"}}), 30s);
+  auto first = proc->call(request("echo", {{"amount", 12.50}, {"name", "Çay"}}), 30s);
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->at("args"), (bj::array{"servis"}));
   EXPECT_EQ(first->at("name"), "Çay");
   EXPECT_EQ(first->at("amount"), 12.5);
-  auto second = proc->call(exe, request("echo"), 30s);
+  auto second = proc->call(request("echo"), 30s);
   ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(pidOf(*second), pidOf(*first));
   EXPECT_TRUE(processRuns(pidOf(*first)));
@@ -79,21 +81,8 @@ TEST_F(BridgeProcess, FirstCallStartsTheChildWithServisAndLaterCallsReuseIt) {
   EXPECT_TRUE(fs::exists(dir / ("closed-" + std::to_string(pidOf(*first)))));
 }
 
-TEST_F(BridgeProcess, AnotherExecutablePathStartsAnotherChild) {
-  fs::create_directory(dir / "ikinci klasör");
-  const std::string other = utf8Path(dir / "ikinci klasör" / kChildName);
-  fs::copy_file(fsPath(exe), fsPath(other));
-  auto first = proc->call(exe, request("echo"), 30s);
-  ASSERT_TRUE(first) << first.error().message;
-  auto second = proc->call(other, request("echo"), 30s);
-  ASSERT_TRUE(second) << second.error().message;
-  EXPECT_NE(pidOf(*second), pidOf(*first));
-  EXPECT_FALSE(processRuns(pidOf(*first)));
-  EXPECT_TRUE(processRuns(pidOf(*second)));
-}
-
 TEST_F(BridgeProcess, RestartGetsExactlyOneFreshChildAfterThePause) {
-  auto once = proc->call(exe, request("restart-once"), 30s);
+  auto once = proc->call(request("restart-once"), 30s);
   ASSERT_TRUE(once) << once.error().message;
   const long restarted = std::stol(ScratchDir::read(dir / "restarted"));
   EXPECT_NE(pidOf(*once), restarted);
@@ -106,7 +95,7 @@ TEST_F(BridgeProcess, RestartGetsExactlyOneFreshChildAfterThePause) {
 
   // A child that asks again: its reply is the result, without "restart", and it is gone.
   clock.sleeps.clear();
-  auto twice = proc->call(exe, request("restart"), 30s);
+  auto twice = proc->call(request("restart"), 30s);
   ASSERT_TRUE(twice) << twice.error().message;
   EXPECT_EQ(
       encodeJson(bj::object{{"message", twice->at("message")}, {"status", twice->at("status")}}),
@@ -118,7 +107,7 @@ TEST_F(BridgeProcess, RestartGetsExactlyOneFreshChildAfterThePause) {
 
 TEST_F(BridgeProcess, RestartAsTextOrNumberIsAnOrdinaryReply) {
   for (const char* mode : {"restart-text", "restart-number"}) {
-    auto reply = proc->call(exe, request(mode), 30s);
+    auto reply = proc->call(request(mode), 30s);
     ASSERT_TRUE(reply) << reply.error().message;
     EXPECT_TRUE(reply->contains("restart")) << mode;
     EXPECT_TRUE(processRuns(pidOf(*reply))) << mode;
@@ -129,13 +118,13 @@ TEST_F(BridgeProcess, RestartAsTextOrNumberIsAnOrdinaryReply) {
 
 TEST_F(BridgeProcess, UnreadableReplyEndsTheChild) {
   // Whatever that child writes later can never be taken for the next request's reply.
-  auto before = proc->call(exe, request("echo"), 30s);
+  auto before = proc->call(request("echo"), 30s);
   ASSERT_TRUE(before) << before.error().message;
-  auto hello = proc->call(exe, request("hello"), 30s);
+  auto hello = proc->call(request("hello"), 30s);
   ASSERT_FALSE(hello);
   EXPECT_EQ(hello.error().message, "köprü yanıtı okunamadı: hello");
   EXPECT_FALSE(processRuns(pidOf(*before)));
-  auto after = proc->call(exe, request("echo"), 30s);
+  auto after = proc->call(request("echo"), 30s);
   ASSERT_TRUE(after) << after.error().message;
   EXPECT_NE(pidOf(*after), pidOf(*before));
 }
@@ -156,8 +145,7 @@ TEST_F(BridgeProcess, TheChildHoldsOnlyItsOwnStandardHandles) {
   boost::asio::write(client, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n")));
   const testing::InheritablePipe pipe("dravok-isaret");
 
-  auto reply =
-      proc->call(exe, request("handles", {{"port", port}, {"marker", "dravok-isaret"}}), 30s);
+  auto reply = proc->call(request("handles", {{"port", port}, {"marker", "dravok-isaret"}}), 30s);
   // The child goes first: one that did inherit the server's sockets would keep them alive.
   proc->stop();
   server->stop();
@@ -168,10 +156,10 @@ TEST_F(BridgeProcess, TheChildHoldsOnlyItsOwnStandardHandles) {
 
 TEST_F(BridgeProcess, ChildThatNeverAnswersIsStoppedAtTheTimeLimit) {
   for (const char* mode : {"silent", "stubborn"}) {
-    auto echo = proc->call(exe, request("echo"), 30s);
+    auto echo = proc->call(request("echo"), 30s);
     ASSERT_TRUE(echo) << echo.error().message;
     const long pid = pidOf(*echo);
-    auto result = proc->call(exe, request(mode), 300ms);
+    auto result = proc->call(request(mode), 300ms);
     ASSERT_FALSE(result) << mode;
     EXPECT_EQ(result.error().message,
               "yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak");
@@ -183,18 +171,19 @@ TEST_F(BridgeProcess, ChildThatNeverAnswersIsStoppedAtTheTimeLimit) {
 }
 
 TEST_F(BridgeProcess, ChildThatEndsWithoutAnswerIsReported) {
-  auto echo = proc->call(exe, request("echo"), 30s);
+  auto echo = proc->call(request("echo"), 30s);
   ASSERT_TRUE(echo) << echo.error().message;
-  auto result = proc->call(exe, request("exit"), 30s);
+  auto result = proc->call(request("exit"), 30s);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "köprü yanıt vermedi: köprü programı kapandı");
-  auto next = proc->call(exe, request("echo"), 30s);
+  auto next = proc->call(request("echo"), 30s);
   ASSERT_TRUE(next) << next.error().message;
   EXPECT_NE(pidOf(*next), pidOf(*echo));
 }
 
 TEST_F(BridgeProcess, MissingExecutableGivesTheStartError) {
-  auto result = proc->call(utf8Path(dir / "yok" / kChildName), request("echo"), 30s);
+  BridgeSupervisor missing({.exe = utf8Path(dir / "yok" / kChildName), .clock = &clock});
+  auto result = missing.call(request("echo"), 30s);
   ASSERT_FALSE(result);
   EXPECT_FALSE(result.error().message.empty());
   EXPECT_EQ(result.error().message.find("köprü"), std::string::npos) << result.error().message;
@@ -209,7 +198,7 @@ TEST_F(BridgeProcess, ConcurrentCallsNeverInterleaveOnThePipe) {
   for (int i = 0; i < kCallers; ++i) {
     callers.emplace_back([&, i] {
       const std::string payload(300000, static_cast<char>('a' + i));
-      auto reply = proc->call(exe, request("slow", {{"ms", 50.0}, {"payload", payload}}), 60s);
+      auto reply = proc->call(request("slow", {{"ms", 50.0}, {"payload", payload}}), 60s);
       if (!reply) {
         outcomes[i] = reply.error().message;
       } else if (!reply->contains("payload")) {

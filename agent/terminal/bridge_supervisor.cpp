@@ -1,0 +1,130 @@
+#include "agent/terminal/bridge_supervisor.h"
+
+#include "agent/terminal/json_object.h"
+#include "common/json/json_codec.h"
+
+namespace dravok::terminal {
+
+namespace bj = boost::json;
+
+namespace {
+
+// As a log line prints it: text unchanged, a missing value as <nil>, anything else as JSON.
+std::string logText(const bj::object& reply, std::string_view key) {
+  const bj::value* v = reply.if_contains(key);
+  if (v == nullptr || v->is_null()) return "<nil>";
+  if (v->is_string()) return std::string(v->get_string());
+  return encodeJson(*v);
+}
+
+bool asksRestart(const bj::object& reply) {
+  const bj::value* v = reply.if_contains("restart");
+  return v != nullptr && v->is_bool() && v->get_bool();
+}
+
+CallError refused(std::string_view text) {
+  return CallError{CallError::Kind::refused, std::string(text)};
+}
+
+CallError failed(std::string text) {
+  return CallError{CallError::Kind::failed, std::move(text)};
+}
+
+}  // namespace
+
+BridgeSupervisor::BridgeSupervisor(BridgeSupervisorOptions options)
+    : options_(std::move(options)) {}
+
+BridgeSupervisor::~BridgeSupervisor() {
+  stop();
+}
+
+bool BridgeSupervisor::inTime(std::chrono::milliseconds timeout, TimePoint replyBy) {
+  if (replyBy == TimePoint::max()) return true;
+  return std::chrono::steady_clock::now() + timeout + kReplyMargin <= replyBy;
+}
+
+CallResult BridgeSupervisor::call(const bj::object& request, std::chrono::milliseconds timeout,
+                                  TimePoint replyBy) {
+  if (closing_) return refused(kBridgeClosing);
+  std::unique_lock turn(turn_, std::defer_lock);
+  if (replyBy == TimePoint::max()) {
+    turn.lock();
+  } else if (!turn.try_lock_until(replyBy - timeout - kReplyMargin)) {
+    // Its turn would come too late for its reply to be written: the register work must not
+    // happen unanswered.
+    return refused(kStartTooLate);
+  }
+  if (closing_) return refused(kBridgeClosing);
+  if (!inTime(timeout, replyBy)) return refused(kStartTooLate);
+  const std::string line = encodeJson(request) + "\n";
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::optional<CallResult> reply = exchangeLocked(line, timeout);
+    if (!reply) continue;
+    if (!*reply || !asksRestart(**reply)) return std::move(*reply);
+    // The bridge could not reach the register and is ending itself; it gets one fresh child
+    // when that one can still answer in time.
+    stopLocked();
+    bj::object& asked = **reply;
+    asked.erase("restart");
+    const bool again = attempt == 0 && !closing_ && inTime(timeout + kRetryPause, replyBy);
+    if (attempt == 0) {
+      options_.log("yazarkasa bağlantısı kurulamadı (" + logText(asked, "message") + "); " +
+                   (again ? "köprü yeniden başlatılıyor"
+                          : "ikinci deneme zamanında yanıtlanamayacağı için yapılmadı"));
+    }
+    if (!again) return std::move(asked);
+    options_.clock->sleep(kRetryPause);
+  }
+  return failed("köprü başlatılamadı");
+}
+
+std::optional<CallResult> BridgeSupervisor::exchangeLocked(
+    const std::string& line, std::chrono::milliseconds timeout) {
+  if (!child_) {
+    auto started = BridgeChild::start(*options_.launcher, options_.exe);
+    if (!started) return CallResult(failed(started.error().message));
+    child_ = std::move(*started);
+  }
+  if (!child_->write(line)) {
+    stopLocked();
+    return std::nullopt;
+  }
+  std::optional<Result<std::string>> read = child_->readLine(timeout);
+  if (!read) {
+    stopLocked();
+    return CallResult(failed("yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak"));
+  }
+  if (!*read) {
+    stopLocked();
+    return CallResult(failed("köprü yanıt vermedi: " + read->error().message));
+  }
+  const std::string_view text = trimLineSpace(**read);
+  std::optional<bj::object> reply = parseObject(text);
+  if (!reply) {
+    // A reply that could not be read may still be followed by the real one; a fresh child
+    // makes sure that it is never taken for the next request's.
+    stopLocked();
+    return CallResult(failed("köprü yanıtı okunamadı: " + std::string(text)));
+  }
+  return CallResult(std::move(*reply));
+}
+
+void BridgeSupervisor::stop() {
+  std::lock_guard turn(turn_);
+  stopLocked();
+}
+
+void BridgeSupervisor::close() {
+  // Set before waiting for the turn, so that calls queued behind a running one are refused.
+  closing_ = true;
+  stop();
+}
+
+void BridgeSupervisor::stopLocked() {
+  if (child_) child_->stop(options_.stopGrace);
+  child_.reset();
+}
+
+}  // namespace dravok::terminal
