@@ -20,6 +20,7 @@ import urllib.request
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
+from till.process import end_process  # noqa: E402
 from till.procs import resident_kib  # noqa: E402
 from till.paths import VERSION  # noqa: E402
 
@@ -45,16 +46,9 @@ def start_agent(env):
 
 
 def stop_agent(proc):
-    try:
-        urllib.request.urlopen(urllib.request.Request(f"http://127.0.0.1:{PORT}/quit", method="POST"),
-                               timeout=5).read()
-    except OSError:
-        pass
-    try:
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+    end_process(proc, lambda: urllib.request.urlopen(
+        urllib.request.Request(f"http://127.0.0.1:{PORT}/quit", method="POST"), timeout=5).read(),
+        timeout=5)
 
 
 def wrk_ms(text):

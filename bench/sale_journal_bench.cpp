@@ -10,6 +10,7 @@
 
 #include "bridge-program/service/serve.h"
 #include "tests/unit/bridge-program/service/model_register.h"
+#include "tests/unit/common/fake_clock.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ void sale(benchmark::State& state) {
   env.loadLibrary = [&model]() -> dravok::Result<std::unique_ptr<dravok::ecr::EcrLibrary>> {
     return std::unique_ptr<dravok::ecr::EcrLibrary>(std::make_unique<ModelLibrary>(model));
   };
-  env.sleep = [](auto) {};
+  dravok::testing::FakeClock clock;  // no pause takes time
+  env.clock = &clock;
   env.appFolder = folder.string();
   RegisterSession session(std::move(env));
   SaleJournal journal(JournalOptions{.path = path});

@@ -29,7 +29,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
 
 from till import net  # noqa: E402
-from till.process import stop_all  # noqa: E402
+from till.process import end_process, stop_all  # noqa: E402
 from till.procs import prefix_pids, resident_kib  # noqa: E402
 from till.register import RegisterSim  # noqa: E402
 from till.scale import ScaleSim  # noqa: E402
@@ -127,16 +127,7 @@ class NativeTill:
         self.printer = None
 
     def stop(self):
-        if self.proc.poll() is None:
-            try:
-                net.request("POST", "/quit", timeout=5)
-            except OSError:
-                pass
-            try:
-                self.proc.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc, lambda: net.request("POST", "/quit", timeout=5), timeout=15)
 
 
 class WineTill:

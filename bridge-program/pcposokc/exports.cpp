@@ -45,6 +45,17 @@ void clearOut(PcposOwnedText* out) {
   if (out != nullptr) *out = {nullptr, 0};
 }
 
+// The exception being handled, as the failure text the caller gets.
+void setFailure(PcposOwnedText* failure) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    setOut(failure, std::string("PCPOSOKC: ") + e.what());
+  } catch (...) {
+    setOut(failure, "PCPOSOKC: beklenmeyen hata");
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -127,10 +138,8 @@ PCPOS_API int PCPOS_SendCmd(PcposEcr* ecr, int tag, PcposText request, PcposOwne
     }
     setOut(response, wire::encodeRecordText(out));
     return r;
-  } catch (const std::exception& e) {
-    setOut(failure, std::string("PCPOSOKC: ") + e.what());
   } catch (...) {
-    setOut(failure, "PCPOSOKC: beklenmeyen hata");
+    setFailure(failure);
   }
   return pcposokc::ECR_ERR_LINK;
 }
@@ -142,10 +151,8 @@ PCPOS_API int PCPOS_CommClose(PcposEcr* ecr, PcposOwnedText* failure) {
     std::lock_guard lock(ecr->mutex);
     ecr->link.close();
     return 0;
-  } catch (const std::exception& e) {
-    setOut(failure, std::string("PCPOSOKC: ") + e.what());
   } catch (...) {
-    setOut(failure, "PCPOSOKC: beklenmeyen hata");
+    setFailure(failure);
   }
   return 1;
 }

@@ -20,12 +20,6 @@
 namespace dravok::pcposokc {
 namespace {
 
-int msUntil(SteadyClock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
-}
-
 // COMn is PCPOSOKC_DOSDEVICES/comn when that names a folder (as in a Wine prefix), else
 // /dev/ttyS(n-1); "" (which opens nothing) for COM0 and numbers out of range.
 std::string devicePath(const std::string& name) {
@@ -76,7 +70,7 @@ class SerialTransport : public Transport {
       }
       if (n < 0 && errno != EAGAIN && errno != EINTR) return ECR_ERR_LINK;
       pollfd p{fd_.get(), POLLOUT, 0};
-      if (poll(&p, 1, msUntil(deadline)) == 0) return ECR_ERR_TIMEOUT;
+      if (poll(&p, 1, static_cast<int>(msUntil(deadline))) == 0) return ECR_ERR_TIMEOUT;
     }
     return ECR_OK;
   }
@@ -85,7 +79,7 @@ class SerialTransport : public Transport {
     for (;;) {
       if (!fd_) return ECR_ERR_LINK;
       pollfd p{fd_.get(), POLLIN, 0};
-      const int ready = poll(&p, 1, msUntil(deadline));
+      const int ready = poll(&p, 1, static_cast<int>(msUntil(deadline)));
       if (ready == 0) return ECR_OK;
       if (ready < 0) {
         if (errno == EINTR) continue;

@@ -13,12 +13,6 @@
 namespace dravok::pcposokc {
 namespace {
 
-DWORD msUntil(SteadyClock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-  return static_cast<DWORD>(std::clamp<long long>(left, 1, 24 * 3600 * 1000));
-}
-
 class SerialTransport : public Transport {
  public:
   explicit SerialTransport(std::string name) : name_(std::move(name)) {}
@@ -67,7 +61,7 @@ class SerialTransport : public Transport {
     while (done < bytes.size()) {
       if (!isOpen()) return ECR_ERR_LINK;
       COMMTIMEOUTS t{};
-      t.WriteTotalTimeoutConstant = msUntil(deadline);
+      t.WriteTotalTimeoutConstant = static_cast<DWORD>(msUntil(deadline, 1));
       SetCommTimeouts(handle_.get(), &t);
       DWORD wrote = 0;
       if (!WriteFile(handle_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
@@ -86,7 +80,7 @@ class SerialTransport : public Transport {
     COMMTIMEOUTS t{};
     t.ReadIntervalTimeout = MAXDWORD;
     t.ReadTotalTimeoutMultiplier = MAXDWORD;
-    t.ReadTotalTimeoutConstant = msUntil(deadline);
+    t.ReadTotalTimeoutConstant = static_cast<DWORD>(msUntil(deadline, 1));
     if (!SetCommTimeouts(handle_.get(), &t)) return ECR_ERR_LINK;
     char buf[4096];
     DWORD got = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The byte link to the register: a TCP connection or a serial port.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -8,6 +9,15 @@
 namespace dravok::pcposokc {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The milliseconds left until the deadline, at least `floor` and at most a day. poll() takes 0
+// as "do not wait", while a serial port's total time-out of 0 on Windows means "no time-out at
+// all": the Windows serial transport asks for at least 1.
+inline long long msUntil(SteadyClock::time_point deadline, long long floor = 0) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  return std::clamp<long long>(left, floor, 24 * 3600 * 1000);
+}
 
 class Transport {
  public:

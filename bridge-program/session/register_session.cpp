@@ -40,11 +40,11 @@ void RegisterSession::log(std::string_view text) const {
 }
 
 SteadyClock::time_point RegisterSession::now() const {
-  return env_.now();
+  return env_.clock->now();
 }
 
 void RegisterSession::sleep(SteadyClock::duration d) const {
-  env_.sleep(d);
+  env_.clock->sleep(std::chrono::duration_cast<std::chrono::milliseconds>(d));
 }
 
 bool LockedSession::connected() const {

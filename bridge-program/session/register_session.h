@@ -17,6 +17,7 @@
 #include "bridge-program/seam/ecr_interface.h"
 #include "bridge-program/session/cmd_exception.h"
 #include "bridge-program/session/step_log.h"
+#include "common/clock.h"
 #include "common/result.h"
 
 namespace dravok::kopru {
@@ -30,11 +31,9 @@ class PeriodicTimer;
 struct Environment {
   // Loads the vendor library; called once, at the first use of the library.
   std::function<Result<std::unique_ptr<ecr::EcrLibrary>>()> loadLibrary;
-  std::function<SteadyClock::time_point()> now = [] { return SteadyClock::now(); };
-  // Waits between exchanges (the sale's and the console modes' pauses); tests make it instant.
-  std::function<void(SteadyClock::duration)> sleep = [](SteadyClock::duration d) {
-    std::this_thread::sleep_for(d);
-  };
+  // The time, and the waits between exchanges (the sale's and the console modes' pauses);
+  // tests move it by hand.
+  Clock* clock = &systemClock();
   std::function<void(std::string_view)> log = [](std::string_view) {};
   // The application folder; the vendor log goes into its "verifone-log" unless overridden.
   std::string appFolder;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "common/text/ascii.h"
@@ -165,35 +166,36 @@ void writeJson(std::string& out, const bj::value& v) {
   }
 }
 
-void writeJson(std::string& out, const bj::object& obj) {
-  std::vector<const bj::key_value_pair*> items;
-  items.reserve(obj.size());
-  for (const auto& kv : obj) items.push_back(&kv);
-  std::sort(items.begin(), items.end(),
-            [](const auto* a, const auto* b) { return a->key() < b->key(); });
+namespace {
+
+// One object of these key and value pairs, in their order; writeValue writes each value.
+template <class Pairs, class WriteValue>
+void writeObject(std::string& out, const Pairs& pairs, WriteValue writeValue) {
   out.push_back('{');
   bool first = true;
-  for (const auto* kv : items) {
+  for (const auto& [key, value] : pairs) {
     if (!first) out.push_back(',');
     first = false;
-    writeJson(out, std::string_view(kv->key()));
+    writeJson(out, std::string_view(key));
     out.push_back(':');
-    writeJson(out, kv->value());
+    writeValue(value);
   }
   out.push_back('}');
 }
 
+}  // namespace
+
+void writeJson(std::string& out, const bj::object& obj) {
+  std::vector<std::pair<std::string_view, const bj::value*>> items;
+  items.reserve(obj.size());
+  for (const auto& kv : obj) items.emplace_back(kv.key(), &kv.value());
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  writeObject(out, items, [&out](const bj::value* value) { writeJson(out, *value); });
+}
+
 void JsonMap::write(std::string& out) const {
-  out.push_back('{');
-  bool first = true;
-  for (const auto& [key, encoded] : entries_) {
-    if (!first) out.push_back(',');
-    first = false;
-    writeJson(out, key);
-    out.push_back(':');
-    out += encoded;
-  }
-  out.push_back('}');
+  writeObject(out, entries_, [&out](const std::string& encoded) { out += encoded; });
 }
 
 std::string indentJson(std::string_view compact, std::string_view unit) {

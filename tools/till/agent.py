@@ -1,7 +1,6 @@
-import subprocess
-
 from . import net
 from .paths import DRAVOK_EXE
+from .process import end_process
 
 
 class Agent:
@@ -44,17 +43,13 @@ class Agent:
         """Asks the agent to quit; ends this prefix's processes when it does not."""
         if self.proc is None:
             return
-        if self.proc.poll() is None and net.port_open(net.AGENT_PORT):
-            try:
+
+        def ask():
+            if net.port_open(net.AGENT_PORT):
                 net.request("POST", "/quit", timeout=5)
-            except OSError:
-                pass
-            net.wait_port_closed(net.AGENT_PORT, 10)
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
+                net.wait_port_closed(net.AGENT_PORT, 10)
+
+        end_process(self.proc, ask, timeout=10)
         if net.port_open(net.AGENT_PORT):
             self.prefix.kill_all()
         self.proc = None

@@ -15,6 +15,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from .process import close_streams, end_process
+
 
 class Kopru:
     def __init__(self, exe, library, prefix=None):
@@ -116,22 +118,10 @@ class Kopru:
         return self.proc.wait(timeout)
 
     def stop(self):
-        """Ends the process if it still runs, and removes its folder."""
+        """Ends the process if it still runs (its input closed: the polite stop), and removes
+        its folder."""
         if self.proc is not None:
-            if self.proc.poll() is None:
-                try:
-                    self.proc.stdin.close()
-                except OSError:
-                    pass
-                try:
-                    self.proc.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    self.proc.kill()
-                    self.proc.wait(timeout=10)
-            for stream in (self.proc.stdin, self.proc.stdout, self._stderr):
-                try:
-                    stream.close()
-                except OSError:
-                    pass
+            end_process(self.proc, self.proc.stdin.close, timeout=30)
+            close_streams(self.proc.stdin, self.proc.stdout, self._stderr)
             self.proc = None
         shutil.rmtree(self.folder, ignore_errors=True)

@@ -13,20 +13,55 @@ def module_command(module, *args):
     return [sys.executable, "-m", f"till.{module}", *map(str, args)], env
 
 
+def end_process(proc, ask, timeout=10):
+    """Ends a process we started: `ask()` asks it to go (a signal, its input closed, a request),
+    it gets `timeout` seconds, and it is killed when it stays. True when it went as asked."""
+    if proc.poll() is not None:
+        return True
+    try:
+        ask()
+    except OSError:  # it may be going already
+        pass
+    try:
+        proc.wait(timeout=timeout)
+        return True
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(timeout=30)
+        return False
+
+
+def close_streams(*streams):
+    for stream in streams:
+        if stream is not None:
+            try:
+                stream.close()
+            except OSError:
+                pass
+
+
 def stop_process(proc, timeout=10):
     """Ends a simulator we started: politely first, by force when it does not go."""
     if proc is None:
         return
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(timeout=timeout)
-    for stream in (proc.stdout, proc.stderr):
-        if stream is not None:
-            stream.close()
+    end_process(proc, proc.terminate, timeout)
+    close_streams(proc.stdout, proc.stderr)
+
+
+def made_by(build):
+    """The body of a factory fixture (`yield from made_by(build)`): yields a make(...) that
+    calls build(...) and keeps what it made; afterwards each is stopped, the last made first."""
+    made = []
+
+    def make(*args, **kwargs):
+        thing = build(*args, **kwargs)
+        made.append(thing)
+        return thing
+
+    try:
+        yield make
+    finally:
+        stop_all([thing.stop for thing in made], "stopping what a test made")
 
 
 def stop_all(stops, label):

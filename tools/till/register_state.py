@@ -1,22 +1,37 @@
 """The simulated fiscal register: its state, its answer to every message, its faults and the
 journal of everything it received."""
 import copy
+import enum
 import json
 import secrets
 import threading
 import time
 
-TAG_NAMES = {
-    1: "msgREQ_GMP3Echo", 3: "msgREQ_GMP3Pair", 11: "msgREQ_Ping", 15: "msgREQ_RcptBegin",
-    17: "msgREQ_ReceiptEnd", 19: "msgREQ_DoTran", 21: "msgREQ_GetReceiptTot",
-    23: "msgREQ_DoPayment", 25: "msgREQ_InfoInquiry", 26: "msgRSP_InfoInquiry",
-    31: "msgREQ_PrintReport", 41: "msgREQ_CashierLogin", 43: "msgREQ_ChangeEcrMode",
-    57: "msgREQ_BatchTran", 61: "msgREQ_GetVatRates", 63: "msgREQ_GetDepList",
-}
 
-ECHO, PAIR, PING, RCPT_BEGIN, RCPT_END, DO_TRAN, RCPT_TOT = 1, 3, 11, 15, 17, 19, 21
-DO_PAYMENT, INFO_INQUIRY, INFO_ANSWER, REPORT, LOGIN, MODE, BATCH = 23, 25, 26, 31, 41, 43, 57
-VAT_RATES, DEP_LIST = 61, 63
+class Tag(enum.IntEnum):
+    """The message tags the simulator knows, named as the vendor's library names them; a
+    response's tag is its request's plus one."""
+    msgREQ_GMP3Echo = 1
+    msgREQ_GMP3Pair = 3
+    msgREQ_Ping = 11
+    msgREQ_RcptBegin = 15
+    msgREQ_ReceiptEnd = 17
+    msgREQ_DoTran = 19
+    msgREQ_GetReceiptTot = 21
+    msgREQ_DoPayment = 23
+    msgREQ_InfoInquiry = 25
+    msgRSP_InfoInquiry = 26
+    msgREQ_PrintReport = 31
+    msgREQ_CashierLogin = 41
+    msgREQ_ChangeEcrMode = 43
+    msgREQ_BatchTran = 57
+    msgREQ_GetVatRates = 61
+    msgREQ_GetDepList = 63
+
+
+def tag_name(tag):
+    """The library's name of a tag, or its number as text when it has none."""
+    return Tag(tag).name if tag in Tag._value2member_map_ else str(tag)
 
 # The register's own codes.
 OK, BAD_COMMAND, UNEXPECTED, BAD_ITEM, BAD_PARAM, NO_RECEIPT, RECEIPT_OPEN = 0, 1, 2, 3, 4, 5, 6
@@ -64,6 +79,87 @@ CONSOLE_FAULTS = {
 }
 FAULTS.update(CONSOLE_FAULTS)
 DEFAULT_FAULTS = {name: default for name, (default, _) in FAULTS.items()}
+
+
+class Faults:
+    """The faults set on the register, by the names of FAULTS. A fault that acts is taken: those
+    that act once are cleared by it, those that act a set number of times count one down, so
+    each fault is used up in this one place."""
+
+    # Faults that act once, then are off again.
+    ONCE = ("drop_after_payment", "garble")
+    # A fault that acts as many times as another setting says (0: every time); then it is off.
+    COUNTED_BY = {"receipt_open_code": "receipt_open_times"}
+
+    def __init__(self):
+        self._values = copy.deepcopy(DEFAULT_FAULTS)
+
+    def __getitem__(self, name):
+        return self._values[name]
+
+    def set(self, values):
+        for k in values:
+            if k not in DEFAULT_FAULTS:
+                raise ValueError(f"unknown fault {k}")
+        self._values.update(values)
+        return copy.deepcopy(self._values)
+
+    def clear(self):
+        self._values = copy.deepcopy(DEFAULT_FAULTS)
+
+    def take(self, name, matches=None):
+        """The fault's value when it is set (and `matches` says it applies), used up; None
+        otherwise. For "codes", the first rule that matches, counted down by its own "times"."""
+        value = self._values[name]
+        if name == "codes":
+            for rule in value:
+                if matches is None or matches(rule):
+                    self._count_down(rule, "times", lambda: value.remove(rule))
+                    return rule
+            return None
+        if not value or (matches is not None and not matches(value)):
+            return None
+        if name in self.ONCE:
+            self._values[name] = DEFAULT_FAULTS[name]
+        elif name in self.COUNTED_BY:
+            counter = self.COUNTED_BY[name]
+
+            def off():
+                self._values[name] = DEFAULT_FAULTS[name]
+                self._values[counter] = DEFAULT_FAULTS[counter]
+            self._count_down(self._values, counter, off)
+        return value
+
+    @staticmethod
+    def _count_down(holder, key, off):
+        times = holder.get(key, 0)
+        if times > 0:
+            holder[key] = times - 1
+            if holder[key] == 0:
+                off()
+
+
+class Journal:
+    """Everything the register received and did, in order, each entry numbered and timed; also
+    appended to a file when one is given."""
+
+    def __init__(self, path=None):
+        self.path = path
+        self.entries = []
+
+    def record(self, entry):
+        entry["n"] = len(self.entries)
+        entry["time"] = round(time.time(), 3)
+        self.entries.append(entry)
+        if self.path:
+            with open(self.path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    def since(self, n=0):
+        return copy.deepcopy(self.entries[n:])
+
+    def clear(self):
+        self.entries = []
 
 # The department table the register answers msgREQ_GetDepList with: index, name, tax group,
 # unit price in kuruş, unit, programmed.
@@ -113,10 +209,20 @@ class Register:
         self.reports = []        # "X" / "Z"
         self.session = None
         self.pending = None      # a card payment waiting for answers to its questions
-        self.faults = copy.deepcopy(DEFAULT_FAULTS)
-        self.journal = []
-        self.journal_path = journal_path
+        self.faults = Faults()
+        self.journal = Journal(journal_path)
         self.drop_hook = None    # set by the server: drops the current TCP link
+        # What answers each request the register knows once it is paired.
+        self.handlers = {
+            Tag.msgREQ_Ping: self._ping, Tag.msgREQ_RcptBegin: self._receipt_begin,
+            Tag.msgREQ_BatchTran: self._batch, Tag.msgREQ_GetReceiptTot: self._receipt_total,
+            Tag.msgREQ_DoPayment: self._payment, Tag.msgRSP_InfoInquiry: self._info_answer,
+            Tag.msgREQ_ReceiptEnd: self._receipt_end, Tag.msgREQ_DoTran: self._do_tran,
+            Tag.msgREQ_PrintReport: self._report, Tag.msgREQ_CashierLogin: self._login,
+            Tag.msgREQ_ChangeEcrMode: self._change_mode, Tag.msgREQ_GetVatRates: self._vat_rates,
+            Tag.msgREQ_GetDepList: self._department_list,
+            Tag.msgREQ_InfoInquiry: self._info_inquiry,
+        }
         if faults:
             self.set_faults(faults)
 
@@ -124,15 +230,11 @@ class Register:
 
     def set_faults(self, values):
         with self.lock:
-            for k, v in values.items():
-                if k not in DEFAULT_FAULTS:
-                    raise ValueError(f"unknown fault {k}")
-                self.faults[k] = v
-            return copy.deepcopy(self.faults)
+            return self.faults.set(values)
 
     def clear_faults(self):
         with self.lock:
-            self.faults = copy.deepcopy(DEFAULT_FAULTS)
+            self.faults.clear()
 
     def set_state(self, values):
         with self.lock:
@@ -162,24 +264,16 @@ class Register:
 
     def journal_since(self, n=0):
         with self.lock:
-            return copy.deepcopy(self.journal[n:])
+            return self.journal.since(n)
 
     def clear_journal(self):
         with self.lock:
-            self.journal = []
+            self.journal.clear()
 
     def note(self, link, what):
         """Records something that was not a message (a damaged frame, a link event)."""
         with self.lock:
-            self._record({"link": link, "event": what})
-
-    def _record(self, entry):
-        entry["n"] = len(self.journal)
-        entry["time"] = round(time.time(), 3)
-        self.journal.append(entry)
-        if self.journal_path:
-            with open(self.journal_path, "a", encoding="utf-8") as f:
-                f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+            self.journal.record({"link": link, "event": what})
 
     # ---- messages -----------------------------------------------------------------------
 
@@ -189,17 +283,16 @@ class Register:
                      not k.startswith("BatchTranItems.")}
             link_fields = {k: v for k, v in fields if k.startswith("@")}
             items = _items(fields)
-            entry = {"link": link, "seq": seq, "tag": tag, "name": TAG_NAMES.get(tag, str(tag)),
+            entry = {"link": link, "seq": seq, "tag": tag, "name": tag_name(tag),
                      "fields": plain, "items": items}
             outcome = self._answer(tag, plain, link_fields, items)
             f = self.faults
             if outcome.reply is not None and _tag_listed(f["no_answer"], tag):
                 outcome.reply = None
             if outcome.reply is not None:
-                g = f["garble"]
-                if g and g.get("tag") == tag:
-                    outcome.garble = g.get("kind", "checksum")
-                    f["garble"] = None
+                garble = f.take("garble", lambda g: g.get("tag") == tag)
+                if garble:
+                    outcome.garble = garble.get("kind", "checksum")
                 outcome.delay = max(outcome.delay, f["delay_ms"] / 1000.0)
             entry["reply"] = None if outcome.reply is None else {
                 "tag": outcome.reply[0],
@@ -210,33 +303,26 @@ class Register:
                 entry["dropped"] = True
             if outcome.garble:
                 entry["garbled"] = outcome.garble
-            self._record(entry)
+            self.journal.record(entry)
             return outcome
 
     def _answer(self, tag, req, link_fields, items):
         f = self.faults
-        if tag == ECHO:
+        if tag == Tag.msgREQ_GMP3Echo:
             code = f["echo_code"]
             extra = [("@echo", link_fields.get("@echo", ""))] if code == 0 else []
             return self._reply(tag, code, extra)
-        if tag == PAIR:
+        if tag == Tag.msgREQ_GMP3Pair:
             if f["pair_code"]:
                 return self._reply(tag, f["pair_code"])
             self.session = secrets.token_hex(8)
             return self._reply(tag, OK, [("@session", self.session)] + self._status_fields())
         if self.session is None or link_fields.get("@session") != self.session:
             return self._reply(tag, NOT_PAIRED)
-        forced = self._forced_rule(tag)
+        forced = f.take("codes", lambda rule: rule.get("tag") == tag)
         if forced is not None and not forced.get("still_done"):
             return self._reply(tag, forced["code"])
-        handler = {
-            PING: self._ping, RCPT_BEGIN: self._receipt_begin, BATCH: self._batch,
-            RCPT_TOT: self._receipt_total, DO_PAYMENT: self._payment,
-            INFO_ANSWER: self._info_answer, RCPT_END: self._receipt_end, DO_TRAN: self._do_tran,
-            REPORT: self._report, LOGIN: self._login, MODE: self._change_mode,
-            VAT_RATES: self._vat_rates, DEP_LIST: self._department_list,
-            INFO_INQUIRY: self._info_inquiry,
-        }.get(tag)
+        handler = self.handlers.get(tag)
         if handler is None:
             return self._reply(tag, BAD_COMMAND)
         outcome = handler(tag, req, items)
@@ -246,18 +332,6 @@ class Register:
             outcome.reply = (rsp_tag, [("InternalErrNum", f"{forced['code']:04d}")] +
                              [f for f in fields if f[0] != "InternalErrNum"])
         return outcome
-
-    def _forced_rule(self, tag):
-        for rule in self.faults["codes"]:
-            if rule.get("tag") != tag:
-                continue
-            times = rule.get("times", 0)
-            if times > 0:
-                rule["times"] = times - 1
-                if rule["times"] == 0:
-                    self.faults["codes"] = [r for r in self.faults["codes"] if r is not rule]
-            return rule
-        return None
 
     def _status_fields(self):
         return [("FiscalId", self.fiscal_id), ("ZNum", str(self.z_num)),
@@ -275,13 +349,8 @@ class Register:
         return self._reply(tag, OK, self._status_fields())
 
     def _receipt_begin(self, tag, req, items):
-        f = self.faults
-        if f["receipt_open_code"]:
-            code = f["receipt_open_code"]
-            if f["receipt_open_times"] > 0:
-                f["receipt_open_times"] -= 1
-                if f["receipt_open_times"] == 0:
-                    f["receipt_open_code"], f["receipt_open_times"] = 0, 1
+        code = self.faults.take("receipt_open_code")
+        if code:
             return self._reply(tag, code)
         if self._receipt_is_open():
             return self._reply(tag, RECEIPT_OPEN)
@@ -332,9 +401,8 @@ class Register:
         amount = amount_of(req.get("Amount"))
         if kind not in ("1", "2") or amount is None:
             return self._reply(tag, BAD_PARAM)
-        drop = self.faults["drop_after_payment"]
+        drop = self.faults.take("drop_after_payment")
         if drop:
-            self.faults["drop_after_payment"] = ""
             if drop in ("finished", "paid"):
                 self._take_payment(kind, amount)
             if drop == "finished":
@@ -356,13 +424,14 @@ class Register:
         return self._payment_done(kind, amount)
 
     def _question(self):
-        return self._reply(DO_PAYMENT, OK, [("CardPrefix", "454360"),
-                                            ("Amount", f"{self.pending['amount']:012d}")],
-                           rsp_tag=INFO_INQUIRY)
+        return self._reply(Tag.msgREQ_DoPayment, OK,
+                           [("CardPrefix", "454360"),
+                            ("Amount", f"{self.pending['amount']:012d}")],
+                           rsp_tag=Tag.msgREQ_InfoInquiry)
 
     def _info_answer(self, tag, req, items):
         if self.pending is None:
-            return self._reply(tag, UNEXPECTED, rsp_tag=DO_PAYMENT + 1)
+            return self._reply(tag, UNEXPECTED, rsp_tag=Tag.msgREQ_DoPayment + 1)
         self.pending["left"] -= 1
         if self.pending["left"] > 0:
             return self._question()
@@ -383,13 +452,13 @@ class Register:
         fields = [("TranStatus", "4"), ("Amount", f"{amount:012d}")]
         if kind == "2":
             fields += [("AuthCode", payment["auth_code"]), ("CardNum", "454360******1234")]
-        return self._reply(DO_PAYMENT, OK, fields)
+        return self._reply(Tag.msgREQ_DoPayment, OK, fields)
 
     def _close_receipt(self, cancelled=False):
         self.receipts.append({"num": self.receipt_num, "z_num": self.z_num, "lines": self.lines,
                               "total": self.total, "payments": self.payments,
                               "cancelled": cancelled})
-        self._record({"receipt": printed_receipt(self.receipts[-1])})
+        self.journal.record({"receipt": printed_receipt(self.receipts[-1])})
         self.tran_status = TRAN_FINISHED
         self.pending = None
 

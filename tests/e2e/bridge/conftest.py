@@ -3,6 +3,7 @@ build under Wine, each in a folder of its own with the library beside it."""
 import pytest
 
 from till.kopru import Kopru
+from till.process import made_by
 from till.paths import NATIVE_BUILD, WINDOWS_BUILD
 from till.register import RegisterSim
 
@@ -10,25 +11,19 @@ from till.register import RegisterSim
 @pytest.fixture(params=["native", "wine"])
 def make_kopru(request):
     """make_kopru() gives a bridge, not yet started, for the platform under test."""
-    made = []
 
     def make():
         if request.param == "native":
             exe = NATIVE_BUILD / "bridge-program" / "pos-kopru"
             if not exe.exists():
                 pytest.fail(f"{exe} is missing: build the native preset first")
-            k = Kopru.native(NATIVE_BUILD)
-        else:
-            exe = WINDOWS_BUILD / "bridge-program" / "pos-kopru.exe"
-            if not exe.exists():
-                pytest.fail(f"{exe} is missing: build the windows preset first")
-            k = Kopru.wine(WINDOWS_BUILD, request.getfixturevalue("wine_prefix"))
-        made.append(k)
-        return k
+            return Kopru.native(NATIVE_BUILD)
+        exe = WINDOWS_BUILD / "bridge-program" / "pos-kopru.exe"
+        if not exe.exists():
+            pytest.fail(f"{exe} is missing: build the windows preset first")
+        return Kopru.wine(WINDOWS_BUILD, request.getfixturevalue("wine_prefix"))
 
-    yield make
-    for k in made:
-        k.stop()
+    yield from made_by(make)
 
 
 @pytest.fixture

@@ -4,6 +4,7 @@ register received and the exit code."""
 import pytest
 
 from till.net import free_port
+from till.process import made_by
 from till.register import RegisterSim
 from till.terminal import Terminal
 
@@ -13,16 +14,7 @@ ENTER = "Kapatmak için Enter..."
 
 @pytest.fixture
 def make_register():
-    sims = []
-
-    def make(**kw):
-        sim = RegisterSim(cashiers={"1": PASSWORD}, **kw).start()
-        sims.append(sim)
-        return sim
-
-    yield make
-    for sim in sims:
-        sim.stop()
+    yield from made_by(lambda **kw: RegisterSim(cashiers={"1": PASSWORD}, **kw).start())
 
 
 @pytest.fixture

@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 from till.paths import NATIVE_BUILD, WINDOWS_BUILD
+from till.process import close_streams, end_process, made_by
 from till.register import RegisterSim
 
 TIMEOUT_MS = 1500  # the library's time-out for every exchange in these tests
@@ -44,14 +45,8 @@ class Probe:
         assert self.send("msgREQ_GMP3Pair")["result"] == 0
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            try:
-                self.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(10)
-        self.proc.stdout.close()
+        end_process(self.proc, self.proc.stdin.close, timeout=30)
+        close_streams(self.proc.stdin, self.proc.stdout)
 
 
 @pytest.fixture(params=["native", "wine"])
@@ -62,7 +57,6 @@ def platform(request):
 @pytest.fixture
 def make_probe(request, platform):
     """make_probe(**env) starts an ecr_probe on the platform under test."""
-    probes = []
 
     def make(**extra_env):
         env = dict(os.environ, PCPOSOKC_TIMEOUT_MS=str(TIMEOUT_MS), **extra_env)
@@ -78,13 +72,9 @@ def make_probe(request, platform):
             to_path = lambda p: "Z:" + str(p).replace("/", "\\")  # noqa: E731
         if not exe.exists():
             pytest.fail(f"{exe} is missing: build the ecr_probe target")
-        probe = Probe(args, env, to_path)
-        probes.append(probe)
-        return probe
+        return Probe(args, env, to_path)
 
-    yield make
-    for p in probes:
-        p.stop()
+    yield from made_by(make)
 
 
 @pytest.fixture

@@ -14,16 +14,16 @@ def header_tags():
 
 
 def simulator_tags():
-    """TAG_NAMES of the simulator, read from its source wherever under tools/ it lives."""
+    """The simulator's Tag enumeration, read from its source wherever under tools/ it lives."""
     found = []
     for path in sorted((ROOT / "tools").rglob("*.py")):
         tree = ast.parse(path.read_text(encoding="utf-8"), filename=str(path))
         for node in tree.body:
-            if isinstance(node, ast.Assign) and any(
-                    isinstance(t, ast.Name) and t.id == "TAG_NAMES" for t in node.targets):
-                found.append((path, ast.literal_eval(node.value)))
-    assert len(found) == 1, f"expected one TAG_NAMES under tools/, found {[p for p, _ in found]}"
-    return {name: value for value, name in found[0][1].items()}
+            if isinstance(node, ast.ClassDef) and node.name == "Tag":
+                found.append((path, {stmt.targets[0].id: ast.literal_eval(stmt.value)
+                                     for stmt in node.body if isinstance(stmt, ast.Assign)}))
+    assert len(found) == 1, f"expected one Tag under tools/, found {[p for p, _ in found]}"
+    return found[0][1]
 
 
 def test_the_simulator_names_every_tag_it_knows_as_the_library_does():

@@ -17,6 +17,8 @@ class FakeClock : public Clock {
     sleeps.push_back(d);
     if (onSleep) onSleep(static_cast<int>(sleeps.size()));
   }
+  // Time passes without anyone sleeping (a test's "later").
+  void advance(std::chrono::steady_clock::duration d) { now_ += d; }
   std::chrono::milliseconds slept() const {
     std::chrono::milliseconds total{0};
     for (auto d : sleeps) total += d;

@@ -31,10 +31,9 @@ inline const Fields kFullProbeLine = {{"ProcessType", "1"},   {"DepartmentId", "
                                       {"TaxRate", "20"}};
 
 // A response that the register accepted, with these text fields.
-inline ecr::Members okWith(const Fields& fields) {
-  ecr::Members m = internal("0000");
-  for (const auto& [name, value] : fields) m.*ecr::findTextField(name)->member = value;
-  return m;
+inline ecr::Members okWith(Fields fields) {
+  fields.emplace("InternalErrNum", "0000");
+  return members(ecr::Tags{0}, fields);
 }
 
 class ConsoleModeTest : public BridgeTest {

@@ -341,9 +341,9 @@ TEST_F(ConsoleModeTest, KurtarSendsNoOtherCancelOnceTheFirstClosedTheReceipt) {
   rows.push_back(ping("2", "1"));
   rows.push_back(ping("2", "1"));
   expectRows(rows);
-  const auto start = now;
+  const auto start = clock.now();
   EXPECT_EQ(0, runMode("kurtar", {""}));
-  EXPECT_EQ(now - start, 1500ms) << "one pause after the one cancel";
+  EXPECT_EQ(clock.now() - start, 1500ms) << "one pause after the one cancel";
   expectScreen({
       {"Fiş toplamı: 000000000500", C::Cyan},
       {"[I] iptal A7 + CollectionId 0", C::Cyan},
@@ -384,9 +384,9 @@ TEST_F(ConsoleModeTest, KurtarTriesThreeCancelsThenClosesOnlyAnEmptyReceipt) {
       rows.push_back(ping("2", "1"));
     }
     expectRows(rows);
-    const auto start = now;
+    const auto start = clock.now();
     EXPECT_EQ(0, runMode("kurtar", {""}));
-    EXPECT_EQ(now - start, 4500ms);
+    EXPECT_EQ(clock.now() - start, 4500ms);
     std::vector<Line> expected = {{"[I] iptal A7 + CollectionId 0", C::Cyan},
                                   {"[I] iptal A7", C::Cyan},
                                   {"[I] iptal A7 + tutar", C::Cyan}};
@@ -453,9 +453,9 @@ TEST_F(ConsoleModeTest, AdimProbesLinesUntilOneIsAcceptedThenPaysAndCloses) {
       {Tags::msgREQ_DoPayment, {{"PaymentType", "0"}, {"Amount", "000000000100"}}},
       {Tags::msgREQ_ReceiptEnd},
   });
-  const auto start = now;
+  const auto start = clock.now();
   EXPECT_EQ(0, runMode("adim", {"E", ""}));
-  EXPECT_EQ(now - start, 800ms) << "a pause after each of the four refused variants";
+  EXPECT_EQ(clock.now() - start, 800ms) << "a pause after each of the four refused variants";
   expectScreen({
       {"== Verifone adım adım deneme ==", C::Cyan},
       {"[1] Bağlantı, eşleşme, cihaz durumu", C::Cyan},
@@ -510,9 +510,9 @@ TEST_F(ConsoleModeTest, AdimClosesTheEmptyReceiptWhenAllSeventyFiveAreRefused) {
   rows.push_back({Tags::msgREQ_DoPayment, kZeroCash});
   rows.push_back({Tags::msgREQ_ReceiptEnd});
   expectRows(rows);
-  const auto start = now;
+  const auto start = clock.now();
   EXPECT_EQ(0, runMode("adim", {"E", ""}));
-  EXPECT_EQ(now - start, 74 * 200ms) << "no pause after the last variant";
+  EXPECT_EQ(clock.now() - start, 74 * 200ms) << "no pause after the last variant";
   expectScreen({
       {"  [75] ProcessType=01 DepartmentId=1 Amount=1,00 -> 2 açıklama 2", C::Grey},
       {"ÖZET:", C::Cyan},
@@ -533,9 +533,9 @@ TEST_F(ConsoleModeTest, AdimRetriesABusyRegisterThreeTimesFourSecondsApart) {
   for (int i = 0; i < 4; ++i) {
     expectRows({refused(Tags::msgREQ_RcptBegin, {{"DocumentType", "0"}}, "0208")});
   }
-  const auto start = now;
+  const auto start = clock.now();
   EXPECT_EQ(0, runMode("adim", {"E", ""}));
-  EXPECT_EQ(now - start, 12s);
+  EXPECT_EQ(clock.now() - start, 12s);
   const Line busy{"Cihaz meşgul olabilir (fiş basıyor); 4 sn bekleyip yeniden deneniyor…",
                   C::Yellow};
   expectScreen({{"[4] Fiş başlat (belge tipi 0)", C::Cyan},

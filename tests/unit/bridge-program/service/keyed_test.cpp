@@ -12,6 +12,7 @@
 #include "bridge-program/service/serve.h"
 #include "common/json/json_codec.h"
 #include "tests/unit/bridge-program/service/model_register.h"
+#include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::kopru::testing {
@@ -57,8 +58,7 @@ class KeyedRequests : public ::testing::Test {
     env.loadLibrary = [this]() -> Result<std::unique_ptr<ecr::EcrLibrary>> {
       return std::unique_ptr<ecr::EcrLibrary>(std::make_unique<ModelLibrary>(model));
     };
-    env.now = [this] { return now; };
-    env.sleep = [this](SteadyClock::duration d) { now += d; };
+    env.clock = &clock;
     env.log = [this](std::string_view text) { log.emplace_back(text); };
     env.appFolder = dir.str();
     session = std::make_unique<RegisterSession>(std::move(env));
@@ -124,7 +124,7 @@ class KeyedRequests : public ::testing::Test {
 
   ScratchDir dir;
   ModelRegister model;
-  SteadyClock::time_point now{};
+  dravok::testing::FakeClock clock;
   std::int64_t wallClock = 1'765'000'000;
   std::vector<std::string> log;
   std::unique_ptr<RegisterSession> session;

@@ -29,14 +29,13 @@ class BridgeTest : public ::testing::Test {
                          ("kopru-unit-" + std::to_string(std::random_device{}()) + "-" +
                           std::to_string(++folderCount)));
     vendorLog = "log on " + joinPath(appFolder, "verifone-log");
-    script.clock = &now;
+    script.clock = &clock;
     Environment env;
     env.loadLibrary = [this]() -> Result<std::unique_ptr<ecr::EcrLibrary>> {
       ++libraryLoads;
       return std::unique_ptr<ecr::EcrLibrary>(std::make_unique<ScriptedLibrary>(script));
     };
-    env.now = [this] { return now; };
-    env.sleep = [this](SteadyClock::duration d) { now += d; };
+    env.clock = &clock;
     env.log = [this](std::string_view text) { log.emplace_back(text); };
     env.appFolder = appFolder;
     session = std::make_unique<RegisterSession>(std::move(env));
@@ -86,7 +85,7 @@ class BridgeTest : public ::testing::Test {
   std::string appFolder;
   std::string vendorLog;
   Script script;
-  SteadyClock::time_point now{};
+  dravok::testing::FakeClock clock;
   std::vector<std::string> log;
   int libraryLoads = 0;
   std::unique_ptr<RegisterSession> session;

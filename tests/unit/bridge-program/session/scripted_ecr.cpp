@@ -37,7 +37,7 @@ class ScriptedEcr : public ecr::EcrInterface {
     script_.exchanges.pop_front();
     EXPECT_EQ(ecr::tagName(e.tag), ecr::tagName(tag));
     EXPECT_EQ(e.fields, textFields(request)) << "request of " << ecr::tagName(tag);
-    if (script_.clock) *script_.clock += e.takes;
+    if (script_.clock) script_.clock->advance(e.takes);
     if (e.throws) throw ecr::EcrException{"bağlantı koptu"};
     response = std::move(e.response);
     return e.result;
@@ -89,21 +89,23 @@ std::string itemKey(std::size_t index, std::string_view field) {
   return "BatchTranItems." + std::to_string(index) + "." + std::string(field);
 }
 
-ecr::Members status(std::string mode, std::string tran) {
+ecr::Members members(ecr::Tags tag, const Fields& fields) {
   ecr::Members m;
-  m.ResponsedTag = ecr::Tags::msgREQ_Ping;
-  m.FiscalId = "FS123";
-  m.ZNum = "0042";
-  m.AppVersion = "3.1";
-  m.EcrMode = std::move(mode);
-  m.TranStatus = std::move(tran);
+  m.ResponsedTag = tag;
+  for (const auto& [name, value] : fields) m.*ecr::findTextField(name)->member = value;
   return m;
 }
 
+ecr::Members status(std::string mode, std::string tran) {
+  return members(ecr::Tags::msgREQ_Ping, {{"FiscalId", "FS123"},
+                                          {"ZNum", "0042"},
+                                          {"AppVersion", "3.1"},
+                                          {"EcrMode", std::move(mode)},
+                                          {"TranStatus", std::move(tran)}});
+}
+
 ecr::Members internal(std::string number) {
-  ecr::Members m;
-  m.InternalErrNum = std::move(number);
-  return m;
+  return members(ecr::Tags{0}, {{"InternalErrNum", std::move(number)}});
 }
 
 }  // namespace dravok::kopru::testing

@@ -16,6 +16,7 @@
 
 #include "bridge-program/seam/ecr_interface.h"
 #include "bridge-program/session/register_session.h"
+#include "tests/unit/common/fake_clock.h"
 
 namespace dravok::kopru::testing {
 
@@ -46,7 +47,7 @@ struct Script {
   std::vector<ecr::Members> requests;  // every exchange's request record, in order
   std::set<int> unexplained;           // codes the library has no text for
   bool closeThrows = false;            // COMM_Close fails with EcrException after recording "close"
-  SteadyClock::time_point* clock = nullptr;
+  dravok::testing::FakeClock* clock = nullptr;
 
   void expect(Exchange e) { exchanges.push_back(std::move(e)); }
   // Calls other than exchanges ("send ..." lines are left out).
@@ -70,6 +71,9 @@ Fields textFields(const ecr::Members& m);
 // "BatchTranItems.<index>.<field>"
 std::string itemKey(std::size_t index, std::string_view field);
 
+// A record answered with this tag and these text fields by name: every response the tests
+// script is made here.
+ecr::Members members(ecr::Tags tag, const Fields& fields);
 // A status response: the given register mode and transaction status.
 ecr::Members status(std::string mode = "2", std::string tran = "1");
 // A response with only an internal error number.

@@ -35,41 +35,25 @@ Fields answer(std::string amount) {
 }
 
 ecr::Members opened(std::string receipt = "0007", std::string z = "0043") {
-  ecr::Members m;
-  m.ResponsedTag = Tags::msgRSP_RcptBegin;
-  m.ReceiptNum = std::move(receipt);
-  m.ZNum = std::move(z);
-  m.TranStatus = "3";
-  return m;
+  return members(Tags::msgRSP_RcptBegin,
+                 {{"ReceiptNum", std::move(receipt)}, {"ZNum", std::move(z)}, {"TranStatus", "3"}});
 }
 
 ecr::Members cardPaid() {
-  ecr::Members m;
-  m.ResponsedTag = Tags::msgRSP_DoPayment;
-  m.AuthCode = "654321";
-  m.CardNum = "454360******1234";
-  m.TranStatus = "4";
-  return m;
+  return members(Tags::msgRSP_DoPayment,
+                 {{"AuthCode", "654321"}, {"CardNum", "454360******1234"}, {"TranStatus", "4"}});
 }
 
 ecr::Members question() {
-  ecr::Members m = internal("0000");
-  m.ResponsedTag = Tags::msgREQ_InfoInquiry;
-  m.CardPrefix = "454360";
-  return m;
+  return members(Tags::msgREQ_InfoInquiry, {{"InternalErrNum", "0000"}, {"CardPrefix", "454360"}});
 }
 
 ecr::Members closedAs(std::string receipt) {
-  ecr::Members m;
-  m.ResponsedTag = Tags::msgRSP_ReceiptEnd;
-  m.ReceiptNum = std::move(receipt);
-  return m;
+  return members(Tags::msgRSP_ReceiptEnd, {{"ReceiptNum", std::move(receipt)}});
 }
 
 ecr::Members runningTotal(std::string kurus) {
-  ecr::Members m;
-  m.Amount = std::move(kurus);
-  return m;
+  return members(Tags{0}, {{"Amount", std::move(kurus)}});
 }
 
 ecr::Members tran(std::string status) {
@@ -153,10 +137,10 @@ class Sales : public BridgeTest {
     script.expect({Tags::msgREQ_ReceiptEnd, {}, 0, closedAs("0007")});
   }
   // Time passed on the session's clock since markStart.
-  long long elapsedMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+  long long elapsedMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
   }
-  void markStart() { start = now; }
+  void markStart() { start = clock.now(); }
 
   SteadyClock::time_point start{};
 };

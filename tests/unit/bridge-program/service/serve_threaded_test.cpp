@@ -83,10 +83,10 @@ TEST_F(Service, EndOfInputDisconnects) {
 TEST_F(Service, RequestTimeIsTheLastUse) {
   expectPairing();
   expectPing();
-  now += 10min;
+  clock.advance(10min);
   std::istringstream in("{\"com\":\"COM1\"}\n");
   serveInput(in);
-  EXPECT_EQ(now, locked().lastUse());
+  EXPECT_EQ(clock.now(), locked().lastUse());
 }
 
 class Modes : public BridgeTest {

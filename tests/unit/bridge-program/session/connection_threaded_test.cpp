@@ -166,20 +166,20 @@ TEST_F(Connection, StatusQueryWhoseReconnectFailsRestartsWithTheConnectMessage) 
 
 TEST_F(Connection, KeepaliveLeavesARecentlyUsedConnectionAlone) {
   connect();
-  now += 49s;
+  clock.advance(49s);
   session->keepaliveTick();
   EXPECT_TRUE(script.calls.empty());
 }
 
 TEST_F(Connection, KeepaliveDoesNothingWithoutAConnection) {
-  now += 10min;
+  clock.advance(10min);
   session->keepaliveTick();
   EXPECT_TRUE(script.calls.empty());
 }
 
 TEST_F(Connection, KeepaliveSkipsItsTickWhileARequestHoldsTheGate) {
   connect();
-  now += 5min;
+  clock.advance(5min);
   {
     LockedSession busy = session->lock();
     // From the timer's own thread, as in service mode; a ping would be an unexpected exchange.
@@ -191,12 +191,12 @@ TEST_F(Connection, KeepaliveSkipsItsTickWhileARequestHoldsTheGate) {
 
 TEST_F(Connection, KeepalivePingsAnIdleConnectionAndKeepsIt) {
   connect();
-  now += 50s;
+  clock.advance(50s);
   expectPing();
   session->keepaliveTick();
   EXPECT_TRUE(connected());
-  EXPECT_EQ(now, locked().lastUse());
-  now += 30s;
+  EXPECT_EQ(clock.now(), locked().lastUse());
+  clock.advance(30s);
   session->keepaliveTick();  // used 30 s ago: no ping
   EXPECT_EQ((std::vector<std::string>{"send msgREQ_Ping"}), script.calls);
 }
@@ -205,7 +205,7 @@ TEST_F(Connection, KeepaliveDropsTheConnectionOnAFailedPingAndTheNextRequestPair
   for (const bool throws : {false, true}) {
     SCOPED_TRACE(throws ? "ping throws" : "ping fails");
     connect();
-    now += 2min;
+    clock.advance(2min);
     script.expect({ecr::Tags::msgREQ_Ping, {}, throws ? 0 : -4, {}, throws});
     session->keepaliveTick();
     EXPECT_FALSE(connected());
@@ -220,7 +220,7 @@ TEST_F(Connection, KeepaliveDropsTheConnectionOnAFailedPingAndTheNextRequestPair
 
 TEST_F(Connection, KeepaliveCountsOnlyTheLibraryResult) {
   connect();
-  now += 2min;
+  clock.advance(2min);
   script.expect({ecr::Tags::msgREQ_Ping, {}, 0, internal("0016")});
   session->keepaliveTick();
   EXPECT_TRUE(connected());
