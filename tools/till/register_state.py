@@ -410,7 +410,7 @@ class Register:
             elif drop == "unpaid":
                 self.tran_status = TRAN_PAYMENT_PHASE
             elif drop == "silent":
-                self.faults["no_answer"] = True
+                self.faults.set({"no_answer": True})
             return Outcome(drop=True)
         if kind == "2":
             if self.faults["card_timeout"]:
