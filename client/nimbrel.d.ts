@@ -14,7 +14,25 @@ export interface CallOptions {
   signal?: AbortSignal;
 }
 
-export type ErrorKind = "not-running" | "blocked" | "origin" | "busy" | "timeout" | "agent";
+export type ErrorKind =
+  | "not-running"
+  | "blocked"
+  | "origin"
+  | "busy"
+  | "timeout"
+  | "printer"
+  | "agent";
+
+/** How a printer is, as "/printers" lists it and a print error names it. */
+export type PrinterStatus =
+  | "ready"
+  | "paper_low"
+  | "paper_out"
+  | "cover_open"
+  | "offline"
+  | "unreachable"
+  | "unknown"
+  | "error";
 
 export class NimbrelError extends Error {
   kind: ErrorKind;
@@ -30,6 +48,11 @@ export class BlockedByBrowserError extends NimbrelError {}
 export class OriginNotAllowedError extends NimbrelError {}
 export class AgentBusyError extends NimbrelError {}
 export class AgentTimeoutError extends NimbrelError {}
+/** The printer cannot print now (nothing was sent: 503), or stopped during the receipt (500). */
+export class PrinterNotReadyError extends NimbrelError {
+  kind: "printer";
+  printerStatus: Exclude<PrinterStatus, "ready" | "paper_low" | "unknown">;
+}
 export class AgentError extends NimbrelError {}
 
 export function newSaleKey(): string;
@@ -138,10 +161,17 @@ export interface Client {
   ping(opts?: CallOptions): Promise<{ name: string; ok: true; version: string }>;
   printers(opts?: CallOptions): Promise<{
     ok: true;
-    printers: { name: string; default: boolean }[];
+    printers: {
+      name: string;
+      default: boolean;
+      /** A Windows queue, or a network printer of the settings reached straight. */
+      kind: "spooler" | "network";
+      status: PrinterStatus;
+    }[];
     version: string;
   }>;
-  print(job: PrintJob, opts?: CallOptions): Promise<{ ok: true }>;
+  /** Printed; `warning` tells of paper near its end. */
+  print(job: PrintJob, opts?: CallOptions): Promise<{ ok: true; warning?: string }>;
   /** The PNG picture of the receipt "print" would send for the job; the printer may be empty. */
   preview(job: Omit<PrintJob, "printer"> & { printer?: string }, opts?: CallOptions): Promise<Blob>;
   drawer(printer: string, opts?: CallOptions): Promise<{ ok: true }>;

@@ -11,7 +11,7 @@ export const DEFAULT_BASE = "http://127.0.0.1:17788";
 const MARGIN_MS = 5_000;
 const LIMITS_MS = {
   quick: 5_000,            // "/ping", "/printers", "/scale/ports"
-  print: 30_000,           // the spooler takes the job
+  print: 30_000,           // the spooler or a network printer takes the job
   terminal: 175_000,       // the supervisor's limit for one register request
 };
 // A scale read takes its window ("timeout", 150 to 3000 ms, 450 by default) and the ENQ
@@ -29,7 +29,7 @@ export class NimbrelError extends Error {
   constructor(kind, message, status = 0, reply = null) {
     super(message);
     this.name = "NimbrelError";
-    /** @type {"not-running"|"blocked"|"origin"|"busy"|"timeout"|"agent"} */
+    /** @type {"not-running"|"blocked"|"origin"|"busy"|"timeout"|"printer"|"agent"} */
     this.kind = kind;
     /** The HTTP status, 0 when no reply came. */
     this.status = status;
@@ -70,6 +70,19 @@ export class AgentBusyError extends NimbrelError {
   constructor(message, reply = null) {
     super("busy", message || "Nimbrel şu anda meşgul; biraz sonra yeniden deneyin.", 503, reply);
     this.name = "AgentBusyError";
+  }
+}
+
+/**
+ * The printer cannot print now, or stopped during the receipt: `printerStatus` says why
+ * ("paper_out", "cover_open", "offline", "unreachable", "error"), so that the screen can say
+ * "put paper in". A 503 sent nothing; a 500 means the receipt may be incomplete.
+ */
+export class PrinterNotReadyError extends NimbrelError {
+  constructor(message, status, reply) {
+    super("printer", message, status, reply);
+    this.name = "PrinterNotReadyError";
+    this.printerStatus = reply.printer_status;
   }
 }
 
@@ -178,6 +191,7 @@ export function createClient(options = {}) {
     }
     if (response.ok) return reply;
     const message = (reply && reply.error) || text || `HTTP ${response.status}`;
+    if (reply && reply.printer_status) throw new PrinterNotReadyError(message, response.status, reply);
     if (response.status === 403) throw new OriginNotAllowedError(message, 403, reply);
     if (response.status === 503) throw new AgentBusyError(message, reply);
     throw new AgentError(message, response.status, reply);
@@ -189,7 +203,10 @@ export function createClient(options = {}) {
     /** The agent's name and version. */
     ping: (opts) => call("GET", "/ping", undefined, LIMITS_MS.quick, opts),
 
-    /** The printers Windows offers: {ok, printers: [{name, default}], version}. */
+    /**
+     * The printers to print to, spooler queues and network printers:
+     * {ok, printers: [{name, default, kind, status}], version}.
+     */
     printers: (opts) => call("GET", "/printers", undefined, LIMITS_MS.quick, opts),
 
     /** Prints a receipt: {printer, width, codepage, cut, drawer, copies, lines: [{t, a, b, h}]}. */

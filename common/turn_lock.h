@@ -1,14 +1,14 @@
 #pragma once
 // A lock that can be waited for until a time point, as std::timed_mutex, built from a mutex and a
 // condition variable: ThreadSanitizer does not follow the timed lock of std::timed_mutex on this
-// system (it reports its unlock as an unlock of an unlocked mutex), and the supervisor's lock is
-// exactly what its runs must watch.
+// system (it reports its unlock as an unlock of an unlocked mutex), and the bridge supervisor's and
+// the network printers' turns are exactly what its runs must watch.
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace dravok::terminal {
+namespace dravok {
 
 class TurnLock {
  public:
@@ -47,4 +47,4 @@ class TurnLock {
   bool taken_ = false;
 };
 
-}  // namespace dravok::terminal
+}  // namespace dravok

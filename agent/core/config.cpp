@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "agent/core/config_defaults.h"
+#include "agent/core/logger.h"
 #include "common/files/platform.h"
 #include "common/system/unique_handle.h"
 #include "common/text/ascii.h"
@@ -63,7 +64,39 @@ void loadConfig(const std::string& path) {
   if (json.starts_with(kUtf8ByteOrderMark)) json.remove_prefix(kUtf8ByteOrderMark.size());
   Config fresh;
   if (!decodeJson(json, fresh) || fresh.origins.empty()) return;
+  if (auto parsed = parseJson(json)) {
+    fresh.networkPrinters = readNetworkPrinters(*parsed, [](std::string_view why) {
+      logLine("ayarlar.json: ağ yazıcısı atlandı (" + std::string(why) + ")");
+    });
+  }
   currentConfig = std::move(fresh);
+}
+
+std::vector<NetworkPrinterSetting> readNetworkPrinters(
+    const boost::json::value& file, const std::function<void(std::string_view)>& skipped) {
+  std::vector<NetworkPrinterSetting> found;
+  const boost::json::object* settings = file.if_object();
+  const boost::json::value* list = settings ? settings->if_contains("network_printers") : nullptr;
+  if (list == nullptr || list->is_null()) return found;
+  if (!list->is_array()) {
+    skipped("network_printers bir liste değil");
+    return found;
+  }
+  std::size_t number = 0;
+  for (const boost::json::value& entry : list->get_array()) {
+    ++number;
+    const boost::json::object* object = entry.if_object();
+    const boost::json::value* name = object ? object->if_contains("name") : nullptr;
+    const boost::json::value* address = object ? object->if_contains("address") : nullptr;
+    if (name == nullptr || !name->is_string() || trimAscii(name->get_string()).empty() ||
+        address == nullptr || !address->is_string()) {
+      skipped("#" + std::to_string(number) + ": \"name\" ve \"address\" metin olmalı");
+      continue;
+    }
+    found.push_back({std::string(trimAscii(name->get_string())),
+                     std::string(trimAscii(address->get_string()))});
+  }
+  return found;
 }
 
 std::string appName(const Config& c) {

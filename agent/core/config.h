@@ -1,17 +1,29 @@
 #pragma once
 // The settings record, read once at start from ayarlar.json in the application folder.
 
+#include <boost/json.hpp>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/json/json_codec.h"
 
 namespace dravok::core {
 
+// A receipt printer reached straight over the network, as "network_printers" lists it.
+struct NetworkPrinterSetting {
+  std::string name;     // the name the web application prints to
+  std::string address;  // "host:port" or "host"; the print area reads it
+};
+
 struct Config {
   std::vector<std::string> origins;  // web origins allowed to call the agent; never empty
   std::string appName;               // as written in the file; see appName() for the usable one
   std::string appURL;                // as written in the file; see appURL() for the usable one
+  // Its entries that are objects with a name and an address text; read apart from the rest, so
+  // that an entry of another shape is skipped (and logged) without the other settings.
+  std::vector<NetworkPrinterSetting> networkPrinters = {};
 };
 
 // The record as built in: the web application's public site over HTTPS, bare and with "www.".
@@ -23,6 +35,11 @@ const Config& config();
 // Reads the settings file; writes the defaults there when it does not exist. Never fails: a file
 // that cannot be read or decoded, or names no origin, leaves the defaults in force untouched.
 void loadConfig(const std::string& path);
+
+// The "network_printers" of a settings file's JSON, each entry that is no object with a
+// non-empty "name" and an "address" text skipped and told to `skipped` ("#2: ...").
+std::vector<NetworkPrinterSetting> readNetworkPrinters(
+    const boost::json::value& file, const std::function<void(std::string_view)>& skipped);
 
 // The settings file's text for a record: two-space indent, empty names left out, no final
 // line feed.

@@ -13,10 +13,12 @@
 
 namespace dravok::core {
 
-// One printer queue as the status page lists it.
+// One printer as the status page lists it.
 struct StatusPrinter {
   std::string name;
   bool isDefault = false;
+  bool network = false;     // reached straight over the network, not through the spooler
+  std::string statusWords;  // how it is, in Turkish
 };
 
 // The printer queues, read afresh for each page; an error's text is shown instead of the list.

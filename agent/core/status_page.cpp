@@ -137,7 +137,9 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   } else {
     page += "<ul>\n";
     for (const auto& p : *printers) {
-      page += "<li>" + http::escapeHtml(p.name) + (p.isDefault ? " (varsayılan)" : "") + "</li>\n";
+      page += "<li>" + http::escapeHtml(p.name) + (p.isDefault ? " (varsayılan)" : "") +
+              (p.network ? " (ağ yazıcısı)" : "") +
+              (p.statusWords.empty() ? "" : ": " + http::escapeHtml(p.statusWords)) + "</li>\n";
     }
     page += "</ul>\n";
   }

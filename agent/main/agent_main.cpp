@@ -13,12 +13,14 @@
 #include "agent/http/server.h"
 #include "agent/install/install.h"
 #include "agent/print/print_routes.h"
+#include "agent/print/printers.h"
 #include "agent/print/spooler.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/scale/serial_ports.h"
 #include "agent/terminal/bridge_supervisor.h"
 #include "agent/terminal/install_bridge.h"
 #include "agent/terminal/terminal_routes.h"
+#include "common/clock.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_names.h"
 #include "common/files/platform.h"
@@ -38,14 +40,40 @@ namespace {
 
 // The running agent's decision on each request's head: the Host check, the origin guard, then
 // its route table. Everything here lives as long as the process.
+// The network printers of the settings; at start, the log tells which entries it skipped and
+// which spooler queues a network printer of the same name stands in for.
+print::NetworkPrinters& networkPrinters() {
+  static print::NetworkPrinters printers = [] {
+    const auto skipped = [](std::string_view why) {
+      core::logLine("ağ yazıcısı atlandı: " + std::string(why));
+    };
+    print::NetworkPrinters made(print::networkPrintersOf(core::config().networkPrinters, skipped),
+                                print::tcpConnector());
+    // Without network printers there is nothing to tell, and the spooler is left alone until a
+    // request needs it.
+    if (made.printers().empty()) return made;
+    if (auto queues = print::listPrinters(print::systemSpooler())) {
+      for (const auto& queue : *queues) {
+        if (made.find(queue.name) != nullptr) {
+          core::logLine("\"" + queue.name +
+                        "\" adlı Windows yazıcısı yerine aynı adlı ağ yazıcısı kullanılıyor");
+        }
+      }
+    }
+    return made;
+  }();
+  return printers;
+}
+
 http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
-  core::addStatusRoute(router, print::printerListing(print::systemSpooler()), core::config(),
+  print::Spooler& spooler = print::systemSpooler();
+  core::addStatusRoute(router, print::printerListing(spooler, networkPrinters()), core::config(),
                        [] { return lastReceipt.png(); });
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
-  print::addPrintRoutes(router, print::systemSpooler(), lastReceipt);
+  print::addPrintRoutes(router, {spooler, networkPrinters(), lastReceipt, systemClock()});
   // The till's one scale reader: one serial port open at a time.
   static scale::ScaleReader scaleReader(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleReader);

@@ -10,6 +10,7 @@
 #include "agent/print/print_job.h"
 #include "agent/print/printers.h"
 #include "common/log/log_line.h"
+#include "common/text/case_fold.h"
 #include "common/version.h"
 
 namespace dravok::print {
@@ -42,11 +43,59 @@ bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
   return true;
 }
 
+// The error reply of a job that did not print, with the printer's status when it told one.
+void writeFailure(http::Reply& reply, const PrintReport& report) {
+  JsonMap body = JsonMap().set("error", report.message).set("ok", false);
+  if (report.status) body.set("printer_status", std::string(statusName(*report.status)));
+  http::writeJSON(reply, report.httpStatus, body);
+}
+
+// One job to the printer of this name: straight to a network printer, else to a spooler queue
+// of that name, followed until the spooler says how it went. `what` heads the error of a
+// spooler failure ("Yazdırılamadı").
+PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
+                    const std::string& docName, std::string_view bytes, const char* what) {
+  if (const NetworkPrinter* network = places.network.find(printer)) {
+    return places.network.send(*network, bytes);
+  }
+  // Only a queue the spooler lists is opened: any other name would have it reach elsewhere.
+  if (!knownQueue(places.spooler, printer)) {
+    return {500, std::string(what) + ": " + noSuchQueue().message, std::nullopt};
+  }
+  auto job = rawPrint(places.spooler, printer, docName, bytes);
+  if (!job) return {500, std::string(what) + ": " + job.error().message, std::nullopt};
+  return followJob(places.spooler, places.clock, printer, *job);
+}
+
 }  // namespace
 
-void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastReceipt) {
-  router.add("/printers", [&spooler](http::Request&, http::Reply& reply) {
-    auto printers = listPrinters(spooler);
+Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& network) {
+  auto queues = listPrinters(spooler);
+  if (!queues) return queues.error();
+  std::vector<PrinterInfo> printers;
+  for (auto& queue : *queues) {
+    // A network printer of the same name is the one printed to.
+    if (network.find(queue.name) != nullptr) continue;
+    queue.setState(queueStatus(spooler, queue.name));
+    printers.push_back(std::move(queue));
+  }
+  const std::vector<PrinterStatus> statuses = network.statuses();
+  const std::string defaultName = defaultPrinter(spooler);
+  for (std::size_t i = 0; i < network.printers().size(); ++i) {
+    const NetworkPrinter& p = network.printers()[i];
+    PrinterInfo info;
+    info.name = p.name;
+    info.isDefault = !defaultName.empty() && equalFold(p.name, defaultName);
+    info.kind = "network";
+    info.setState(statuses[i]);
+    printers.push_back(std::move(info));
+  }
+  return printers;
+}
+
+void addPrintRoutes(http::Router& router, PrintPlaces places) {
+  router.add("/printers", [places](http::Request&, http::Reply& reply) {
+    auto printers = allPrinters(places.spooler, places.network);
     if (!printers) {
       http::writeError(reply, 500, "Yazıcılar okunamadı: " + printers.error().message);
       return;
@@ -57,7 +106,7 @@ void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastRec
 
   router.add(
       "/print",
-      [&spooler, &lastReceipt](http::Request& request, http::Reply& reply) {
+      [places](http::Request& request, http::Reply& reply) {
         PrintJob job;
         if (!readJob(request, reply, job)) return;
         if (job.printer.empty()) {
@@ -66,18 +115,23 @@ void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastRec
         }
         const std::string bytes = buildEscPos(job);
         const std::int64_t copies = copyCount(job.copies);
+        std::string warning;
         for (std::int64_t copy = 0; copy < copies; ++copy) {
-          const Status st = rawPrint(spooler, job.printer, "Talvoren fiş", bytes);
-          if (!st) {
+          const PrintReport report =
+              sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
+          if (!report.printed()) {
             core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
-                          "): " + escapeControls(st.error().message));
-            http::writeError(reply, 500, "Yazdırılamadı: " + st.error().message);
+                          "): " + escapeControls(report.message));
+            writeFailure(reply, report);
             return;
           }
+          warning = report.message;
           // Printed once at least: the status page shows it even if a later copy fails.
-          if (copy == 0) lastReceipt.keep(bytes, paperDots(job));
+          if (copy == 0) places.lastReceipt.keep(bytes, paperDots(job));
         }
-        http::writeJSON(reply, 200, JsonMap().set("ok", true));
+        JsonMap answer = JsonMap().set("ok", true);
+        if (!warning.empty()) answer.set("warning", warning);
+        http::writeJSON(reply, 200, answer);
       },
       kPrintBodyLimit);
 
@@ -100,7 +154,7 @@ void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastRec
 
   router.add(
       "/drawer",
-      [&spooler](http::Request& request, http::Reply& reply) {
+      [places](http::Request& request, http::Reply& reply) {
         // Only the printer matters: a body that does not decode fully still names it.
         PrintJob job;
         (void)decodeJson(request.readBody(kDrawerBodyLimit).data, job);
@@ -108,9 +162,10 @@ void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastRec
           http::writeError(reply, 400, "Yazıcı seçilmedi");
           return;
         }
-        const Status st = rawPrint(spooler, job.printer, "Talvoren çekmece", kDrawerPulse);
-        if (!st) {
-          http::writeError(reply, 500, "Çekmece açılamadı: " + st.error().message);
+        const PrintReport report =
+            sendJob(places, job.printer, "Talvoren çekmece", kDrawerPulse, "Çekmece açılamadı");
+        if (!report.printed()) {
+          writeFailure(reply, report);
           return;
         }
         http::writeJSON(reply, 200, JsonMap().set("ok", true));
@@ -118,12 +173,15 @@ void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastRec
       kDrawerBodyLimit);
 }
 
-core::PrinterListing printerListing(Spooler& spooler) {
-  return [&spooler]() -> Result<std::vector<core::StatusPrinter>> {
-    auto printers = listPrinters(spooler);
+core::PrinterListing printerListing(Spooler& spooler, NetworkPrinters& network) {
+  return [&spooler, &network]() -> Result<std::vector<core::StatusPrinter>> {
+    auto printers = allPrinters(spooler, network);
     if (!printers) return printers.error();
     std::vector<core::StatusPrinter> listed;
-    for (auto& p : *printers) listed.push_back({std::move(p.name), p.isDefault});
+    for (auto& p : *printers) {
+      listed.push_back(
+          {std::move(p.name), p.isDefault, p.kind == "network", std::string(statusWords(p.state))});
+    }
     return listed;
   };
 }

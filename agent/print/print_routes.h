@@ -1,19 +1,34 @@
 #pragma once
 // "/printers", "/print", "/print/preview" and "/drawer": the receipt printer and its cash drawer
-// through the spooler, and the picture of a receipt before it prints.
+// through the spooler or straight over the network, and the picture of a receipt before it
+// prints.
 
 #include "agent/core/core_routes.h"
 #include "agent/http/router.h"
 #include "agent/print/last_receipt.h"
+#include "agent/print/network_printers.h"
+#include "agent/print/printers.h"
 #include "agent/print/spooler.h"
+#include "common/clock.h"
 
 namespace dravok::print {
 
-// The spooler and the last receipt must outlive the router; every receipt printed replaces the
-// last one.
-void addPrintRoutes(http::Router& router, Spooler& spooler, LastReceipt& lastReceipt);
+// Where receipts go; everything here must outlive the router. A network printer wins over a
+// spooler queue of the same name.
+struct PrintPlaces {
+  Spooler& spooler;
+  NetworkPrinters& network;
+  LastReceipt& lastReceipt;  // every receipt printed replaces the last one
+  Clock& clock;              // the waits while a spooler job is followed
+};
 
-// The spooler's queues as the status page lists them.
-core::PrinterListing printerListing(Spooler& spooler);
+void addPrintRoutes(http::Router& router, PrintPlaces places);
+
+// The printers, with how each is, as the status page lists them.
+core::PrinterListing printerListing(Spooler& spooler, NetworkPrinters& network);
+
+// Every printer the web application can print to, spooler queues first, each with its status;
+// network printers asked at once. The error is the spooler's.
+Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& network);
 
 }  // namespace dravok::print

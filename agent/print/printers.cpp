@@ -1,6 +1,8 @@
 #include "agent/print/printers.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "common/scope_exit.h"
 #include "common/system/unique_handle.h"
@@ -15,6 +17,71 @@ namespace {
 
 Error failed(const char* what, std::uint32_t code) {
   return Error{std::string(what) + " (" + winErrorText(code) + ")", code};
+}
+
+// ERROR_INVALID_PRINTER_NAME, as OpenPrinterW gives it for a queue that does not exist.
+constexpr std::uint32_t kInvalidPrinterName = 1801;
+
+// JOB_STATUS_* of JOB_INFO_1.
+constexpr std::uint32_t kJobError = 0x2;
+constexpr std::uint32_t kJobDeleting = 0x4;
+constexpr std::uint32_t kJobOffline = 0x20;
+constexpr std::uint32_t kJobPaperOut = 0x40;
+constexpr std::uint32_t kJobPrinted = 0x80;
+constexpr std::uint32_t kJobDeleted = 0x100;
+constexpr std::uint32_t kJobBlocked = 0x200;
+constexpr std::uint32_t kJobUserIntervention = 0x400;
+constexpr std::uint32_t kJobComplete = 0x1000;
+
+// PRINTER_STATUS_* of PRINTER_INFO_2.
+constexpr std::uint32_t kQueuePaused = 0x1;
+constexpr std::uint32_t kQueueError = 0x2;
+constexpr std::uint32_t kQueuePaperJam = 0x8;
+constexpr std::uint32_t kQueuePaperOut = 0x10;
+constexpr std::uint32_t kQueuePaperProblem = 0x40;
+constexpr std::uint32_t kQueueOffline = 0x80;
+constexpr std::uint32_t kQueueNotAvailable = 0x1000;
+constexpr std::uint32_t kQueueUserIntervention = 0x100000;
+constexpr std::uint32_t kQueueDoorOpen = 0x400000;
+constexpr std::uint32_t kQueueServerUnknown = 0x800000;
+
+// A printer handle, closed through the spooler it came from; nothing when it cannot be opened.
+using OwnedPrinter = UniqueHandle<PrinterHandleTraits>;
+
+Result<OwnedPrinter> openQueue(Spooler& spooler, const std::string& printer) {
+  if (printer.find('\0') != std::string::npos) return Error{"invalid argument"};
+  const std::u16string name = utf8ToUtf16(printer);
+  OwnedPrinter handle(nullptr, PrinterHandleTraits{&spooler});
+  if (!spooler.openPrinter(name.c_str(), handle.receive(), /*defaults=*/nullptr)) {
+    (void)handle.release();  // nothing was opened, whatever the call left in the handle
+    return failed("yazıcı açılamadı", spooler.lastError());
+  }
+  return handle;
+}
+
+// A record the spooler fills (GetJobW, GetPrinterW): asked for its size first, then fetched.
+template <class Info, class Call>
+std::optional<Info> fetch(Call call) {
+  std::uint32_t needed = 0;
+  (void)call(nullptr, 0, &needed);
+  if (needed < sizeof(Info)) return std::nullopt;
+  std::vector<std::uint8_t> buffer(needed);
+  if (!call(buffer.data(), needed, &needed)) return std::nullopt;
+  Info info;
+  std::memcpy(&info, buffer.data(), sizeof info);
+  return info;
+}
+
+PrinterStatus queueStatusOf(std::uint32_t status) {
+  if (status & kQueueDoorOpen) return PrinterStatus::coverOpen;
+  if (status & kQueuePaperOut) return PrinterStatus::paperOut;
+  if (status & (kQueueError | kQueuePaperJam | kQueuePaperProblem | kQueueUserIntervention)) {
+    return PrinterStatus::error;
+  }
+  if (status & (kQueuePaused | kQueueOffline | kQueueNotAvailable | kQueueServerUnknown)) {
+    return PrinterStatus::offline;
+  }
+  return PrinterStatus::ready;
 }
 
 }  // namespace
@@ -53,28 +120,48 @@ Result<std::vector<PrinterInfo>> listPrinters(Spooler& spooler) {
     PrinterInfo info;
     info.name = utf16PtrToString(entry.pPrinterName);
     info.isDefault = !defaultName.empty() && equalFold(info.name, defaultName);
+    info.kind = "spooler";
     printers.push_back(std::move(info));
   }
   return printers;
 }
 
-Status rawPrint(Spooler& spooler, const std::string& printer, const std::string& docName,
-                std::string_view bytes) {
+Error noSuchQueue() {
+  return failed("yazıcı açılamadı", kInvalidPrinterName);
+}
+
+bool knownQueue(Spooler& spooler, const std::string& printer) {
+  const auto printers = listPrinters(spooler);
+  if (!printers) return false;
+  for (const auto& p : *printers) {
+    if (equalFold(p.name, printer)) return true;
+  }
+  return false;
+}
+
+PrinterStatus queueStatus(Spooler& spooler, const std::string& printer) {
+  auto handle = openQueue(spooler, printer);
+  if (!handle) return PrinterStatus::unknown;
+  const auto info =
+      fetch<PrinterInfo2>([&](std::uint8_t* buffer, std::uint32_t size, std::uint32_t* needed) {
+        return spooler.getPrinter(handle->get(), 2, buffer, size, needed);
+      });
+  return info ? queueStatusOf(info->Status) : PrinterStatus::unknown;
+}
+
+Result<std::uint32_t> rawPrint(Spooler& spooler, const std::string& printer,
+                               const std::string& docName, std::string_view bytes) {
   if (printer.find('\0') != std::string::npos) return Error{"invalid argument"};
-  const std::u16string name = utf8ToUtf16(printer);
   const std::u16string doc = utf8ToUtf16(docName);
 
   // Released in reverse: the page, the document, then the handle, each only once started.
-  UniqueHandle<PrinterHandleTraits> handle(nullptr, PrinterHandleTraits{&spooler});
-  if (!spooler.openPrinter(name.c_str(), handle.receive(), /*defaults=*/nullptr)) {
-    (void)handle.release();  // nothing was opened, whatever the call left in the handle
-    return failed("yazıcı açılamadı", spooler.lastError());
-  }
+  auto opened = openQueue(spooler, printer);
+  if (!opened) return opened.error();
+  const OwnedPrinter handle = std::move(*opened);
 
   const DocInfo1 info{doc.c_str(), /*OutputFile=*/nullptr, u"RAW"};
-  if (spooler.startDocPrinter(handle.get(), 1, &info) == 0) {
-    return failed("yazdırma başlatılamadı", spooler.lastError());
-  }
+  const std::uint32_t job = spooler.startDocPrinter(handle.get(), 1, &info);
+  if (job == 0) return failed("yazdırma başlatılamadı", spooler.lastError());
   const ScopeExit endDoc([&] { (void)spooler.endDocPrinter(handle.get()); });
 
   if (!spooler.startPagePrinter(handle.get())) {
@@ -90,7 +177,37 @@ Status rawPrint(Spooler& spooler, const std::string& printer, const std::string&
     }
     if (written != bytes.size()) return Error{"veri tam gönderilemedi"};
   }
-  return {};
+  return job;
+}
+
+PrintReport followJob(Spooler& spooler, Clock& clock, const std::string& printer, std::uint32_t job,
+                      std::chrono::milliseconds limit) {
+  auto handle = openQueue(spooler, printer);
+  if (!handle) return {};  // the spooler took the job; it cannot be followed
+  const auto deadline = clock.now() + limit;
+  for (;;) {
+    const auto info =
+        fetch<JobInfo1>([&](std::uint8_t* buffer, std::uint32_t size, std::uint32_t* needed) {
+          return spooler.getJob(handle->get(), job, 1, buffer, size, needed);
+        });
+    // A job the spooler no longer knows has left the queue: printed, as the spooler sees it.
+    if (!info || (info->Status & (kJobPrinted | kJobComplete))) return {};
+    const std::uint32_t status = info->Status;
+    if (status & (kJobDeleting | kJobDeleted)) {
+      return {500, "Fiş yazıcı kuyruğundan silindi: " + printer, PrinterStatus::error};
+    }
+    if (status & kJobPaperOut) {
+      return {500, statusMessage(PrinterStatus::paperOut, printer), PrinterStatus::paperOut};
+    }
+    if (status & kJobOffline) {
+      return {500, statusMessage(PrinterStatus::offline, printer), PrinterStatus::offline};
+    }
+    if (status & (kJobError | kJobBlocked | kJobUserIntervention)) {
+      return {500, statusMessage(PrinterStatus::error, printer), PrinterStatus::error};
+    }
+    if (clock.now() >= deadline) return {};
+    clock.sleep(kJobFollowStep);
+  }
 }
 
 }  // namespace dravok::print

@@ -1,5 +1,5 @@
 #pragma once
-// The Windows print spooler (winspool.drv) as a seam: the nine calls the agent makes, with their
+// The Windows print spooler (winspool.drv) as a seam: the eleven calls the agent makes, with their
 // Windows meaning (non-zero result on success, the thread's last error after a failure). The
 // logic above it (listing, the default printer, raw documents and their release order) runs
 // against any implementation, a recording fake included.
@@ -28,6 +28,53 @@ struct PrinterInfo4 {
 inline constexpr std::uint32_t kPrinterEnumLocal = 2;
 inline constexpr std::uint32_t kPrinterEnumConnections = 4;
 
+// SYSTEMTIME.
+struct SystemTime {
+  std::uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+
+// JOB_INFO_1W: the job's state is its Status.
+struct JobInfo1 {
+  std::uint32_t JobId;
+  char16_t* pPrinterName;
+  char16_t* pMachineName;
+  char16_t* pUserName;
+  char16_t* pDocument;
+  char16_t* pDatatype;
+  char16_t* pStatus;
+  std::uint32_t Status;
+  std::uint32_t Priority;
+  std::uint32_t Position;
+  std::uint32_t TotalPages;
+  std::uint32_t PagesPrinted;
+  SystemTime Submitted;
+};
+
+// PRINTER_INFO_2W: the queue's state is its Status.
+struct PrinterInfo2 {
+  char16_t* pServerName;
+  char16_t* pPrinterName;
+  char16_t* pShareName;
+  char16_t* pPortName;
+  char16_t* pDriverName;
+  char16_t* pComment;
+  char16_t* pLocation;
+  void* pDevMode;
+  char16_t* pSepFile;
+  char16_t* pPrintProcessor;
+  char16_t* pDatatype;
+  char16_t* pParameters;
+  void* pSecurityDescriptor;
+  std::uint32_t Attributes;
+  std::uint32_t Priority;
+  std::uint32_t DefaultPriority;
+  std::uint32_t StartTime;
+  std::uint32_t UntilTime;
+  std::uint32_t Status;
+  std::uint32_t cJobs;
+  std::uint32_t AveragePPM;
+};
+
 class Spooler {
  public:
   virtual ~Spooler() = default;
@@ -49,6 +96,13 @@ class Spooler {
   virtual int endPagePrinter(PrinterHandle handle) = 0;
   virtual int endDocPrinter(PrinterHandle handle) = 0;
   virtual int closePrinter(PrinterHandle handle) = 0;
+  // GetJobW(handle, job, level, buffer, size, needed): fails once the spooler no longer knows
+  // the job.
+  virtual int getJob(PrinterHandle handle, std::uint32_t job, std::uint32_t level,
+                     std::uint8_t* buffer, std::uint32_t size, std::uint32_t* needed) = 0;
+  // GetPrinterW(handle, level, buffer, size, needed)
+  virtual int getPrinter(PrinterHandle handle, std::uint32_t level, std::uint8_t* buffer,
+                         std::uint32_t size, std::uint32_t* needed) = 0;
 
   // The calling thread's last Windows error; read only right after a call that failed.
   virtual std::uint32_t lastError() = 0;

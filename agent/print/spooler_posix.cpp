@@ -39,6 +39,14 @@ class NoSpooler final : public Spooler {
   int endPagePrinter(PrinterHandle) override { return fail(kErrorInvalidHandle); }
   int endDocPrinter(PrinterHandle) override { return fail(kErrorInvalidHandle); }
   int closePrinter(PrinterHandle) override { return fail(kErrorInvalidHandle); }
+  int getJob(PrinterHandle, std::uint32_t, std::uint32_t, std::uint8_t*, std::uint32_t,
+             std::uint32_t*) override {
+    return fail(kErrorInvalidHandle);
+  }
+  int getPrinter(PrinterHandle, std::uint32_t, std::uint8_t*, std::uint32_t,
+                 std::uint32_t*) override {
+    return fail(kErrorInvalidHandle);
+  }
   std::uint32_t lastError() override { return lastSpoolerError; }
 };
 

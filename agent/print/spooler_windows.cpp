@@ -15,6 +15,10 @@ static_assert(sizeof(DWORD) == sizeof(std::uint32_t));
 static_assert(sizeof(PRINTER_INFO_4W) == sizeof(PrinterInfo4));
 static_assert(offsetof(PRINTER_INFO_4W, pPrinterName) == offsetof(PrinterInfo4, pPrinterName));
 static_assert(sizeof(DOC_INFO_1W) == sizeof(DocInfo1));
+static_assert(sizeof(JOB_INFO_1W) == sizeof(JobInfo1));
+static_assert(offsetof(JOB_INFO_1W, Status) == offsetof(JobInfo1, Status));
+static_assert(sizeof(PRINTER_INFO_2W) == sizeof(PrinterInfo2));
+static_assert(offsetof(PRINTER_INFO_2W, Status) == offsetof(PrinterInfo2, Status));
 
 namespace {
 
@@ -28,6 +32,8 @@ struct WinspoolApi {
   decltype(&::EndPagePrinter) endPagePrinter = nullptr;
   decltype(&::EndDocPrinter) endDocPrinter = nullptr;
   decltype(&::ClosePrinter) closePrinter = nullptr;
+  decltype(&::GetJobW) getJob = nullptr;
+  decltype(&::GetPrinterW) getPrinter = nullptr;
   DWORD loadError = 0;  // why the library or an entry point is missing
 };
 
@@ -49,7 +55,9 @@ const WinspoolApi& winspool() {
                                                 {"WritePrinter", api.writePrinter},
                                                 {"EndPagePrinter", api.endPagePrinter},
                                                 {"EndDocPrinter", api.endDocPrinter},
-                                                {"ClosePrinter", api.closePrinter}});
+                                                {"ClosePrinter", api.closePrinter},
+                                                {"GetJobW", api.getJob},
+                                                {"GetPrinterW", api.getPrinter}});
     if (missing != nullptr) api.loadError = ERROR_PROC_NOT_FOUND;
   });
   return api;
@@ -135,6 +143,20 @@ class WinSpooler final : public Spooler {
     const auto& api = winspool();
     if (missing(api, api.closePrinter)) return 0;
     return api.closePrinter(handle);
+  }
+
+  int getJob(PrinterHandle handle, std::uint32_t job, std::uint32_t level, std::uint8_t* buffer,
+             std::uint32_t size, std::uint32_t* needed) override {
+    const auto& api = winspool();
+    if (missing(api, api.getJob)) return 0;
+    return api.getJob(handle, job, level, buffer, size, reinterpret_cast<DWORD*>(needed));
+  }
+
+  int getPrinter(PrinterHandle handle, std::uint32_t level, std::uint8_t* buffer,
+                 std::uint32_t size, std::uint32_t* needed) override {
+    const auto& api = winspool();
+    if (missing(api, api.getPrinter)) return 0;
+    return api.getPrinter(handle, level, buffer, size, reinterpret_cast<DWORD*>(needed));
   }
 
   std::uint32_t lastError() override { return GetLastError(); }

@@ -14,8 +14,8 @@
 #include "agent/terminal/child_process.h"
 #include "agent/terminal/log_hook.h"
 #include "agent/terminal/terminal_bridge.h"
-#include "agent/terminal/turn_lock.h"
 #include "common/clock.h"
+#include "common/turn_lock.h"
 
 namespace dravok::terminal {
 

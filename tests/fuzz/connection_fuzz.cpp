@@ -81,7 +81,7 @@ struct Agent {
         [] { return Result<std::vector<core::StatusPrinter>>(std::vector<core::StatusPrinter>{}); },
         config);
     core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
-    print::addPrintRoutes(*router, spooler, lastReceipt);
+    print::addPrintRoutes(*router, {spooler, network, lastReceipt, clock});
     scale::addScaleRoutes(*router, scaleReader);
     terminal::TerminalContext terminal;
     terminal.bridge = &bridge;
@@ -97,6 +97,8 @@ struct Agent {
   core::Config config{{"https://ornek.com.tr"}, "", ""};
   print::FakeSpooler spooler{};
   print::LastReceipt lastReceipt;
+  // No network printer: the fuzz target reaches nothing outside.
+  print::NetworkPrinters network{{}, print::tcpConnector()};
   scale::FakeSerialPorts ports;
   scale::ScaleReader scaleReader{ports};
   EchoBridge bridge;

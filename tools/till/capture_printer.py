@@ -1,8 +1,12 @@
-"""A receipt printer on a TCP port, as the spooler's socket device sees it.
+"""A receipt printer on a TCP port, as the spooler's socket device or the agent itself (as a
+network printer) sees it.
 
-Each connection's bytes are one received document. Documents are kept in memory and, when a
-folder is given, written there as doc-0001.bin, doc-0002.bin, ... `render` shows a document as
-readable text: ESC/POS commands named in brackets, text decoded from the selected code page.
+Each connection's bytes are one received document, but for the real-time status requests
+(DLE EOT 1, 2 and 4), which it answers at once as a printer does, by its status: "ready",
+"paper_low", "paper_out", "cover_open", "offline", or "silent" (it never answers). A connection
+that only asked for status is no document. Documents are kept in memory and, when a folder is
+given, written there as doc-0001.bin, doc-0002.bin, ... `render` shows a document as readable
+text: ESC/POS commands named in brackets, text decoded from the selected code page.
 
     python3 -m till.capture_printer [--port 9100] [--folder DIR]   listen, show each document
     python3 -m till.capture_printer render FILE...                  show stored documents
@@ -18,6 +22,18 @@ CODE_PAGES = {0: "cp437", 12: "cp857", 13: "cp857", 61: "cp857", 48: "cp1254", 1
               17: "cp866", 19: "cp858"}
 
 ALIGN = {0: "left", 1: "centre", 2: "right", 48: "left", 49: "centre", 50: "right"}
+
+
+# The answers to DLE EOT 1 (printer), 2 (offline cause) and 4 (roll paper sensor) per status.
+STATUS_ANSWERS = {
+    "ready": {1: 0x12, 2: 0x12, 4: 0x12},
+    "paper_low": {1: 0x12, 2: 0x12, 4: 0x1E},
+    "paper_out": {1: 0x1A, 2: 0x32, 4: 0x72},
+    "cover_open": {1: 0x1A, 2: 0x16, 4: 0x12},
+    "offline": {1: 0x1A, 2: 0x12, 4: 0x12},
+    "silent": {},
+}
+DLE_EOT = b"\x10\x04"
 
 
 def _byte(data, i):
@@ -109,10 +125,14 @@ class _DocumentServer(socketserver.ThreadingTCPServer):
 
 
 class _DocumentHandler(socketserver.BaseRequestHandler):
-    """One connection: every byte until the sender closes it is one document."""
+    """One connection: every byte until the sender closes it is one document, but for the
+    status requests, answered as they come."""
 
     def handle(self):
+        printer = self.server.printer
         data = bytearray()
+        pending = bytearray()  # a status request may arrive in pieces
+        asked = False
         while True:
             try:
                 chunk = self.request.recv(65536)
@@ -120,8 +140,27 @@ class _DocumentHandler(socketserver.BaseRequestHandler):
                 break
             if not chunk:
                 break
-            data += chunk
-        self.server.printer._store(bytes(data))
+            pending += chunk
+            while True:
+                at = pending.find(DLE_EOT)
+                if at < 0 or at + 2 >= len(pending):
+                    keep = len(pending) if at >= 0 else (1 if pending.endswith(b"\x10") else 0)
+                    data += pending[:len(pending) - keep]
+                    del pending[:len(pending) - keep]
+                    break
+                data += pending[:at]
+                asked = True
+                answer = printer.answer(pending[at + 2], receipt_seen=bool(data))
+                del pending[:at + 3]
+                if answer is not None:
+                    try:
+                        self.request.sendall(bytes([answer]))
+                    except OSError:
+                        break
+        data += pending
+        # A connection that only asked how the printer is prints nothing.
+        if data or not asked:
+            printer._store(bytes(data))
 
 
 class CapturePrinter:
@@ -132,6 +171,10 @@ class CapturePrinter:
         self.folder = Path(folder) if folder else None
         self.on_document = on_document
         self.documents = []
+        self.status = "ready"
+        # The status it turns to once a receipt's bytes have come: a fault during the receipt.
+        self.status_after_receipt = None
+        self.status_requests = 0
         self._cond = threading.Condition()
         self._server = None
         self._thread = None
@@ -156,6 +199,24 @@ class CapturePrinter:
             self._cond.notify_all()
         if self.on_document:
             self.on_document(number, data)
+
+    def set_status(self, status, after_receipt=None):
+        """How it answers status requests from now on; `after_receipt`, how it answers them
+        once a receipt's bytes have come on a connection."""
+        if status not in STATUS_ANSWERS or (after_receipt and after_receipt not in STATUS_ANSWERS):
+            raise ValueError(f"unknown printer status {status!r}")
+        with self._cond:
+            self.status = status
+            self.status_after_receipt = after_receipt
+
+    def answer(self, request, receipt_seen):
+        """The byte it answers DLE EOT `request` with, None for no answer."""
+        with self._cond:
+            self.status_requests += 1
+            status = self.status
+            if receipt_seen and self.status_after_receipt:
+                status = self.status_after_receipt
+            return STATUS_ANSWERS[status].get(request)
 
     def wait_for(self, count, timeout=30.0):
         """Waits until at least `count` documents have arrived; returns all of them."""

@@ -10,12 +10,13 @@ import time
 
 from . import net
 from .agent import Agent
-from .capture_printer import render
+from .capture_printer import CapturePrinter, render
 from .cups import TillPrinter
 from .preview import draw
 from .process import stop_all
 from .register import RegisterSim
 from .scale import ScaleSim
+from .settings import set_network_printers
 from .test_page_server import TestPageServer
 from .wine import WinePrefix
 
@@ -58,6 +59,13 @@ def main():
         stack.append(register.stop)
         register.state()  # answers on its control port
 
+        # A network receipt printer beside the queue, as a restaurant's kitchen printer: the agent
+        # reaches it straight, and it answers the status requests as a ready printer does.
+        kitchen = CapturePrinter(port=0, folder=printer.folder / "Mutfak",
+                                 on_document=lambda n, data: show_receipt("Mutfak", n, data)).start()
+        stack.append(kitchen.stop)
+        set_network_printers(prefix, {"Mutfak": f"127.0.0.1:{kitchen.port}"})
+
         # The scale: a pseudo-terminal behind COM7 of the prefix, answering every prompt.
         scale = ScaleSim(value=1.234).start().attach(prefix)
         stack.append(scale.stop)
@@ -76,6 +84,9 @@ def main():
         print(f"Terazi:         {scale.com} → {scale.pty} (kontrol portu {scale.control_port}): {weight}")
         print(f"Fiş yazıcısı:   CUPS kuyruğu Kasa (varsayılan) → 127.0.0.1:{printer.printers['Kasa'].port}, "
               f"belgeler {printer.folder / 'Kasa'}")
+        listed = net.request("GET", "/printers").json()["printers"]
+        print("Yazıcılar:      " + ", ".join(f"{p['name']} ({p['kind']}, {p['status']})" for p in listed))
+        print(f"Ağ yazıcısı:    Mutfak → 127.0.0.1:{kitchen.port}, belgeler {printer.folder / 'Mutfak'}")
         # The till test page, on a loopback origin that the agent always allows.
         page = TestPageServer().start()
         stack.append(page.stop)

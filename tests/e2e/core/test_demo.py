@@ -16,3 +16,6 @@ def test_demo_starts_the_till_and_the_agent_answers():
     assert 'Deneme fişi: 200 {"ok":true}' in done.stdout
     assert "Deneme fişi" in done.stdout.split("== Kasa: belge 1")[1]
     assert "Önizleme: " in done.stdout and "/Kasa/doc-0001.png" in done.stdout, done.stdout
+    # A network printer beside the queue, ready.
+    assert "Yazıcılar:      Kasa (spooler, ready), Mutfak (network, ready)" in done.stdout, \
+        done.stdout

@@ -42,7 +42,9 @@ def test_printers_lists_the_cups_queues_with_the_default_marked(till):
     assert body["ok"] is True and body["version"] == VERSION
     assert sorted((p["name"], p["default"]) for p in body["printers"]) == [
         ("Kasa", True), ("Mutfak", False)]
-    assert all(list(p) == ["name", "default"] for p in body["printers"])
+    assert all(list(p) == ["name", "default", "kind", "status"] for p in body["printers"])
+    # The spooler's own word on each queue (Wine's queues say nothing is wrong).
+    assert all((p["kind"], p["status"]) == ("spooler", "ready") for p in body["printers"])
 
 
 @pytest.mark.parametrize("job,queue,expected", [
@@ -86,7 +88,7 @@ def test_unknown_queue_fails_and_prints_nothing(fresh):
         "Yazdırılamadı: yazıcı açılamadı ()")
     fresh.settle()
     assert fresh.all_docs() == {"Kasa": [], "Mutfak": []}
-    assert "yazdırma hatası (Yok): yazıcı açılamadı (" in fresh.agent.log_text()
+    assert "yazdırma hatası (Yok): Yazdırılamadı: yazıcı açılamadı (" in fresh.agent.log_text()
 
 
 def test_body_over_a_mebibyte_whose_json_ends_within_the_limit_prints(fresh):

@@ -30,6 +30,6 @@ def test_status_page_in_chromium_shows_the_printers(till):
     assert "Talvoren Nimbrel" in text and VERSION in text
     assert "Çalışıyor (127.0.0.1:17788)" in text
     items = [html.unescape(i) for i in re.findall(r"<li>(.*?)</li>", dom)]
-    assert sorted(items) == ["Kasa (varsayılan)", "Mutfak"]
+    assert sorted(items) == ["Kasa (varsayılan): hazır", "Mutfak: hazır"]
     assert "İzin verilen siteler: https://" in text
     assert "talvoren-nimbrel.exe --kaldir" in text

@@ -89,6 +89,48 @@ TEST_F(ConfigFile, NameCutInsideAnEmojiIsRead) {
   loadConfig(path_);
 }
 
+// Network printers are read entry by entry: an entry of another shape is skipped with a log
+// line, and the rest of the settings hold.
+TEST(NetworkPrinterSettings, EntriesOfAnotherShapeAreSkippedAndTheRestHold) {
+  const auto file = parseJson(R"({"origins":["https://a.example"],"network_printers":[
+      {"name":"Mutfak","address":"192.168.1.50"},
+      {"name":"  Bar ","address":" bar.local:9101 "},
+      {"name":"","address":"10.0.0.1"},
+      {"name":"Sayı","address":9100},
+      "Kasa",
+      {"address":"10.0.0.2"}
+  ]})");
+  ASSERT_TRUE(file);
+  std::vector<std::string> skipped;
+  const auto printers =
+      readNetworkPrinters(*file, [&](std::string_view why) { skipped.emplace_back(why); });
+  ASSERT_EQ(printers.size(), 2u);
+  EXPECT_EQ(printers[0].name, "Mutfak");
+  EXPECT_EQ(printers[1].name, "Bar");
+  EXPECT_EQ(printers[1].address, "bar.local:9101");
+  EXPECT_EQ(skipped.size(), 4u);
+  EXPECT_EQ(skipped.front(), "#3: \"name\" ve \"address\" metin olmalı");
+  // Not a list, or none at all.
+  skipped.clear();
+  EXPECT_TRUE(
+      readNetworkPrinters(*parseJson(R"({"network_printers":{"a":1}})"), [&](std::string_view why) {
+        skipped.emplace_back(why);
+      }).empty());
+  EXPECT_EQ(skipped, std::vector<std::string>{"network_printers bir liste değil"});
+  EXPECT_TRUE(readNetworkPrinters(*parseJson(R"({"origins":[]})"), [](std::string_view) {
+                FAIL() << "nothing to skip";
+              }).empty());
+}
+
+TEST_F(ConfigFile, AFileWithABadNetworkPrinterKeepsItsOrigins) {
+  write(
+      R"({"origins":["https://dukkan.example"],"network_printers":[5,{"name":"Mutfak","address":"10.0.0.9:9100"}]})");
+  loadConfig(path_);
+  EXPECT_EQ(config().origins, std::vector<std::string>{"https://dukkan.example"});
+  ASSERT_EQ(config().networkPrinters.size(), 1u);
+  EXPECT_EQ(config().networkPrinters[0].address, "10.0.0.9:9100");
+}
+
 TEST(ConfigFileText, NamesAreWrittenOnlyWhenSet) {
   Config c{{"https://a.example"}, "Dükkan <1>", ""};
   EXPECT_EQ(encodeConfigFile(c),

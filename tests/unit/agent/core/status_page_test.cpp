@@ -10,6 +10,12 @@
 namespace dravok::core {
 namespace {
 
+// No network printers: the listing is the fake spooler's queues.
+print::NetworkPrinters& noNetworkPrinters() {
+  static print::NetworkPrinters none({}, print::tcpConnector());
+  return none;
+}
+
 http::Reply serve(const http::Router& router, const std::string& path) {
   http::Request r;
   r.method = "GET";
@@ -23,7 +29,7 @@ http::Reply serve(const http::Router& router, const std::string& path) {
 // The page as the agent serves it, over the printer list of a fake spooler.
 http::Reply get(print::FakeSpooler& spooler, const std::string& path) {
   http::Router router;
-  addStatusRoute(router, printerListing(spooler), config());
+  addStatusRoute(router, printerListing(spooler, noNetworkPrinters()), config());
   return serve(router, path);
 }
 
@@ -43,13 +49,18 @@ TEST(StatusPage, ListsPrintersEscapingTheirNames) {
   EXPECT_EQ(r.status, 200u);
   EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(between(r.body, "<h2>Yazıcılar</h2>", "</ul>"),
-            "\n<ul>\n<li>Kasa &amp; Mutfak</li>\n<li>&lt;b&gt;Bar&lt;/b&gt; &#34;1&#34; "
-            "&#39;x&#39;</li>\n"
-            "<li>Ofis</li>\n");
+            "\n<ul>\n<li>Kasa &amp; Mutfak: hazır</li>\n<li>&lt;b&gt;Bar&lt;/b&gt; &#34;1&#34; "
+            "&#39;x&#39;: hazır</li>\n"
+            "<li>Ofis: hazır</li>\n");
 
   sp.defaultName = u"ofis";
   r = get(sp, "/");
-  EXPECT_NE(r.body.find("<li>Ofis (varsayılan)</li>"), std::string::npos);
+  EXPECT_NE(r.body.find("<li>Ofis (varsayılan): hazır</li>"), std::string::npos);
+  // How each queue is, in Turkish.
+  sp.queueStatuses = {{"Ofis", 0x10}, {"Kasa & Mutfak", 0x400000}};
+  r = get(sp, "/");
+  EXPECT_NE(r.body.find("<li>Ofis (varsayılan): kağıt bitti</li>"), std::string::npos);
+  EXPECT_NE(r.body.find("<li>Kasa &amp; Mutfak: kapak açık</li>"), std::string::npos);
 }
 
 TEST(StatusPage, PartsInOrder) {
@@ -132,7 +143,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   print::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, printerListing(sp), config(), {}, journal);
+  addStatusRoute(router, printerListing(sp, noNetworkPrinters()), config(), {}, journal);
   const http::Reply reply = serve(router, "/");
 
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
@@ -154,7 +165,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   // Without a journal the section is left out.
   http::Router bare;
-  addStatusRoute(bare, printerListing(sp), config(), {}, dir.sub("yok.jsonl"));
+  addStatusRoute(bare, printerListing(sp, noNetworkPrinters()), config(), {}, dir.sub("yok.jsonl"));
   const http::Reply empty = serve(bare, "/");
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
 }
@@ -180,7 +191,8 @@ TEST(StatusPage, ALongJournalShowsItsNewestRequestsFromItsEnd) {
 
   print::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, printerListing(sp), config(), {}, dir.sub("satis-gunlugu.jsonl"));
+  addStatusRoute(router, printerListing(sp, noNetworkPrinters()), config(), {},
+                 dir.sub("satis-gunlugu.jsonl"));
   const http::Reply reply = serve(router, "/");
   ASSERT_EQ(reply.status, 200u);
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
@@ -195,7 +207,7 @@ TEST(StatusPage, ShowsTheLastReceiptPrinted) {
   print::FakeSpooler sp;
   const auto page = [&sp](ReceiptImage image) {
     http::Router router;
-    addStatusRoute(router, printerListing(sp), config(), std::move(image));
+    addStatusRoute(router, printerListing(sp, noNetworkPrinters()), config(), std::move(image));
     return serve(router, "/").body;
   };
   const std::string shown = page([] { return std::string("\x89PNG\r\n", 6); });

@@ -3,6 +3,7 @@
 // test arms in `failures` (by function name, e.g. "WritePrinter") with the armed Windows code.
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class FakeSpooler : public Spooler {
 
   std::vector<std::string> calls;
   std::vector<Document> documents;  // one per successful StartDocPrinterW
+  // What GetJobW reports of a job on each call after the document ended, in turn; once they are
+  // used up (or without any), the spooler no longer knows the job, as after it printed.
+  std::vector<std::uint32_t> jobStatuses;
+  // What GetPrinterW level 2 reports as each queue's Status (by name); 0 for the others.
+  std::map<std::string, std::uint32_t> queueStatuses;
 
   static constexpr std::uint32_t kBadHandleError = 6;
 
@@ -133,9 +139,47 @@ class FakeSpooler : public Spooler {
     return checkHandle(handle) && !failed(failure);
   }
 
+  int getJob(PrinterHandle handle, std::uint32_t job, std::uint32_t level, std::uint8_t* buffer,
+             std::uint32_t size, std::uint32_t* needed) override {
+    const auto failure =
+        record("GetJobW", "GetJobW(" + std::to_string(job) + ", " + std::to_string(level) + ")");
+    if (!checkHandle(handle) || failed(failure)) return 0;
+    if (jobStatusesTaken_ >= jobStatuses.size()) {
+      error_ = 87;  // ERROR_INVALID_PARAMETER: no such job
+      return 0;
+    }
+    *needed = sizeof(JobInfo1);
+    if (buffer == nullptr || size < sizeof(JobInfo1)) {
+      error_ = 122;
+      return 0;
+    }
+    JobInfo1 info{};
+    info.JobId = job;
+    info.Status = jobStatuses[jobStatusesTaken_++];
+    std::memcpy(buffer, &info, sizeof info);
+    return 1;
+  }
+
+  int getPrinter(PrinterHandle handle, std::uint32_t level, std::uint8_t* buffer,
+                 std::uint32_t size, std::uint32_t* needed) override {
+    const auto failure = record("GetPrinterW", "GetPrinterW(" + std::to_string(level) + ")");
+    if (!checkHandle(handle) || failed(failure)) return 0;
+    *needed = sizeof(PrinterInfo2);
+    if (buffer == nullptr || size < sizeof(PrinterInfo2)) {
+      error_ = 122;
+      return 0;
+    }
+    PrinterInfo2 info{};
+    const auto found = queueStatuses.find(printer_);
+    info.Status = found == queueStatuses.end() ? 0 : found->second;
+    std::memcpy(buffer, &info, sizeof info);
+    return 1;
+  }
+
   std::uint32_t lastError() override { return error_; }
 
  private:
+  std::size_t jobStatusesTaken_ = 0;
   static inline PrinterHandle const kHandle = reinterpret_cast<PrinterHandle>(0x5150);
 
   // Adds the call to `calls` and counts it under its function's name.

@@ -10,22 +10,41 @@
 #include "common/system/win_error.h"
 #include "common/version.h"
 #include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/temp_folder.h"
 
 namespace dravok::print {
 namespace {
 
+// No network printer is ever reached from these tests.
+class NoNetwork final : public PrinterConnector {
+ public:
+  Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress&,
+                                               std::chrono::milliseconds) override {
+    ADD_FAILURE() << "a network printer was reached";
+    return Error{"yok"};
+  }
+};
+
 class PrintRoutes : public ::testing::Test {
  protected:
-  PrintRoutes() { addPrintRoutes(router, spooler, lastReceipt); }
+  // The spooler lists one queue, "Kasa", unless a test says otherwise.
+  PrintRoutes() {
+    spooler.queues = {u"Kasa"};
+    addPrintRoutes(router, {spooler, network, lastReceipt, clock});
+  }
   http::Reply call(std::string method, std::string path, std::string body = "") {
     return call(router, std::move(method), std::move(path), std::move(body));
   }
   // The routes on a spooler of their own, for cases that each start from a fresh one.
   static http::Reply call(FakeSpooler& sp, std::string method, std::string path, std::string body) {
+    if (sp.queues.empty()) sp.queues = {u"Kasa"};
     http::Router own;
     LastReceipt last;
-    addPrintRoutes(own, sp, last);
+    NoNetwork none;
+    NetworkPrinters network({}, none);
+    testing::FakeClock clock;
+    addPrintRoutes(own, {sp, network, last, clock});
     return call(own, std::move(method), std::move(path), std::move(body));
   }
   static http::Reply call(const http::Router& router, std::string method, std::string path,
@@ -47,6 +66,9 @@ class PrintRoutes : public ::testing::Test {
 
   FakeSpooler spooler;
   LastReceipt lastReceipt;
+  NoNetwork noNetwork;
+  NetworkPrinters network{{}, noNetwork};
+  testing::FakeClock clock;
   http::Router router;
 };
 
@@ -56,12 +78,14 @@ TEST_F(PrintRoutes, PrintersListsQueuesWithDefaultAndVersion) {
   auto r = call("GET", "/printers");
   EXPECT_EQ(r.status, 200u);
   EXPECT_EQ(r.body,
-            "{\"ok\":true,\"printers\":[{\"name\":\"Kasa\",\"default\":true},{\"name\":\"Mutfak "
-            "\\u003c\\u0026\\u003e\",\"default\":false}],\"version\":\"" +
+            "{\"ok\":true,\"printers\":[{\"name\":\"Kasa\",\"default\":true,\"kind\":\"spooler\","
+            "\"status\":\"ready\"},{\"name\":\"Mutfak \\u003c\\u0026\\u003e\",\"default\":false,"
+            "\"kind\":\"spooler\",\"status\":\"ready\"}],\"version\":\"" +
                 std::string(kVersion) + "\"}\n");
 }
 
 TEST_F(PrintRoutes, PrintersEmptyAndFailing) {
+  spooler.queues.clear();
   EXPECT_EQ(call("POST", "/printers").body,
             "{\"ok\":true,\"printers\":[],\"version\":\"" + std::string(kVersion) + "\"}\n");
   spooler.queues = {u"Kasa"};
@@ -205,7 +229,7 @@ TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
 
 TEST_F(PrintRoutes, TheServerReadsEachBodyUpToItsHandlersLimit) {
   http::Router router;
-  addPrintRoutes(router, spooler, lastReceipt);
+  addPrintRoutes(router, {spooler, network, lastReceipt, clock});
   const struct {
     const char* path;
     std::size_t limit;
@@ -235,15 +259,25 @@ TEST_F(PrintRoutes, SecondOfThreeCopiesFails) {
                         ")\",\"ok\":false}\n");
   EXPECT_EQ(spooler.documents.size(), 1u);  // the first copy stays; the third is never tried
   EXPECT_EQ(writes(), 1u);
-  EXPECT_EQ(std::count(spooler.calls.begin(), spooler.calls.end(), "OpenPrinterW(Kasa, null)"), 2);
+  // Each copy's own, and the first one's again while it is followed.
+  EXPECT_EQ(std::count(spooler.calls.begin(), spooler.calls.end(), "OpenPrinterW(Kasa, null)"), 3);
 }
 
+// A name the spooler does not list is never opened: a UNC path or an address would have the
+// spooler reach another computer. The error is the one OpenPrinterW gives for such a name.
 TEST_F(PrintRoutes, UnknownQueue) {
-  spooler.failures.fail("OpenPrinterW", 1, 1801u);
-  auto r = call("POST", "/print", R"({"printer":"Yok"})");
-  EXPECT_EQ(r.status, 500u);
-  EXPECT_EQ(r.body, "{\"error\":\"Yazdırılamadı: yazıcı açılamadı (" + winErrorText(1801) +
-                        ")\",\"ok\":false}\n");
+  for (const char* name : {"Yok", R"(\\\\sunucu\\Kasa)", "10.0.0.7:9100", "kasa.local"}) {
+    spooler.calls.clear();
+    auto r = call("POST", "/print", std::string(R"({"printer":")") + name + "\"}");
+    EXPECT_EQ(r.status, 500u) << name;
+    EXPECT_EQ(r.body, "{\"error\":\"Yazdırılamadı: yazıcı açılamadı (" + winErrorText(1801) +
+                          ")\",\"ok\":false}\n")
+        << name;
+    for (const auto& c : spooler.calls) EXPECT_FALSE(c.starts_with("OpenPrinterW")) << name;
+    auto drawer = call("POST", "/drawer", std::string(R"({"printer":")") + name + "\"}");
+    EXPECT_EQ(drawer.status, 500u) << name;
+  }
+  EXPECT_TRUE(spooler.documents.empty());
 }
 
 TEST_F(PrintRoutes, DrawerSendsOnlyThePulse) {
@@ -299,7 +333,9 @@ TEST_F(PrintRoutes, PrinterNameCannotForgeALogLine) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].ends_with(
-      " yazdırma hatası (Kasa\\r\\n2025/03/01 09:15:02 sahte\\x00satır): invalid argument"))
+      " yazdırma hatası (Kasa\\r\\n2025/03/01 09:15:02 sahte\\x00satır): Yazdırılamadı: yazıcı "
+      "açılamadı (" +
+      winErrorText(1801) + ")"))
       << lines[0];
 }
 

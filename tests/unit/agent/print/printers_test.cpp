@@ -4,6 +4,7 @@
 
 #include "common/system/win_error.h"
 #include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/common/fake_clock.h"
 
 namespace dravok::print {
 namespace {
@@ -70,7 +71,7 @@ TEST(RawPrint, ReleasesWhatWasStartedOnEveryPath) {
     FakeSpooler sp;
     if (!c.failCall.empty()) sp.failures.fail(c.failCall, 1, code);
     sp.shortWrite = c.shortWrite;
-    const Status st = rawPrint(sp, "Kasa", "Talvoren fiş", "abc");
+    const auto st = rawPrint(sp, "Kasa", "Talvoren fiş", "abc");
     EXPECT_EQ(sp.calls, c.calls) << c.what;
     if (c.error.empty()) {
       EXPECT_TRUE(st.ok()) << c.what;
@@ -101,7 +102,7 @@ TEST(RawPrint, EmptyDocumentIsStartedAndEndedWithoutWrite) {
 
 TEST(RawPrint, NameWithNulIsRefusedBeforeAnyCall) {
   FakeSpooler sp;
-  const Status st = rawPrint(sp, std::string("Ka\0sa", 5), "Talvoren fiş", "abc");
+  const auto st = rawPrint(sp, std::string("Ka\0sa", 5), "Talvoren fiş", "abc");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message, "invalid argument");
   EXPECT_TRUE(sp.calls.empty());
@@ -210,6 +211,70 @@ TEST(DefaultPrinter, EmptyWhenNoneOrUnreadable) {
   FakeSpooler named;
   named.defaultName = u"Kasa yazıcısı";
   EXPECT_EQ(defaultPrinter(named), "Kasa yazıcısı");
+}
+
+// After the spooler took a document, the job is followed: what the spooler shows of it is the
+// reply, and a job it no longer knows has printed.
+TEST(FollowJob, TheSpoolersWordOnTheJobIsTheReply) {
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> statuses;  // GetJobW's Status, in turn; then the job is gone
+    unsigned httpStatus;
+    std::string message;
+    std::optional<PrinterStatus> status;
+  } cases[] = {
+      {"gone at once", {}, 200, "", std::nullopt},
+      {"spooling, printing, then gone", {0x8, 0x10, 0x10}, 200, "", std::nullopt},
+      {"printed", {0x80}, 200, "", std::nullopt},
+      {"complete", {0x1000}, 200, "", std::nullopt},
+      {"paper out",
+       {0x10, 0x40 | 0x10},
+       500,
+       "Yazıcının kağıdı bitti: Kasa",
+       PrinterStatus::paperOut},
+      {"offline", {0x20}, 500, "Yazıcı çevrim dışı: Kasa", PrinterStatus::offline},
+      {"an error", {0x2}, 500, "Yazıcı hata bildiriyor: Kasa", PrinterStatus::error},
+      {"blocked", {0x200}, 500, "Yazıcı hata bildiriyor: Kasa", PrinterStatus::error},
+      {"the user is needed", {0x400}, 500, "Yazıcı hata bildiriyor: Kasa", PrinterStatus::error},
+      {"deleted", {0x100}, 500, "Fiş yazıcı kuyruğundan silindi: Kasa", PrinterStatus::error},
+      {"being deleted", {0x4}, 500, "Fiş yazıcı kuyruğundan silindi: Kasa", PrinterStatus::error},
+  };
+  for (const auto& c : cases) {
+    FakeSpooler sp;
+    sp.jobStatuses = c.statuses;
+    testing::FakeClock clock;
+    const PrintReport report = followJob(sp, clock, "Kasa", 7);
+    EXPECT_EQ(report.httpStatus, c.httpStatus) << c.what;
+    EXPECT_EQ(report.message, c.message) << c.what;
+    EXPECT_EQ(report.status, c.status) << c.what;
+    EXPECT_EQ(sp.calls.back(), "ClosePrinter") << c.what << ": the handle is let go";
+  }
+}
+
+TEST(FollowJob, AJobStillWaitingWhenTheTimeIsUpCountsAsPrinted) {
+  FakeSpooler sp;
+  sp.jobStatuses = std::vector<std::uint32_t>(1000, 0x8);  // spooling, for ever
+  testing::FakeClock clock;
+  EXPECT_TRUE(followJob(sp, clock, "Kasa", 7).printed());
+  EXPECT_EQ(clock.slept(), kJobFollowTime);
+}
+
+TEST(QueueStatus, EachSpoolerStatusReadsAsTheQueuesStatus) {
+  const std::pair<std::uint32_t, PrinterStatus> cases[] = {
+      {0, PrinterStatus::ready},        {0x400, PrinterStatus::ready},  // printing
+      {0x10, PrinterStatus::paperOut},  {0x400000, PrinterStatus::coverOpen},
+      {0x80, PrinterStatus::offline},   {0x1, PrinterStatus::offline},  // paused
+      {0x1000, PrinterStatus::offline}, {0x2, PrinterStatus::error},
+      {0x8, PrinterStatus::error},  // paper jam
+  };
+  for (const auto& [status, expected] : cases) {
+    FakeSpooler sp;
+    sp.queueStatuses = {{"Kasa", status}};
+    EXPECT_EQ(queueStatus(sp, "Kasa"), expected) << status;
+  }
+  FakeSpooler failing;
+  failing.failures.failFrom("GetPrinterW", 1, 5u);
+  EXPECT_EQ(queueStatus(failing, "Kasa"), PrinterStatus::unknown);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(WinSpooler, FirstUseFromManyThreads) {
 }
 
 TEST(WinSpooler, MissingQueueFailsAtOpen) {
-  const Status st = rawPrint(systemSpooler(), "Böyle bir kuyruk yok", "Talvoren fiş", "x");
+  const auto st = rawPrint(systemSpooler(), "Böyle bir kuyruk yok", "Talvoren fiş", "x");
   ASSERT_FALSE(st.ok());
   EXPECT_TRUE(st.error().message.starts_with("yazıcı açılamadı (")) << st.error().message;
   EXPECT_NE(st.error().code, 0u);
