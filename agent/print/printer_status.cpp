@@ -17,50 +17,41 @@ constexpr std::uint8_t kErrorOccurred = 0x40;
 constexpr std::uint8_t kPaperNearEnd = 0x0C;
 constexpr std::uint8_t kPaperEnd = 0x60;
 
+// Each status with the name the API gives it and the words the status page shows.
+struct StatusText {
+  PrinterStatus status;
+  std::string_view name;
+  std::string_view words;
+};
+constexpr StatusText kStatusTexts[] = {
+    {PrinterStatus::ready, "ready", "hazır"},
+    {PrinterStatus::paperLow, "paper_low", "kağıt azaldı"},
+    {PrinterStatus::paperOut, "paper_out", "kağıt bitti"},
+    {PrinterStatus::coverOpen, "cover_open", "kapak açık"},
+    {PrinterStatus::offline, "offline", "çevrim dışı"},
+    {PrinterStatus::unreachable, "unreachable", "ulaşılamıyor"},
+    {PrinterStatus::unknown, "unknown", "durumu bilinmiyor"},
+    {PrinterStatus::error, "error", "hata bildiriyor"},
+};
+
+constexpr std::size_t kUnknownText = 6;
+static_assert(kStatusTexts[kUnknownText].status == PrinterStatus::unknown);
+
+const StatusText& textOf(PrinterStatus status) {
+  for (const StatusText& text : kStatusTexts) {
+    if (text.status == status) return text;
+  }
+  return kStatusTexts[kUnknownText];
+}
+
 }  // namespace
 
 std::string_view statusName(PrinterStatus status) {
-  switch (status) {
-    case PrinterStatus::ready:
-      return "ready";
-    case PrinterStatus::paperLow:
-      return "paper_low";
-    case PrinterStatus::paperOut:
-      return "paper_out";
-    case PrinterStatus::coverOpen:
-      return "cover_open";
-    case PrinterStatus::offline:
-      return "offline";
-    case PrinterStatus::unreachable:
-      return "unreachable";
-    case PrinterStatus::unknown:
-      return "unknown";
-    case PrinterStatus::error:
-      return "error";
-  }
-  return "unknown";
+  return textOf(status).name;
 }
 
 std::string_view statusWords(PrinterStatus status) {
-  switch (status) {
-    case PrinterStatus::ready:
-      return "hazır";
-    case PrinterStatus::paperLow:
-      return "kağıt azaldı";
-    case PrinterStatus::paperOut:
-      return "kağıt bitti";
-    case PrinterStatus::coverOpen:
-      return "kapak açık";
-    case PrinterStatus::offline:
-      return "çevrim dışı";
-    case PrinterStatus::unreachable:
-      return "ulaşılamıyor";
-    case PrinterStatus::unknown:
-      return "durumu bilinmiyor";
-    case PrinterStatus::error:
-      return "hata bildiriyor";
-  }
-  return "durumu bilinmiyor";
+  return textOf(status).words;
 }
 
 bool printable(PrinterStatus status) {
