@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "agent/preview/code_pages.h"
+#include "agent/preview/code_pictures.h"
+#include "agent/preview/codes.h"
 #include "agent/preview/font.h"
 #include "common/text/utf.h"
 
@@ -16,6 +18,15 @@ constexpr char kLf = 0x0A;
 constexpr int kAnnotationDots = kLineSpacingDots;
 constexpr int kCutDots = 16;
 
+// The QR code functions of GS ( k as ESC @ leaves them.
+struct QrModes {
+  int model = 2;  // 1, 2 or 3 (micro QR)
+  int moduleDots = 3;
+  QrLevel level = QrLevel::low;
+  std::string data;  // stored by function 180
+  bool stored = false;
+};
+
 // The printer's state, as ESC @ leaves it.
 struct Modes {
   const UpperHalf* table = &kPc437;
@@ -23,7 +34,49 @@ struct Modes {
   bool bold = false;
   int widthScale = 1;
   int heightScale = 1;
+  int underline = 0;
+  bool reverse = false;
+  int barDots = 162;                      // GS h
+  int moduleDots = 3;                     // GS w
+  HumanText humanText = HumanText::none;  // GS H
+  QrModes qr;
 };
+
+// The symbology of GS k's second form (m = 65 to 73) that the reader draws; nullopt for UPC-E,
+// CODABAR and Code 93, which receipts do not use.
+std::optional<Symbology> barcodeSymbology(unsigned char m) {
+  switch (m) {
+    case 65:
+      return Symbology::upca;
+    case 67:
+      return Symbology::ean13;
+    case 68:
+      return Symbology::ean8;
+    case 69:
+      return Symbology::code39;
+    case 70:
+      return Symbology::itf;
+    case 73:
+      return Symbology::code128;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Code 128 data as GS k carries it in code set B: "{B", then the characters with "{" doubled.
+// nullopt for data that selects another set or shifts, which the reader does not draw.
+std::optional<std::string> code128SetB(std::string_view data) {
+  if (data.substr(0, 2) != "{B") return std::nullopt;
+  std::string text;
+  for (std::size_t i = 2; i < data.size(); ++i) {
+    if (data[i] == '{') {
+      if (i + 1 >= data.size() || data[i + 1] != '{') return std::nullopt;
+      ++i;
+    }
+    text.push_back(data[i]);
+  }
+  return text;
+}
 
 Row plainRow(Row::Kind kind, int dots) {
   Row row;
@@ -88,6 +141,12 @@ class Reader {
         pos_ += 3;
         modes_.bold = (n & 1) != 0;
         return;
+      case '-':
+        if (!complete(3)) return;
+        if (n > 2 && (n < '0' || n > '2')) return unknown(3);
+        pos_ += 3;
+        modes_.underline = n % 48;
+        return;
       case 'd':
         if (!complete(3)) return;
         pos_ += 3;
@@ -101,6 +160,38 @@ class Reader {
     if (!complete(3)) return;
     const unsigned char m = static_cast<unsigned char>(bytes_[pos_ + 2]);
     switch (bytes_[pos_ + 1]) {
+      case 'B':
+        pos_ += 3;
+        modes_.reverse = (m & 1) != 0;
+        return;
+      case 'h':
+        if (m == 0) return unknown(3);
+        pos_ += 3;
+        modes_.barDots = m;
+        return;
+      case 'w':
+        if (m < 1 || m > 6) return unknown(3);
+        pos_ += 3;
+        modes_.moduleDots = m;
+        return;
+      case 'H':
+        if (m > 3 && (m < '0' || m > '3')) return unknown(3);
+        pos_ += 3;
+        modes_.humanText = static_cast<HumanText>(m % 48);
+        return;
+      case 'f':
+        // Font B for the readable text; the preview draws it in font A.
+        if (m > 1 && m != '0' && m != '1') return unknown(3);
+        pos_ += 3;
+        return;
+      case 'k':
+        return barcode(m);
+      case '(':
+        if (m != 'k') return unknown(2);
+        return twoDimensionalCode();
+      case 'v':
+        if (m != '0') return unknown(2);
+        return rasterImage();
       case '!':
         if ((m & 0x88) != 0) return unknown(3);
         pos_ += 3;
@@ -124,6 +215,117 @@ class Reader {
     }
   }
 
+  // GS k m: the second form (m = 65 to 79) carries its length, the first (m = 0 to 6) ends with
+  // a NUL. Only the symbologies that barcodeSymbology names are drawn.
+  void barcode(unsigned char m) {
+    if (m <= 6) {
+      const std::size_t end = bytes_.find('\0', pos_ + 3);
+      return unknown(end == std::string_view::npos ? bytes_.size() - pos_ : end + 1 - pos_);
+    }
+    if (!complete(4)) return;
+    const std::size_t size = 4 + static_cast<unsigned char>(bytes_[pos_ + 3]);
+    if (!complete(size)) return;
+    const std::optional<Symbology> symbology = barcodeSymbology(m);
+    std::optional<std::string> data(std::string(bytes_.substr(pos_ + 4, size - 4)));
+    if (symbology == Symbology::code128) data = code128SetB(*data);
+    if (!symbology || !data) return unknown(size);
+    const auto code = encodeLinear(*symbology, *data);
+    // A barcode wider than the paper is not printed at all.
+    if (!code || static_cast<int>(code->bars.size()) * modes_.moduleDots > receipt_.widthDots) {
+      return unknown(size);
+    }
+    pos_ += size;
+    addPicture(barcodePicture(*code, modes_.moduleDots, modes_.barDots, modes_.humanText,
+                              receipt_.widthDots));
+  }
+
+  // GS ( k pL pH cn fn ...: the QR code functions (cn = 49) that make, store and print a
+  // model 2 symbol.
+  void twoDimensionalCode() {
+    if (!complete(5)) return;
+    const std::size_t size = 5 + static_cast<unsigned char>(bytes_[pos_ + 3]) +
+                             256 * static_cast<unsigned char>(bytes_[pos_ + 4]);
+    if (!complete(size)) return;
+    const std::string_view params = bytes_.substr(pos_ + 5, size - 5);
+    if (params.size() < 2 || params[0] != '1') return unknown(size);
+    const auto arg = [&](std::size_t i) {
+      return i < params.size() ? static_cast<unsigned char>(params[i]) : 0;
+    };
+    QrModes& qr = modes_.qr;
+    switch (params[1]) {
+      case 'A':  // model
+        if (params.size() != 4 || arg(2) < '1' || arg(2) > '3') return unknown(size);
+        qr.model = arg(2) - '0';
+        break;
+      case 'C':  // module size
+        if (params.size() != 3 || arg(2) < 1 || arg(2) > 16) return unknown(size);
+        qr.moduleDots = arg(2);
+        break;
+      case 'E':  // error correction level
+        if (params.size() != 3 || arg(2) < '0' || arg(2) > '3') return unknown(size);
+        qr.level = static_cast<QrLevel>(arg(2) - '0');
+        break;
+      case 'P':  // store the data
+        if (params.size() < 3 || arg(2) != '0') return unknown(size);
+        qr.data = std::string(params.substr(3));
+        qr.stored = true;
+        break;
+      case 'Q': {  // print the stored symbol
+        if (params.size() != 3 || arg(2) != '0' || !qr.stored || qr.model != 2) {
+          return unknown(size);
+        }
+        const auto code = encodeQr(qr.data, qr.level);
+        if (!code || code->size * qr.moduleDots > receipt_.widthDots) return unknown(size);
+        pos_ += size;
+        return addPicture(qrPicture(*code, qr.moduleDots));
+      }
+      case 'R':  // the size of the stored symbol, sent back to the host
+        break;
+      default:
+        return unknown(size);
+    }
+    pos_ += size;
+  }
+
+  // GS v 0 m xL xH yL yH: x bytes by y rows of dots, doubled across when bit 0 of m is set and
+  // down when bit 1 is. Dots beyond the paper's edge are not printed.
+  void rasterImage() {
+    if (!complete(8)) return;
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[pos_ + i]); };
+    const int m = byteAt(3);
+    const int bytesAcross = byteAt(4) + 256 * byteAt(5);
+    const int rows = byteAt(6) + 256 * byteAt(7);
+    if ((m > 3 && (m < '0' || m > '3')) || bytesAcross == 0 || rows == 0) return unknown(8);
+    const std::size_t size = 8 + static_cast<std::size_t>(bytesAcross) * rows;
+    if (!complete(size)) return;
+    const int across = (m & 1) ? 2 : 1;
+    const int down = (m & 2) ? 2 : 1;
+    if (receipt_.heightDots + rows * down > kMaxHeightDots) {
+      pos_ += size;
+      return addRow(plainRow(Row::Kind::picture, rows * down));  // marks the rest not drawn
+    }
+    Picture picture(std::min(bytesAcross * 8 * across, receipt_.widthDots), rows * down);
+    const std::string_view data = bytes_.substr(pos_ + 8, size - 8);
+    for (int y = 0; y < picture.height; ++y) {
+      const std::string_view row = data.substr(static_cast<std::size_t>(y / down) * bytesAcross);
+      for (int x = 0; x < picture.width; ++x) {
+        const int dot = x / across;
+        if (static_cast<unsigned char>(row[dot >> 3]) & (0x80 >> (dot & 7))) picture.set(x, y);
+      }
+    }
+    pos_ += size;
+    addPicture(std::move(picture));
+  }
+
+  // A picture starts on a line of its own: text before it prints first.
+  void addPicture(Picture picture) {
+    if (!line_.empty()) addRow(lineRow(Row::Kind::text));
+    Row row = plainRow(Row::Kind::picture, picture.height);
+    row.align = modes_.align;
+    row.picture = std::move(picture);
+    addRow(std::move(row));
+  }
+
   bool available(std::size_t count) const { return bytes_.size() - pos_ >= count; }
 
   // Whether a command of `count` bytes is all there; if the data ends first, its rest becomes an
@@ -144,7 +346,8 @@ class Reader {
   // A character goes to the line; one that does not fit prints the line first, as the printer
   // does.
   void addCharacter(char32_t c) {
-    const PrintedCharacter pc{c, modes_.bold, modes_.widthScale, modes_.heightScale};
+    const PrintedCharacter pc{
+        c, modes_.bold, modes_.widthScale, modes_.heightScale, modes_.underline, modes_.reverse};
     const int width = kDotsPerCharacter * pc.widthScale;
     if (!line_.empty() && lineWidth_ + width > receipt_.widthDots) printLine(1);
     if (line_.empty()) lineAlign_ = modes_.align;  // alignment counts at the start of a line

@@ -1,13 +1,16 @@
 #pragma once
 // What a thermal receipt printer makes of an ESC/POS byte stream, row by row down the paper:
-// the commands the agent's receipts use (ESC @, ESC p, ESC t, ESC a, ESC E, GS !, LF, ESC d,
-// GS V). Every other command and control byte becomes a row of its own, so nothing in the stream
-// goes unseen.
+// the commands the agent's receipts use (ESC @, ESC p, ESC t, ESC a, ESC E, ESC -, GS !, GS B,
+// LF, ESC d, GS V; QR codes by GS ( k, barcodes by GS k with GS h, GS w, GS H and GS f, raster
+// images by GS v 0). Every other command and control byte becomes a row of its own, so nothing
+// in the stream goes unseen.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "agent/preview/picture.h"
 
 namespace dravok::preview {
 
@@ -25,6 +28,8 @@ struct PrintedCharacter {
   bool bold = false;
   int widthScale = 1;  // 1 to 8, GS !
   int heightScale = 1;
+  int underline = 0;     // 0, or its thickness in dots (ESC -)
+  bool reverse = false;  // white on black (GS B)
 };
 
 struct Row {
@@ -37,12 +42,14 @@ struct Row {
                 // the data cut short
     unprinted,  // text that ESC @ or the end of the data left in the printer's buffer
     notDrawn,   // the receipt goes on beyond kMaxHeightDots
+    picture,    // a QR code, a barcode or a raster image
   };
   Kind kind = Kind::feed;
   int dots = 0;  // paper length of the row
   Align align = Align::left;
   std::vector<PrintedCharacter> characters;  // text and unprinted
   std::string bytes;                         // unknown: the bytes of the command
+  Picture picture;                           // picture
 };
 
 struct PrintedReceipt {

@@ -27,16 +27,35 @@ class Canvas {
       for (int dx = 0; dx < w; ++dx) dot(x + dx, y + dy, tone);
   }
 
+  // A dot back to paper: the letters of white-on-black text.
+  void clear(int x, int y) {
+    if (x < 0 || y < 0 || x >= bitmap_.width || y >= bitmap_.height) return;
+    bitmap_.pixels[static_cast<std::size_t>(y) * bitmap_.width + x] = kPaper;
+  }
+
   // A character cell at (x, y), magnified; emphasis strikes every dot once more one dot to the
-  // right. A character the font lacks is an outlined box.
+  // right. A character the font lacks is an outlined box. Reverse burns the whole cell and
+  // leaves the glyph's dots white; underline runs along the cell's foot, except in reverse,
+  // where the printer does not underline.
   void character(const PrintedCharacter& c, int x, int y, std::uint8_t tone) {
     const int ws = c.widthScale, hs = c.heightScale;
+    const int cellWidth = kDotsPerCharacter * ws, cellHeight = kGlyphHeight * hs;
+    if (c.reverse) block(x, y, cellWidth, cellHeight, tone);
+    if (c.underline > 0 && !c.reverse)
+      block(x, y + cellHeight - c.underline, cellWidth, c.underline, tone);
     const Glyph* glyph = c.character ? findGlyph(c.character) : nullptr;
-    if (!glyph) return box(x + 1, y + 1, kGlyphWidth * ws - 2, kGlyphHeight * hs - 2, kNote);
+    if (!glyph) return box(x + 1, y + 1, kGlyphWidth * ws - 2, cellHeight - 2, kNote);
     for (int gy = 0; gy < kGlyphHeight; ++gy) {
       for (int gx = 0; gx < kGlyphWidth; ++gx) {
         if (!(glyph->rows[gy] & (0x8000 >> gx))) continue;
-        block(x + gx * ws, y + gy * hs, ws + (c.bold ? 1 : 0), hs, tone);
+        const int w = ws + (c.bold ? 1 : 0);
+        if (!c.reverse) {
+          block(x + gx * ws, y + gy * hs, w, hs, tone);
+          continue;
+        }
+        for (int dy = 0; dy < hs; ++dy) {
+          for (int dx = 0; dx < w; ++dx) clear(x + gx * ws + dx, y + gy * hs + dy);
+        }
       }
     }
   }
@@ -60,9 +79,13 @@ class Canvas {
   Bitmap& bitmap_;
 };
 
+// A label shows no more of an unknown command than its first bytes: the paper ends long before
+// the label of a large one would.
+constexpr std::size_t kLabelBytes = 64;
+
 std::u32string unknownLabel(std::string_view bytes) {
   std::u32string out = U"[bilinmeyen:";
-  for (char b : bytes) {
+  for (char b : bytes.substr(0, kLabelBytes)) {
     const auto u = static_cast<unsigned char>(b);
     if (u == 0x1B) {
       out += U" ESC";
@@ -98,6 +121,19 @@ void drawLine(Canvas& canvas, const Row& row, int paperWidth, int top, std::uint
   }
 }
 
+void drawPicture(Canvas& canvas, const Row& row, int paperWidth, int top) {
+  const Picture& picture = row.picture;
+  int x = 0;
+  if (row.align == Align::centre) x = (paperWidth - picture.width) / 2;
+  if (row.align == Align::right) x = paperWidth - picture.width;
+  x = std::max(0, x);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int px = 0; px < picture.width; ++px) {
+      if (picture.at(px, y)) canvas.dot(x + px, top + y, kInk);
+    }
+  }
+}
+
 void drawCut(Canvas& canvas, int paperWidth, int top, int dots) {
   const int y = top + dots / 2 - 1;
   for (int x = 0; x < paperWidth; x += 14) canvas.block(x, y, 8, 2, kNote);
@@ -122,6 +158,9 @@ Bitmap drawReceipt(const PrintedReceipt& receipt) {
         drawLine(canvas, row, bitmap.width, top, kNote);
         break;
       case Row::Kind::feed:
+        break;
+      case Row::Kind::picture:
+        drawPicture(canvas, row, bitmap.width, top);
         break;
       case Row::Kind::cut:
         drawCut(canvas, bitmap.width, top, row.dots);

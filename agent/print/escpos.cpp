@@ -1,17 +1,79 @@
 #include "agent/print/escpos.h"
 
+#include "agent/preview/code_pictures.h"
+#include "agent/preview/escpos_reader.h"
+#include "agent/print/code_commands.h"
 #include "agent/print/encode.h"
+#include "agent/print/line_content.h"
 #include "agent/print/wrap.h"
 
 namespace dravok::print {
+
+namespace {
+
+// Working space of the text wrapping, reused from line to line.
+struct WrapSpace {
+  std::string scratch;
+  std::vector<std::size_t> offsets;
+  std::vector<std::string_view> pieces;
+};
+
+// The line's text, piece by piece, between its mode bytes.
+void appendText(std::string& out, const Line& line, std::int64_t width, std::int64_t codepage,
+                WrapSpace& space) {
+  if (line.bold) out.append("\x1b\x45\x01", 3);
+  if (line.doubleSize) out.append("\x1d\x21\x11", 3);
+  if (line.underline) out.append("\x1b\x2d\x01", 3);
+  if (line.reverse) out.append("\x1d\x42\x01", 3);
+  wrapInto(line.text, line.doubleSize ? width / 2 : width, space.scratch, space.offsets,
+           space.pieces);
+  for (std::string_view piece : space.pieces) {
+    appendEncoded(out, piece, codepage);
+    out.push_back('\n');
+  }
+  // Modes off in the reverse order; the size back to normal before emphasis off.
+  if (line.reverse) out.append("\x1d\x42\x00", 3);
+  if (line.underline) out.append("\x1b\x2d\x00", 3);
+  if (line.doubleSize) out.append("\x1d\x21\x00", 3);
+  if (line.bold) out.append("\x1b\x45\x00", 3);
+}
+
+void appendContent(std::string& out, const Line& line, const LineContent& content, char align,
+                   int paper, bool codesAsImage) {
+  if (const auto* qr = std::get_if<QrContent>(&content)) {
+    if (codesAsImage)
+      return appendRaster(out, preview::qrPicture(qr->code, qr->moduleDots), align, paper);
+    return appendQr(out, line.qr, qr->moduleDots);
+  }
+  if (const auto* barcode = std::get_if<BarcodeContent>(&content)) {
+    if (codesAsImage) {
+      return appendRaster(out,
+                          preview::barcodePicture(barcode->code, barcode->moduleDots, kBarcodeDots,
+                                                  preview::HumanText::below, paper),
+                          align, paper);
+    }
+    return appendBarcode(out, barcode->code, barcode->moduleDots);
+  }
+  if (const auto* picture = std::get_if<preview::Picture>(&content)) {
+    appendRaster(out, *picture, align, paper);
+  }
+}
+
+}  // namespace
 
 std::int64_t effectiveWidth(std::int64_t width) {
   return (width == 32 || width == 42 || width == 48) ? width : 48;
 }
 
-std::string buildEscPos(PrintJob job) {
+int paperDots(std::int64_t width) {
+  return static_cast<int>(effectiveWidth(width)) * preview::kDotsPerCharacter;
+}
+
+Receipt buildReceipt(const PrintJob& job) {
   const std::int64_t width = effectiveWidth(job.width);
-  std::string out;
+  const int paper = paperDots(job.width);
+  Receipt receipt;
+  std::string& out = receipt.bytes;
   std::size_t textBytes = 0;
   for (const auto& line : job.lines) textBytes += line.text.size();
   out.reserve(32 + textBytes + job.lines.size() * 16);
@@ -23,29 +85,45 @@ std::string buildEscPos(PrintJob job) {
     out.push_back(static_cast<char>(job.codepage));
   }
 
-  std::string scratch;
-  std::vector<std::size_t> offsets;
-  std::vector<std::string_view> pieces;
-  for (const auto& line : job.lines) {
+  WrapSpace space;
+  for (std::size_t i = 0; i < job.lines.size(); ++i) {
+    const Line& line = job.lines[i];
     const char align = line.align == "c" ? 1 : line.align == "r" ? 2 : 0;
     out.append("\x1b\x61", 2);
     out.push_back(align);
-    if (line.bold) out.append("\x1b\x45\x01", 3);
-    if (line.doubleSize) out.append("\x1d\x21\x11", 3);
-    wrapInto(line.text, line.doubleSize ? width / 2 : width, scratch, offsets, pieces);
-    for (std::string_view piece : pieces) {
-      appendEncoded(out, piece, job.codepage);
-      out.push_back('\n');
+    const bool plain =
+        line.qr.empty() && line.barcode.empty() && line.barcodeType.empty() && line.image.empty();
+    if (plain) {
+      appendText(out, line, width, job.codepage, space);
+      continue;
     }
-    // Size back to normal before emphasis off.
-    if (line.doubleSize) out.append("\x1d\x21\x00", 3);
-    if (line.bold) out.append("\x1b\x45\x00", 3);
+    auto content = lineContent(line, paper);
+    if (!content) {
+      receipt.problems.push_back({i + 1, content.error().message});
+    } else {
+      appendContent(out, line, *content, align, paper, job.codesAsImage);
+    }
+    // Below the code, its text when there is any.
+    if (!line.text.empty()) appendText(out, line, width, job.codepage, space);
   }
 
   out.append("\x1b\x61\x00", 3);
   out.append("\x1b\x64\x04", 3);
   if (job.cut) out.append("\x1d\x56\x42\x00", 4);
-  return out;
+  return receipt;
+}
+
+std::string buildEscPos(PrintJob job) {
+  return buildReceipt(job).bytes;
+}
+
+std::string problemMessage(const std::vector<LineProblem>& problems) {
+  std::string message;
+  for (const auto& p : problems) {
+    if (!message.empty()) message += "; ";
+    message += "Satır " + std::to_string(p.line) + ": " + p.message;
+  }
+  return message;
 }
 
 }  // namespace dravok::print

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/print/print_job.h"
 
@@ -14,7 +15,29 @@ inline constexpr std::string_view kDrawerPulse{"\x1b\x70\x00\x19\xfa", 5};
 // Paper width in characters at normal size: 32, 42 or 48.
 std::int64_t effectiveWidth(std::int64_t width);
 
-// Never fails and does no I/O; the printer and the copies play no part.
+// Paper width in dots: 12 per character.
+int paperDots(std::int64_t width);
+
+// Why one line cannot be printed; `line` counts from 1.
+struct LineProblem {
+  std::size_t line = 0;
+  std::string message;  // Turkish, without the line number
+};
+
+struct Receipt {
+  std::string bytes;
+  // Lines whose QR code, barcode or picture the printer could not print; their text alone is
+  // in the bytes. A receipt with problems is not to be printed.
+  std::vector<LineProblem> problems;
+};
+
+// Does no I/O; the printer and the copies play no part.
+Receipt buildReceipt(const PrintJob& job);
+
+// The bytes of buildReceipt; never fails.
 std::string buildEscPos(PrintJob job);
+
+// "Satır 3: ..." for each problem, joined by "; ".
+std::string problemMessage(const std::vector<LineProblem>& problems);
 
 }  // namespace dravok::print

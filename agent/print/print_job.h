@@ -9,11 +9,20 @@
 
 namespace dravok::print {
 
+// Every member has an initializer, so a line can be written with only the keys it uses.
 struct Line {
-  std::string text;         // UTF-8, may be empty
-  std::string align;        // exactly "c" centres, exactly "r" aligns right, anything else left
+  std::string text{};       // UTF-8, may be empty
+  std::string align{};      // exactly "c" centres, exactly "r" aligns right, anything else left
   bool bold = false;        // emphasised
   bool doubleSize = false;  // double width and height
+  bool underline = false;   // underlined text
+  bool reverse = false;     // white text on black
+  // At most one of the three below: the line is then that code or picture, aligned by `align`,
+  // with its text, when there is any, printed as a line below it.
+  std::string qr{};           // UTF-8 text of a QR code
+  std::string barcode{};      // the data of a barcode of type `barcodeType`
+  std::string barcodeType{};  // "ean13", "ean8", "upca", "code39", "code128" or "itf"
+  std::string image{};        // a PNG or JPEG picture as base64 text
 };
 
 struct PrintJob {
@@ -23,16 +32,21 @@ struct PrintJob {
   bool cut = false;
   bool drawer = false;
   std::vector<Line> lines;
-  std::int64_t copies = 0;  // 1 to 5; anything else means 1
+  std::int64_t copies = 0;    // 1 to 5; anything else means 1
+  bool codesAsImage = false;  // QR codes and barcodes sent as raster images
 };
 
 }  // namespace dravok::print
 
 template <>
 struct dravok::JsonRecord<dravok::print::Line> {
-  static constexpr auto fields =
-      std::make_tuple(jsonField("t", &print::Line::text), jsonField("a", &print::Line::align),
-                      jsonField("b", &print::Line::bold), jsonField("h", &print::Line::doubleSize));
+  static constexpr auto fields = std::make_tuple(
+      jsonField("t", &print::Line::text), jsonField("a", &print::Line::align),
+      jsonField("b", &print::Line::bold), jsonField("h", &print::Line::doubleSize),
+      jsonField("u", &print::Line::underline), jsonField("i", &print::Line::reverse),
+      jsonField("qr", &print::Line::qr), jsonField("barcode", &print::Line::barcode),
+      jsonField("barcode_type", &print::Line::barcodeType),
+      jsonField("image", &print::Line::image));
 };
 
 template <>
@@ -41,5 +55,6 @@ struct dravok::JsonRecord<dravok::print::PrintJob> {
       jsonField("printer", &print::PrintJob::printer), jsonField("width", &print::PrintJob::width),
       jsonField("codepage", &print::PrintJob::codepage), jsonField("cut", &print::PrintJob::cut),
       jsonField("drawer", &print::PrintJob::drawer), jsonField("lines", &print::PrintJob::lines),
-      jsonField("copies", &print::PrintJob::copies));
+      jsonField("copies", &print::PrintJob::copies),
+      jsonField("codes_as_image", &print::PrintJob::codesAsImage));
 };

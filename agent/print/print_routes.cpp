@@ -25,10 +25,6 @@ std::int64_t copyCount(std::int64_t copies) {
   return (copies >= 1 && copies <= 5) ? copies : 1;
 }
 
-int paperDots(const PrintJob& job) {
-  return static_cast<int>(effectiveWidth(job.width)) * preview::kDotsPerCharacter;
-}
-
 // The body of "/print" and "/print/preview" as a job; writes the error reply when it is none.
 bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
   if (request.method != "POST") {
@@ -41,6 +37,24 @@ bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
     return false;
   }
   return true;
+}
+
+// The receipt's bytes; writes the refusal, naming each line the printer could not print, when
+// a line's code or picture is invalid. Nothing of such a receipt is printed.
+std::optional<std::string> receiptBytes(const PrintJob& job, http::Reply& reply) {
+  Receipt receipt = buildReceipt(job);
+  if (receipt.problems.empty()) return std::move(receipt.bytes);
+  std::vector<JsonMap> problems;
+  for (const auto& p : receipt.problems) {
+    problems.push_back(
+        JsonMap().set("line", static_cast<std::int64_t>(p.line)).set("error", p.message));
+  }
+  http::writeJSON(reply, 400,
+                  JsonMap()
+                      .set("error", problemMessage(receipt.problems))
+                      .set("ok", false)
+                      .set("problems", problems));
+  return std::nullopt;
 }
 
 // The error reply of a job that did not print, with the printer's status when it told one.
@@ -113,7 +127,9 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
           http::writeError(reply, 400, "Yazıcı seçilmedi");
           return;
         }
-        const std::string bytes = buildEscPos(job);
+        const std::optional<std::string> built = receiptBytes(job, reply);
+        if (!built) return;
+        const std::string& bytes = *built;
         const std::int64_t copies = copyCount(job.copies);
         std::string warning;
         for (std::int64_t copy = 0; copy < copies; ++copy) {
@@ -127,7 +143,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
           }
           warning = report.message;
           // Printed once at least: the status page shows it even if a later copy fails.
-          if (copy == 0) places.lastReceipt.keep(bytes, paperDots(job));
+          if (copy == 0) places.lastReceipt.keep(bytes, paperDots(job.width));
         }
         JsonMap answer = JsonMap().set("ok", true);
         if (!warning.empty()) answer.set("warning", warning);
@@ -141,7 +157,9 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
       [](http::Request& request, http::Reply& reply) {
         PrintJob job;
         if (!readJob(request, reply, job)) return;
-        std::string png = preview::previewPng(buildEscPos(job), paperDots(job));
+        const std::optional<std::string> bytes = receiptBytes(job, reply);
+        if (!bytes) return;
+        std::string png = preview::previewPng(*bytes, paperDots(job.width));
         if (png.empty()) {
           http::writeError(reply, 500, "Fiş önizlemesi çizilemedi");
           return;

@@ -10,7 +10,8 @@ namespace dravok::preview {
 
 inline print::Line line(std::string text, std::string align = "", bool bold = false,
                         bool doubleSize = false) {
-  return {std::move(text), std::move(align), bold, doubleSize};
+  return {
+      .text = std::move(text), .align = std::move(align), .bold = bold, .doubleSize = doubleSize};
 }
 
 inline print::PrintJob job(std::int64_t width, std::int64_t codepage,

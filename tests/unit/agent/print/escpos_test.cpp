@@ -19,7 +19,7 @@ std::string hex(std::string_view s) {
 }
 
 Line line(std::string t, std::string a = "", bool b = false, bool h = false) {
-  return Line{std::move(t), std::move(a), b, h};
+  return Line{.text = std::move(t), .align = std::move(a), .bold = b, .doubleSize = h};
 }
 
 PrintJob job(std::int64_t width, std::int64_t codepage, bool cut, bool drawer,

@@ -144,7 +144,7 @@ TEST_F(PrintRoutes, PreviewIsThePictureOfTheBytesPrintSends) {
   // Widths other than 32, 42 and 48 print as 48: so does the picture.
   const auto odd = call("POST", "/print/preview", R"({"width":40,"lines":[{"t":"A"}]})");
   PrintJob job;
-  job.lines = {Line{"A", "", false, false}};
+  job.lines = {Line{.text = "A"}};
   EXPECT_EQ(odd.body, preview::previewPng(buildEscPos(job), 48 * 12));
 }
 
@@ -158,7 +158,7 @@ TEST_F(PrintRoutes, TheLastReceiptIsTheLastOneThatPrinted) {
   const auto pictureOf = [](const std::string& text) {
     PrintJob job;
     job.width = 42;
-    job.lines = {Line{text, "", false, false}};
+    job.lines = {Line{.text = text}};
     return preview::previewPng(buildEscPos(job), 42 * 12);
   };
   ASSERT_EQ(print("Birinci").status, 200u);
@@ -203,7 +203,7 @@ TEST_F(PrintRoutes, PrintSendsTheBuiltStreamAndIgnoresWhatFollowsTheJson) {
   job.width = 32;
   job.codepage = 13;
   job.cut = true;
-  job.lines = {Line{"Çay", "c", true, false}};
+  job.lines = {Line{.text = "Çay", .align = "c", .bold = true}};
   EXPECT_EQ(spooler.documents[0].bytes, buildEscPos(job));
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// What a receipt line holds beside its text: a QR code, a barcode or a picture, made and checked
+// before anything of the receipt is sent.
+
+#include <string>
+#include <variant>
+
+#include "agent/preview/codes.h"
+#include "agent/preview/picture.h"
+#include "agent/print/print_job.h"
+#include "common/result.h"
+
+namespace dravok::print {
+
+struct QrContent {
+  preview::QrCode code;
+  int moduleDots = 1;
+};
+
+struct BarcodeContent {
+  preview::LinearCode code;
+  int moduleDots = 2;
+};
+
+// Nothing but text, a QR code, a barcode, or a picture as the printer's dots.
+using LineContent = std::variant<std::monostate, QrContent, BarcodeContent, preview::Picture>;
+
+// The module size that makes a QR code of `size` modules 30 to 40 mm wide on 80 mm paper
+// (576 dots) and as much narrower as narrower paper is: at most 320 dots there.
+int qrModuleDots(int size, int paperDots);
+
+// The line's content on paper `paperDots` wide, or why the printer could not print it.
+Result<LineContent> lineContent(const Line& line, int paperDots);
+
+}  // namespace dravok::print
