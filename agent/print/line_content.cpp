@@ -8,7 +8,8 @@ namespace dravok::print {
 
 namespace {
 
-// GS k carries the length of its data in one byte.
+// GS k carries the length of its data in one byte. zint's own limits (60 characters of
+// Code 128, 85 of Code 39) keep within it today; the command must not depend on that.
 constexpr std::size_t kMaxBarcodeBytes = 255;
 
 std::size_t barcodeBytes(const preview::LinearCode& code) {

@@ -35,16 +35,54 @@ STATUS_ANSWERS = {
 }
 DLE_EOT = b"\x10\x04"
 
+# GS k's symbologies of its second form (the data's length follows m).
+BARCODES = {65: "UPC-A", 66: "UPC-E", 67: "EAN-13", 68: "EAN-8", 69: "Code 39", 70: "ITF",
+            71: "CODABAR", 72: "Code 93", 73: "Code 128"}
+
 
 def _byte(data, i):
     return data[i] if i < len(data) else None
 
 
+def _barcode_text(m, data):
+    """What a barcode holds, as people read it: Code 128 without its code set and escapes."""
+    text = data.decode("latin-1")
+    if m == 73 and text.startswith("{B"):
+        text = text[2:].replace("{{", "{")
+    return text
+
+
+def _two_dimensional(data, i, qr):
+    """GS ( k at i: (name, size); `qr` keeps the stored QR text between the calls."""
+    if i + 4 >= len(data):
+        return None, len(data) - i
+    size = 5 + data[i + 3] + 256 * data[i + 4]
+    body = data[i + 5:i + size]
+    if len(body) < 2 or body[0] != 0x31:
+        return "GS ( k 0x%02X" % (body[0] if body else 0), size
+    fn = body[1]
+    if fn == 80:
+        qr["data"] = bytes(body[3:])
+        return "GS ( k QR store %d bytes" % (len(body) - 3), size
+    if fn == 81:
+        return "QR %s" % qr.get("data", b"").decode("utf-8", errors="replace"), size
+    n = body[2] if len(body) > 2 else 0
+    if fn == 65:
+        return "GS ( k QR model %d" % (n - 48), size
+    if fn == 67:
+        return "GS ( k QR module %d dots" % n, size
+    if fn == 69 and 48 <= n <= 51:
+        return "GS ( k QR level %s" % "LMQH"[n - 48], size
+    return "GS ( k QR function %d" % fn, size
+
+
 def parse(data):
-    """The document as a list of ("cmd", name, raw bytes) and ("text", str) items."""
+    """The document as a list of ("cmd", name, raw bytes), ("text", str) and ("image", width,
+    height) items; a QR code and a barcode are commands named by what they hold."""
     items = []
     codec = CODE_PAGES[0]
     text = bytearray()
+    qr = {}
 
     def flush():
         if text:
@@ -74,6 +112,8 @@ def parse(data):
                     name, size = "ESC E %d bold %s" % (n, "on" if n & 1 else "off"), 3
                 elif c == 0x64 and n is not None:
                     name, size = "ESC d %d feed %d lines" % (n, n), 3
+                elif c == 0x2D and n is not None:
+                    name, size = "ESC - %d underline %s" % (n, "on" if n % 48 else "off"), 3
             else:
                 if c == 0x21 and n is not None:
                     name, size = "GS ! 0x%02X size %s" % (n, "normal" if n == 0 else "x%d/x%d" % (
@@ -83,6 +123,25 @@ def parse(data):
                         name, size = "GS V %d %d cut" % (n, data[i + 3]), 4
                     else:
                         name, size = "GS V %d cut" % n, 3
+                elif c == 0x42 and n is not None:
+                    name, size = "GS B %d reverse %s" % (n, "on" if n & 1 else "off"), 3
+                elif c in (0x68, 0x77, 0x48, 0x66) and n is not None:
+                    what = {0x68: "h %d bar height", 0x77: "w %d module width",
+                            0x48: "H %d readable text", 0x66: "f %d readable text font"}[c]
+                    name, size = "GS " + what % n, 3
+                elif c == 0x6B and n is not None and n >= 65 and i + 3 < len(data):
+                    length = data[i + 3]
+                    code = bytes(data[i + 4:i + 4 + length])
+                    name = "%s %s" % (BARCODES.get(n, "GS k %d" % n), _barcode_text(n, code))
+                    size = 4 + length
+                elif c == 0x28 and n == 0x6B:
+                    name, size = _two_dimensional(data, i, qr)
+                elif c == 0x76 and n == 0x30 and i + 7 < len(data):
+                    across = data[i + 4] + 256 * data[i + 5]
+                    rows = data[i + 6] + 256 * data[i + 7]
+                    items.append(("image", across * 8, rows))
+                    i += 8 + across * rows
+                    continue
             if name is None:
                 name, size = "%s 0x%02X" % ("ESC" if b == 0x1B else "GS", c if c is not None else 0), 2
             items.append(("cmd", name, bytes(data[i:i + size])))
@@ -99,10 +158,20 @@ def parse(data):
 
 
 def render(data):
-    """Readable text of one document."""
+    """Readable text of one document; a picture sent in bands shows as one."""
     out = []
-    for item in parse(data):
-        if item[0] == "cmd":
+    items = parse(data)
+    for k, item in enumerate(items):
+        if item[0] == "image":
+            if k > 0 and items[k - 1][0] == "image" and items[k - 1][1] == item[1]:
+                continue
+            height = item[2]
+            for later in items[k + 1:]:
+                if later[0] != "image" or later[1] != item[1]:
+                    break
+                height += later[2]
+            out.append("[resim %d×%d]" % (item[1], height))
+        elif item[0] == "cmd":
             out.append("[%s]" % item[1])
         else:
             out.append(item[1])

@@ -38,6 +38,25 @@ def test_render_names_commands_and_decodes_the_code_page():
     assert text_of(w1254) == "İğş\n"
 
 
+def test_render_names_codes_by_what_they_hold_and_a_banded_picture_once():
+    qr = "https://örnek.com.tr/f/1".encode()
+    data = (bytes.fromhex("1B40 1B6101 1D286B0400314132 00 1D286B03003143 0A 1D286B0300314531") +
+            bytes.fromhex("1D286B") + (len(qr) + 3).to_bytes(2, "little") + b"\x31\x50\x30" + qr +
+            bytes.fromhex("1D286B0300315130") +
+            bytes.fromhex("1D6850 1D7703 1D4802 1D6600 1D6B430D") + b"4006381333931" +
+            bytes.fromhex("1D6B4907") + b"{BAb{{1" +
+            bytes.fromhex("1D76300002000001") + b"\xff" * 512 +
+            bytes.fromhex("1D76300002000400") + b"\x00" * 8 +
+            bytes.fromhex("1B2D01") + b"A\n" + bytes.fromhex("1D4201") + b"B\n")
+    assert render(data) == (
+        "[ESC @ init][ESC a 1 align centre][GS ( k QR model 2][GS ( k QR module 10 dots]"
+        "[GS ( k QR level M][GS ( k QR store %d bytes][QR https://örnek.com.tr/f/1]"
+        "[GS h 80 bar height][GS w 3 module width][GS H 2 readable text]"
+        "[GS f 0 readable text font][EAN-13 4006381333931][Code 128 Ab{1][resim 16×260]"
+        "[ESC - 1 underline on]A\n[GS B 1 reverse on]B\n" % len(qr))
+    assert text_of(data) == "A\nB\n"
+
+
 def test_stop_closes_the_port_and_ends_the_listening_thread():
     printer = CapturePrinter(0).start()
     listening = printer._thread

@@ -15,6 +15,7 @@
 #include "common/files/platform.h"
 #include "common/files/whole_file.h"
 #include "tests/unit/agent/preview/receipt_jobs.h"
+#include "tests/unit/agent/print/picture_files.h"
 
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -63,6 +64,24 @@ Golden fromJob(const char* name, std::int64_t width, std::int64_t codepage,
 
 const std::string kTurkish = "ÇĞİÖŞÜ çğıöşü â î û";
 
+// A logo, a QR code, two barcodes, and underlined and reversed text.
+Golden codesReceipt() {
+  std::vector<std::uint8_t> logo;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 120; ++x) logo.push_back((x / 12 + y / 12) % 2 ? 255 : 0);
+  }
+  const std::string image = print::test::base64(print::test::pngFile(120, 48, 1, logo));
+  return fromJob(
+      "codes_48", 48, 13,
+      {{.align = "c", .image = image},
+       {.text = "Şişli Kuruyemiş", .align = "c", .bold = true, .underline = true},
+       {.text = "İADE FİŞİ", .align = "c", .reverse = true},
+       {.text = "e-Arşiv fatura", .align = "c", .qr = "https://örnek.com.tr/f/42"},
+       {.align = "c", .barcode = "869000000001", .barcodeType = "ean13"},
+       {.text = "Hediye çeki", .align = "r", .barcode = "CEK-42", .barcodeType = "code128"}},
+      /*cut=*/true);
+}
+
 TEST(PreviewGolden, ReceiptsMatchTheirPicturesDotForDot) {
   const Golden cases[] = {
       fromJob("pc857_48", 48, 13, {line(kTurkish), line("Şişli Kuruyemiş", "c")}),
@@ -78,6 +97,7 @@ TEST(PreviewGolden, ReceiptsMatchTheirPicturesDotForDot) {
       fromJob("cut_and_drawer_48", 48, 13, {line("Nakit satış", "c"), line("Çekmece açılır")},
               /*cut=*/true, /*drawer=*/true),
       {"unknown_bytes_32", 32, "\x1b\x40\x1b\x74\x0dYaz\xd5\n\x1b\x21\x30Sonra\r\nBitmedi"s},
+      codesReceipt(),
   };
   const auto actualFolder = std::filesystem::temp_directory_path() / "dravok-preview-actual";
   for (const auto& c : cases) {

@@ -1,0 +1,139 @@
+#include "agent/print/receipt_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/agent/print/picture_files.h"
+
+namespace dravok::print {
+namespace {
+
+using test::base64;
+
+std::size_t burnt(const preview::Picture& p) {
+  std::size_t n = 0;
+  for (auto d : p.dots) n += d;
+  return n;
+}
+
+// A 40 × 24 black-and-white logo: squares of 8 dots, the top left one black.
+std::vector<std::uint8_t> checkerboard(int width, int height) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back((x / 8 + y / 8) % 2 ? 255 : 0);
+  }
+  return pixels;
+}
+
+TEST(ReceiptImage, ABlackAndWhiteLogoPrintsDotForDot) {
+  const auto pixels = checkerboard(40, 24);
+  auto picture = decodeImage(base64(test::pngFile(40, 24, 1, pixels)), 576);
+  ASSERT_TRUE(picture) << picture.error().message;
+  ASSERT_EQ(picture->width, 40);
+  ASSERT_EQ(picture->height, 24);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      ASSERT_EQ(picture->at(x, y), pixels[y * 40 + x] == 0) << x << "," << y;
+    }
+  }
+}
+
+TEST(ReceiptImage, GreyIsDitheredAndColourAndTransparencyBecomeGrey) {
+  // Mid grey burns about half the dots, spread out: no row is solid, none is blank.
+  auto grey = decodeImage(base64(test::greyPng(64, 64, 128)), 576);
+  ASSERT_TRUE(grey);
+  EXPECT_NEAR(static_cast<double>(burnt(*grey)) / (64 * 64), 0.5, 0.05);
+  for (int y = 0; y < 64; ++y) {
+    int row = 0;
+    for (int x = 0; x < 64; ++x) row += grey->at(x, y);
+    EXPECT_GT(row, 0);
+    EXPECT_LT(row, 64);
+  }
+  // Pure red is dark enough to print; a fully transparent black pixel is paper.
+  const std::vector<std::uint8_t> red(16 * 16 * 3, 0);
+  std::vector<std::uint8_t> clear(16 * 16 * 4, 0);
+  auto redPicture = decodeImage(base64(test::pngFile(16, 16, 3, red)), 576);
+  auto clearPicture = decodeImage(base64(test::pngFile(16, 16, 4, clear)), 576);
+  ASSERT_TRUE(redPicture && clearPicture);
+  EXPECT_EQ(burnt(*redPicture), 16u * 16u);
+  EXPECT_EQ(burnt(*clearPicture), 0u);
+}
+
+TEST(ReceiptImage, WiderThanThePaperIsScaledDownNeverUp) {
+  const struct {
+    int width, height, paper;
+    int expectedWidth, expectedHeight;
+  } cases[] = {
+      {1152, 100, 576, 576, 50}, {1008, 84, 504, 504, 42}, {768, 30, 384, 384, 15},
+      {100, 40, 576, 100, 40},   {384, 10, 384, 384, 10},  {4000, 1, 576, 576, 1},
+  };
+  for (const auto& c : cases) {
+    auto picture = decodeImage(base64(test::greyPng(c.width, c.height, 0)), c.paper);
+    ASSERT_TRUE(picture) << c.width;
+    EXPECT_EQ(picture->width, c.expectedWidth) << c.width << " on " << c.paper;
+    EXPECT_EQ(picture->height, c.expectedHeight) << c.width << " on " << c.paper;
+    EXPECT_EQ(burnt(*picture), static_cast<std::size_t>(c.expectedWidth) * c.expectedHeight)
+        << "black stays black when scaled";
+  }
+}
+
+TEST(ReceiptImage, AJpegAndTheWebApplicationsUsualWrappingAreRead) {
+  const auto black = std::vector<std::uint8_t>(32 * 32 * 3, 0);
+  const std::string jpeg = test::jpegFile(32, 32, 3, black);
+  std::string wrapped = base64(jpeg);
+  for (std::size_t at = 76; at < wrapped.size(); at += 78) wrapped.insert(at, "\r\n");
+  for (const std::string& text :
+       {base64(jpeg), "data:image/jpeg;base64," + base64(jpeg), wrapped}) {
+    auto picture = decodeImage(text, 576);
+    ASSERT_TRUE(picture) << picture.error().message;
+    EXPECT_EQ(picture->width, 32);
+    EXPECT_GT(burnt(*picture), 32u * 32u * 9 / 10);
+  }
+}
+
+TEST(ReceiptImage, RefusalsSayWhatIsWrong) {
+  const std::string png = test::greyPng(40, 40, 0);
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"not base64", "bu bir resim değil!", "resim base64 değil"},
+      {"a stray padding", base64(png) + "=A==", "resim base64 değil"},
+      {"a data URL that is not base64", "data:image/png," + base64(png), "resim base64 değil"},
+      {"text, not a picture", base64("merhaba dünya"), "resim PNG ya da JPEG değil"},
+      {"a GIF", base64("GIF89a\x01\x00\x01\x00"), "resim PNG ya da JPEG değil"},
+      {"a PNG cut short", base64(png.substr(0, png.size() / 2)),
+       "resim çözülemedi: dosya bozuk ya da eksik"},
+      {"a PNG header alone", base64(test::pngHeaderOnly(300, 200)),
+       "resim çözülemedi: dosya bozuk ya da eksik"},
+      {"wider than 4096", base64(test::pngHeaderOnly(5000, 10)),
+       "resim çok büyük: 5000 × 10 nokta (en çok 4096 × 4096)"},
+      {"a PNG header claiming 2^30 square", base64(test::pngHeaderOnly(1u << 30, 1u << 30)),
+       "resim çözülemedi: dosya bozuk ya da eksik"},
+      {"a JPEG header claiming 60000 square", base64(test::jpegHeaderOnly(60000, 60000)),
+       "resim çok büyük: 60000 × 60000 nokta (en çok 4096 × 4096)"},
+      {"taller than 4096", base64(test::jpegHeaderOnly(100, 4097)),
+       "resim çok büyük: 100 × 4097 nokta (en çok 4096 × 4096)"},
+      {"a 16 × 16 PNG that unpacks to 64 MiB",
+       base64(test::inflatingPng(16, 16, std::size_t{64} << 20)),
+       "resim çözülemedi: dosya bozuk ya da eksik"},
+  };
+  for (const auto& c : cases) {
+    auto picture = decodeImage(c.text, 576);
+    ASSERT_FALSE(picture) << c.what;
+    EXPECT_EQ(picture.error().message, c.message) << c.what;
+  }
+}
+
+TEST(ReceiptImage, TheLargestPictureAllowedIsDecoded) {
+  auto picture = decodeImage(base64(test::greyPng(4096, 64, 255)), 576);
+  ASSERT_TRUE(picture) << picture.error().message;
+  EXPECT_EQ(picture->width, 576);
+  EXPECT_EQ(picture->height, 9);
+}
+
+}  // namespace
+}  // namespace dravok::print
