@@ -17,8 +17,10 @@ thread_local std::size_t allocationLimit = 0;
 // refusal can say how large the picture is, and the agent's limit while the picture is decoded.
 thread_local unsigned dimensionLimit = 1u << 24;
 
+// Zeroed: stb ends a JPEG at its first broken marker and hands back what it decoded so far, so a
+// picture that broke off early must show nothing but what was in the file.
 void* limitedMalloc(std::size_t size) {
-  return size <= allocationLimit ? std::malloc(size) : nullptr;
+  return size <= allocationLimit ? std::calloc(1, size) : nullptr;
 }
 
 void* limitedRealloc(void* p, std::size_t size) {
@@ -42,7 +44,7 @@ void* limitedRealloc(void* p, std::size_t size) {
 #include <stb_image.h>
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
-#include <stb_image_resize.h>
+#include <deprecated/stb_image_resize.h>
 
 namespace dravok::print {
 

@@ -1,6 +1,6 @@
 // Bytes on their way to the printer, read back and drawn by the receipt preview: any stream ends
-// in rows that fill the picture exactly, no printed line is wider than the paper, and the
-// picture stays within its length limit.
+// in rows that fill the picture exactly, no printed line, code or raster image is wider than
+// the paper, and the picture stays within its length limit.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +28,11 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
       lineWidth += preview::kDotsPerCharacter * c.widthScale;
     }
     FUZZ_CHECK(lineWidth <= widthDots);
+    if (row.kind == preview::Row::Kind::picture) {
+      const preview::Picture& p = row.picture;
+      FUZZ_CHECK(p.width > 0 && p.width <= widthDots && row.dots == p.height);
+      FUZZ_CHECK(p.dots.size() == static_cast<std::size_t>(p.width) * p.height);
+    }
     FUZZ_CHECK(row.kind != preview::Row::Kind::unknown || !row.bytes.empty());
   }
   FUZZ_CHECK(sum == receipt.heightDots);

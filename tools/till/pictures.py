@@ -14,6 +14,12 @@ def png_header(width, height):
                                                                0, 0))
 
 
+def png_claiming(width, height):
+    """A PNG whose header claims `width` × `height` but whose data holds a few bytes only."""
+    return png_header(width, height) + _chunk(b"IDAT", zlib.compress(bytes(100))) + \
+        _chunk(b"IEND", b"")
+
+
 def png(width, height, level):
     """An 8-bit grey PNG; `level(x, y)` is each pixel's grey, 0 black to 255 white."""
     rows = b"".join(b"\0" + bytes(level(x, y) for x in range(width)) for y in range(height))

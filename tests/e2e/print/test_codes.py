@@ -93,7 +93,7 @@ def test_the_previews_codes_decode_to_what_the_job_asked(fresh, tmp_path, line, 
 
 
 def test_an_invalid_line_refuses_the_whole_receipt_and_prints_nothing(fresh):
-    bomb = base64.b64encode(pictures.png_header(20000, 20000)).decode()
+    bomb = base64.b64encode(pictures.png_claiming(20000, 20000)).decode()
     job = {"printer": "Kasa", "lines": [
         {"t": "Fiş"},
         {"barcode": "4006381333932", "barcode_type": "ean13"},

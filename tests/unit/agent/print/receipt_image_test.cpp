@@ -93,6 +93,15 @@ TEST(ReceiptImage, AJpegAndTheWebApplicationsUsualWrappingAreRead) {
   }
 }
 
+// A real JPEG whose first Huffman table claims 16 × 255 codes, past the 256 a table holds: the
+// table that made older stb_image write beyond its arrays.
+std::string jpegWithOverfullHuffmanTable() {
+  std::string jpeg = test::jpegFile(16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+  const std::size_t dht = jpeg.find("\xFF\xC4");
+  if (dht != std::string::npos) jpeg.replace(dht + 5, 16, std::string(16, '\xFF'));
+  return jpeg;
+}
+
 TEST(ReceiptImage, RefusalsSayWhatIsWrong) {
   const std::string png = test::greyPng(40, 40, 0);
   const struct {
@@ -109,7 +118,7 @@ TEST(ReceiptImage, RefusalsSayWhatIsWrong) {
        "resim çözülemedi: dosya bozuk ya da eksik"},
       {"a PNG header alone", base64(test::pngHeaderOnly(300, 200)),
        "resim çözülemedi: dosya bozuk ya da eksik"},
-      {"wider than 4096", base64(test::pngHeaderOnly(5000, 10)),
+      {"wider than 4096", base64(test::inflatingPng(5000, 10, 100)),
        "resim çok büyük: 5000 × 10 nokta (en çok 4096 × 4096)"},
       {"a PNG header claiming 2^30 square", base64(test::pngHeaderOnly(1u << 30, 1u << 30)),
        "resim çözülemedi: dosya bozuk ya da eksik"},
@@ -125,6 +134,21 @@ TEST(ReceiptImage, RefusalsSayWhatIsWrong) {
     auto picture = decodeImage(c.text, 576);
     ASSERT_FALSE(picture) << c.what;
     EXPECT_EQ(picture.error().message, c.message) << c.what;
+  }
+}
+
+// stb_image takes a broken marker for the end of a JPEG and gives back what it decoded before
+// it; the picture must then hold nothing but the file's own data (under the sanitizers, an
+// overfull table also shows whether the decoder stays within its arrays).
+TEST(ReceiptImage, AJpegThatBreaksOffEarlyDecodesTheSameEveryTime) {
+  const std::string text = base64(jpegWithOverfullHuffmanTable());
+  const auto first = decodeImage(text, 576);
+  const auto second = decodeImage(text, 576);
+  ASSERT_EQ(first.ok(), second.ok());
+  if (first) {
+    EXPECT_EQ(first->width, 16);
+    EXPECT_EQ(first->height, 16);
+    EXPECT_TRUE(*first == *second);
   }
 }
 
