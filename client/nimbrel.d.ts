@@ -58,15 +58,40 @@ export class AgentError extends NimbrelError {}
 export function newSaleKey(): string;
 export function networkPermission(): Promise<"granted" | "prompt" | "denied" | "unknown">;
 
+export type BarcodeType = "ean13" | "ean8" | "upca" | "code39" | "code128" | "itf";
+
+/**
+ * One receipt line: text, or at most one of a QR code, a barcode or a picture (aligned by `a`,
+ * with `t`, when not empty, printed as a line below it).
+ */
 export interface ReceiptLine {
   /** The text (UTF-8). */
-  t: string;
+  t?: string;
   /** "c" centres, "r" aligns right, anything else left. */
   a?: "c" | "r" | "l";
   /** Bold. */
   b?: boolean;
   /** Double width and height. */
   h?: boolean;
+  /** Underlined. */
+  u?: boolean;
+  /** White on black. */
+  i?: boolean;
+  /** A QR code (level M) of this text's UTF-8 bytes: at most 2,331 bytes. */
+  qr?: string;
+  /**
+   * A barcode's data: EAN-13, EAN-8 and UPC-A digits with or without the check digit, ITF an even
+   * number of digits, Code 39 upper-case letters, digits, space and - . $ / + %, Code 128
+   * printable ASCII.
+   */
+  barcode?: string;
+  /** Required with `barcode`. */
+  barcode_type?: BarcodeType;
+  /**
+   * A PNG or JPEG as base64, or as a data URL (`canvas.toDataURL("image/png")`): at most
+   * 4096 × 4096, scaled down to the paper, greys dithered.
+   */
+  image?: string;
 }
 
 export interface PrintJob {
@@ -81,6 +106,16 @@ export interface PrintJob {
   /** 1 to 5; anything else means 1. */
   copies?: number;
   lines: ReceiptLine[];
+  /** QR codes and barcodes sent as pictures, for printers without their own code commands. */
+  codes_as_image?: boolean;
+}
+
+/** The reply of a receipt refused for its lines (400), as `AgentError.reply`. */
+export interface PrintRefused {
+  ok: false;
+  /** "Satır N: ..." for each line, joined by "; ". */
+  error: string;
+  problems?: { line: number; error: string }[];
 }
 
 export interface ScaleSettings {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/beast/core/detail/base64.hpp>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,44 @@ bool isJpeg(std::string_view bytes) {
   return bytes.substr(0, 3) == "\xFF\xD8\xFF";
 }
 
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The size in a PNG's first chunk (IHDR), which the format puts at a fixed place: stb's own
+// reading takes some huge sizes for a broken file, and the refusal should say how large it is.
+std::optional<Size> pngSize(std::string_view bytes) {
+  if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
+  const auto big = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    return v;
+  };
+  return Size{big(16), big(20)};
+}
+
+// A JPEG cut short has no end marker (EOI) after its scan: stb would decode it as far as it
+// goes and hand back the whole picture, taking all of its memory for nothing.
+bool jpegEnds(std::string_view bytes) {
+  const std::size_t scan = bytes.find("\xFF\xDA");
+  const std::size_t end = bytes.rfind("\xFF\xD9");
+  return scan != std::string_view::npos && end != std::string_view::npos && end > scan;
+}
+
+Error tooLarge(std::uint64_t width, std::uint64_t height) {
+  return refused("çok büyük: " + std::to_string(width) + " × " + std::to_string(height) +
+                 " nokta (en çok " + std::to_string(kMaxImageDots) + " × " +
+                 std::to_string(kMaxImageDots) + ")");
+}
+
+struct StbFree {
+  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
 // Grey levels to dots by Floyd–Steinberg error diffusion: a pixel at 0 or 255 carries no error,
 // so a black-and-white picture keeps every dot.
-preview::Picture dither(std::vector<std::uint8_t> grey, int width, int height) {
+preview::Picture dither(const std::uint8_t* grey, int width, int height) {
   preview::Picture picture(width, height);
   std::vector<int> error(static_cast<std::size_t>(width + 2) * 2, 0);
   for (int y = 0; y < height; ++y) {
@@ -123,45 +159,51 @@ preview::Picture dither(std::vector<std::uint8_t> grey, int width, int height) {
 Result<preview::Picture> decodeImage(std::string_view base64, int paperDots) {
   const std::optional<std::string> bytes = fromBase64(base64);
   if (!bytes) return refused("base64 değil");
-  if (!isPng(*bytes) && !isJpeg(*bytes)) return refused("PNG ya da JPEG değil");
+  const bool png = isPng(*bytes);
+  if (!png && !isJpeg(*bytes)) return refused("PNG ya da JPEG değil");
+  const Error broken = refused("çözülemedi: dosya bozuk ya da eksik");
 
+  // The header alone: a picture too large is refused before any of it is decoded.
+  if (png) {
+    const std::optional<Size> size = pngSize(*bytes);
+    if (!size) return broken;
+    if (size->width > kMaxImageDots || size->height > kMaxImageDots) {
+      return tooLarge(size->width, size->height);
+    }
+  }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
   const int length = static_cast<int>(std::min<std::size_t>(bytes->size(), INT32_MAX));
   int width = 0, height = 0, channels = 0;
-  // The header alone: a picture too large is refused before any of it is decoded.
   allocationLimit = 1u << 20;
   dimensionLimit = 1u << 24;
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-    return refused("çözülemedi: dosya bozuk ya da eksik");
-  }
-  if (width > kMaxImageDots || height > kMaxImageDots) {
-    return refused("çok büyük: " + std::to_string(width) + " × " + std::to_string(height) +
-                   " nokta (en çok " + std::to_string(kMaxImageDots) + " × " +
-                   std::to_string(kMaxImageDots) + ")");
-  }
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return broken;
+  if (width > kMaxImageDots || height > kMaxImageDots) return tooLarge(width, height);
+  if (!png && !jpegEnds(*bytes)) return broken;
+
   allocationLimit = decodeLimit(width, height);
   dimensionLimit = kMaxImageDots;
-  // Grey and alpha: a transparent background is paper.
-  stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 2);
+  // Grey, and alpha when the picture has it: a transparent background is paper.
+  const bool alpha = channels == 2 || channels == 4;
+  std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, alpha ? 2 : 1));
   allocationLimit = 0;
-  if (!pixels) return refused("çözülemedi: dosya bozuk ya da eksik");
-  std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < grey.size(); ++i) {
-    const int g = pixels[2 * i], a = pixels[2 * i + 1];
-    grey[i] = static_cast<std::uint8_t>((g * a + 255 * (255 - a) + 127) / 255);
+  if (!pixels) return broken;
+  stbi_uc* grey = pixels.get();
+  if (alpha) {
+    // Each grey level over white by its alpha, into the first half of the same buffer.
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int g = grey[2 * i], a = grey[2 * i + 1];
+      grey[i] = static_cast<stbi_uc>((g * a + 255 * (255 - a) + 127) / 255);
+    }
   }
-  stbi_image_free(pixels);
-
-  if (width > paperDots) {
-    const int scaledHeight = std::max(
-        1, static_cast<int>((static_cast<long long>(height) * paperDots + width / 2) / width));
-    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(paperDots) * scaledHeight);
-    stbir_resize_uint8(grey.data(), width, height, 0, scaled.data(), paperDots, scaledHeight, 0, 1);
-    grey = std::move(scaled);
-    width = paperDots;
-    height = scaledHeight;
-  }
-  return dither(std::move(grey), width, height);
+  if (width <= paperDots) return dither(grey, width, height);
+  const int scaledHeight = std::max(
+      1, static_cast<int>((static_cast<long long>(height) * paperDots + width / 2) / width));
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(paperDots) * scaledHeight);
+  stbir_resize_uint8(grey, width, height, 0, scaled.data(), paperDots, scaledHeight, 0, 1);
+  pixels.reset();
+  return dither(scaled.data(), paperDots, scaledHeight);
 }
 
 }  // namespace dravok::print

@@ -71,6 +71,25 @@ def test_the_app_windows_profile_reaches_the_agent_and_prints(site, agent, idle_
     assert data.startswith(b"\x89PNG\r\n\x1a\n") and len(data) > 5000
 
 
+def test_the_test_pages_receipt_with_a_logo_and_codes_reaches_the_printer(site, agent, idle_printer,
+                                                                         app_profile, tmp_path):
+    steps = "ping,print-codes"
+    with Chromium(*site.flags(), profile=profile_copy(app_profile, tmp_path)) as browser:
+        dom = run_steps(browser, page_url(site, ALLOWED, steps), steps)
+    assert statuses(dom) == [("/ping", "200"), ("/print", "200"), ("/print/preview", "200")], \
+        replies(dom)
+    assert element_text(dom, "printer-result") == "Test fişi gönderildi"
+    assert re.search(r'<img id="preview" [^>]*data-width="576"', dom), dom
+    [doc] = idle_printer.printers["Kasa"].wait_for(1)
+    # The canvas's logo as a raster image of 240 × 80 dots, the QR code and both barcodes as the
+    # printer's own commands.
+    assert bytes.fromhex("1D7630001E005000") in doc
+    url = "https://örnek.com.tr/e-arsiv?no=TEST-2027-000001".encode()
+    assert b"\x31\x50\x30" + url in doc and bytes.fromhex("1D286B0300315130") in doc
+    assert bytes.fromhex("1D6B430D") + b"8690000000012" in doc
+    assert bytes.fromhex("1D6B4910") + b"{BCEK-{{TEST}-42" in doc
+
+
 @pytest.mark.parametrize("setting,permission,help_shown", [
     # The user chose "Engelle" when the browser asked.
     ("denied", "engellendi", True),

@@ -59,6 +59,15 @@ TEST(ReceiptImage, GreyIsDitheredAndColourAndTransparencyBecomeGrey) {
   ASSERT_TRUE(redPicture && clearPicture);
   EXPECT_EQ(burnt(*redPicture), 16u * 16u);
   EXPECT_EQ(burnt(*clearPicture), 0u);
+  // An 8 × 8 paletted PNG of two black entries, the second transparent (tRNS), in a
+  // checkerboard: half its dots are paper.
+  auto paletted = decodeImage(
+      "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAMAAADz0U65AAAABlBMVEUAAAAAAAClZ7nPAAAAAnRSTlP/AOW3MEoAAAAQ"
+      "SURBVHicY2BgRIMMZIkAAATIACGnRrZqAAAAAElFTkSuQmCC",
+      576);
+  ASSERT_TRUE(paletted) << paletted.error().message;
+  EXPECT_EQ(burnt(*paletted), 32u);
+  EXPECT_TRUE(paletted->at(0, 0) && !paletted->at(1, 0));
 }
 
 TEST(ReceiptImage, WiderThanThePaperIsScaledDownNeverUp) {
@@ -104,6 +113,7 @@ std::string jpegWithOverfullHuffmanTable() {
 
 TEST(ReceiptImage, RefusalsSayWhatIsWrong) {
   const std::string png = test::greyPng(40, 40, 0);
+  const std::string jpeg = test::jpegFile(64, 64, 1, std::vector<std::uint8_t>(64 * 64, 30));
   const struct {
     const char* what;
     std::string text;
@@ -121,6 +131,8 @@ TEST(ReceiptImage, RefusalsSayWhatIsWrong) {
       {"wider than 4096", base64(test::inflatingPng(5000, 10, 100)),
        "resim çok büyük: 5000 × 10 nokta (en çok 4096 × 4096)"},
       {"a PNG header claiming 2^30 square", base64(test::pngHeaderOnly(1u << 30, 1u << 30)),
+       "resim çok büyük: 1073741824 × 1073741824 nokta (en çok 4096 × 4096)"},
+      {"a JPEG cut short before its end", base64(jpeg.substr(0, jpeg.size() - 40)),
        "resim çözülemedi: dosya bozuk ya da eksik"},
       {"a JPEG header claiming 60000 square", base64(test::jpegHeaderOnly(60000, 60000)),
        "resim çok büyük: 60000 × 60000 nokta (en çok 4096 × 4096)"},
