@@ -75,7 +75,8 @@ ConnectionHub::ConnectionHub(HeadPhase phase, ServeOptions options, std::size_t 
       options_(std::move(options)),
       workers_(workers),
       served_(options_.maxConnections),
-      largeBodies_(options_.maxLargeBodies) {}
+      largeBodies_(options_.maxLargeBodies),
+      streams_(options_.maxStreams) {}
 
 ConnectionHub::~ConnectionHub() {
   joinWorkers();

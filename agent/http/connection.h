@@ -54,6 +54,8 @@ class ConnectionHub {
   boost::asio::thread_pool& workers() { return workers_; }
   // One of the places of requests with a large body, or none while all are taken.
   std::optional<Slots::Token> takeLargeBody() { return largeBodies_.tryTake(); }
+  // One of the places of replies that stay open, or none while all are taken.
+  std::optional<Slots::Token> takeStream() { return streams_.tryTake(); }
 
   // A connection's place in the list of open ones, from its start to its end.
   class Registration {
@@ -91,6 +93,7 @@ class ConnectionHub {
   boost::asio::thread_pool workers_;
   Slots served_;  // connections served at once, not refused
   Slots largeBodies_;
+  Slots streams_;
   std::mutex mutex_;
   std::unordered_set<ConnectionBase*> open_;
   bool closing_ = false;

@@ -4,6 +4,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <array>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <memory>
@@ -53,6 +54,8 @@ class BasicConnection final : public ConnectionBase {
   void abort() override {
     asio::post(executor_, [self = self()] {
       if (self->handedOff_) return;
+      self->closed_ = true;
+      if (self->source_) self->source_->stop();
       StreamOps<Stream>::close(self->stream_);
       self->watchdog_.cancel();
     });
@@ -222,10 +225,9 @@ class BasicConnection final : public ConnectionBase {
 
   // ---- Answering ----
 
-  // One whole reply. A reply that stays open (the live weight stream) belongs here too: its
-  // head written as this one's, then its pieces as its handler makes them, until it ends or the
-  // caller goes; the connection reads nothing meanwhile.
+  // One whole reply, or one that stays open (answerStream).
   void answer(Reply reply) {
+    if (reply.stream) return answerStream(std::move(reply));
     // A body left unread, by the handler or by an answer on the head, is not skipped over: the
     // connection ends after the reply.
     const bool keepAlive = reader_.parser().get().keep_alive() && reader_.messageDone();
@@ -261,6 +263,80 @@ class BasicConnection final : public ConnectionBase {
     }
   }
 
+  // A reply that stays open: its head, then each piece its stream makes on a worker, sent as a
+  // chunk, until the stream ends, the caller goes or the stream's longest time has passed. The
+  // connection serves no other request meanwhile and closes after it; reading goes on only to
+  // see the caller go.
+  void answerStream(Reply reply) {
+    source_ = std::move(reply.stream);
+    streamPlace_ = hub_.takeStream();
+    if (!streamPlace_) {
+      source_->stop();
+      source_.reset();
+      Reply busy;
+      busy.headers = std::move(reply.headers);
+      writeError(busy, 503, std::string(kStreamsBusy));
+      return answer(std::move(busy));
+    }
+    expireAt(SteadyClock::now() + source_->longest());
+    if (const char* refusal = unsendableHeader(reply)) return writeRawAndClose(plainError(refusal));
+    try {
+      streamHead_.emplace(static_cast<bhttp::status>(reply.status), version_);
+      for (const auto& [name, value] : reply.headers) streamHead_->insert(name, value);
+      streamHead_->chunked(true);
+      streamHead_->keep_alive(false);
+      streamSerializer_.emplace(*streamHead_);
+    } catch (...) {
+      return writeRawAndClose(plainError(kInternalError));
+    }
+    bhttp::async_write_header(stream_, *streamSerializer_,
+                              [self = self()](beast::error_code ec, std::size_t) {
+                                if (ec || self->watchdog_.fired()) return self->close();
+                                self->watchCaller();
+                                self->nextPiece();
+                              });
+  }
+
+  // A read that ends only when the caller closes its side or the connection fails; what the
+  // caller sends meanwhile is dropped.
+  void watchCaller() {
+    stream_.async_read_some(asio::buffer(callerBytes_),
+                            [self = self()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->watchCaller();
+                            });
+  }
+
+  void nextPiece() {
+    auto backOnStrand = asio::make_work_guard(executor_);
+    asio::post(hub_.workers(), [self = self(), source = source_,
+                                backOnStrand = std::move(backOnStrand)]() mutable {
+      std::optional<std::string> piece;
+      try {
+        piece = source->next();
+      } catch (...) {
+        // A stream that fails ends the reply.
+      }
+      asio::post(self->executor_, [self, piece = std::move(piece)]() mutable {
+        self->sendPiece(std::move(piece));
+      });
+    });
+  }
+
+  void sendPiece(std::optional<std::string> piece) {
+    if (closed_) return;
+    if (!piece) {
+      return asio::async_write(stream_, bhttp::make_chunk_last(),
+                               [self = self()](beast::error_code, std::size_t) { self->close(); });
+    }
+    pieceOut_ = std::move(*piece);
+    asio::async_write(stream_, bhttp::make_chunk(asio::buffer(pieceOut_)),
+                      [self = self()](beast::error_code ec, std::size_t) {
+                        if (ec || self->watchdog_.fired()) return self->close();
+                        self->nextPiece();
+                      });
+  }
+
   void writeRawAndClose(std::string text) {
     rawOut_ = std::move(text);
     expireAt(SteadyClock::now() + hub_.options().timeouts.write);
@@ -270,6 +346,9 @@ class BasicConnection final : public ConnectionBase {
 
   void close() {
     if (handedOff_) return;
+    closed_ = true;
+    // A stream under way stops: its port or device is let go soon after the caller.
+    if (source_) source_->stop();
     StreamOps<Stream>::shutdownSend(stream_);
     StreamOps<Stream>::close(stream_);
     watchdog_.cancel();
@@ -302,6 +381,15 @@ class BasicConnection final : public ConnectionBase {
   std::optional<bhttp::response<bhttp::string_body>> response_;
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
   std::string rawOut_;
+  bool closed_ = false;
+  // A reply that stays open: its source, its place among those served at once, its head and
+  // the piece being written.
+  std::shared_ptr<ReplyStream> source_;
+  std::optional<Slots::Token> streamPlace_;
+  std::optional<bhttp::response<bhttp::empty_body>> streamHead_;
+  std::optional<bhttp::serializer<false, bhttp::empty_body>> streamSerializer_;
+  std::string pieceOut_;
+  std::array<char, 64> callerBytes_{};
 };
 
 }  // namespace detail

@@ -33,6 +33,10 @@ inline constexpr std::string_view kTooManyConnections =
 inline constexpr std::string_view kLargeBodiesBusy =
     "Nimbrel şu anda başka büyük istekleri işliyor; biraz sonra yeniden deneyin.";
 
+// The 503 of a reply that would stay open beyond the few served at once.
+inline constexpr std::string_view kStreamsBusy =
+    "Nimbrel şu anda başka canlı yanıtlar gönderiyor; biraz sonra yeniden deneyin.";
+
 // Statuses of the answers that end the connection.
 inline constexpr const char* kBadRequest = "400 Bad Request";
 inline constexpr const char* kUriTooLong = "414 URI Too Long";

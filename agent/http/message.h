@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,10 +60,26 @@ struct Request {
   BodyRead readBody(std::size_t limit) { return body ? body->read(limit) : BodyRead{}; }
 };
 
+// A reply body that goes on after its head (the live weight's events): the connection sends
+// each piece as a chunk as soon as the stream gives it, and ends the reply when the stream ends.
+class ReplyStream {
+ public:
+  virtual ~ReplyStream() = default;
+  // The next piece, waited for on a worker; nullopt once the stream has ended.
+  virtual std::optional<std::string> next() = 0;
+  // The caller went away or the server stops: a next() under way returns soon, with the end.
+  // From any thread, any number of times.
+  virtual void stop() = 0;
+  // The reply is closed this long after its head at the latest, whatever the stream does.
+  virtual std::chrono::milliseconds longest() const = 0;
+};
+
 struct Reply {
   unsigned status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // in the order they are sent
   std::string body;
+  // Set: the body is this stream's pieces instead of `body`.
+  std::shared_ptr<ReplyStream> stream;
 
   // Replaces an earlier header of the same name, else appends.
   void setHeader(const std::string& name, const std::string& value);

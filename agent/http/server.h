@@ -33,9 +33,13 @@ inline constexpr std::size_t kMaxConnections = 1000;
 inline constexpr std::size_t kLargeBody = 64 << 10;
 inline constexpr std::size_t kMaxLargeBodies = 4;
 
+// Replies that stay open (ReplyStream) at once; one more is answered 503.
+inline constexpr std::size_t kMaxStreams = 4;
+
 struct ServeOptions {
   ServerTimeouts timeouts;
   std::size_t maxConnections = kMaxConnections;
+  std::size_t maxStreams = kMaxStreams;
   // Requests with a large body (kLargeBody) served at once.
   std::size_t maxLargeBodies = kMaxLargeBodies;
   // Where a failure that escaped a connection's step on an I/O thread is told; that thread

@@ -74,9 +74,9 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
   print::addPrintRoutes(router, {spooler, networkPrinters(), lastReceipt, systemClock()});
-  // The till's one scale reader: one serial port open at a time.
-  static scale::ScaleReader scaleReader(scale::systemSerialPorts());
-  scale::addScaleRoutes(router, scaleReader);
+  // The till's one scale: one serial port open at a time, a live watch's or a read's.
+  static scale::ScaleStation scaleStation(scale::systemSerialPorts());
+  scale::addScaleRoutes(router, scaleStation);
   addTerminalRoutes(router, bridge, appDir());
   // "/ping" is answered by constants alone; preflights by the origin guard.
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),

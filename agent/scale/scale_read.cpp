@@ -20,12 +20,8 @@ ScaleResult failure(std::string message) {
   return r;
 }
 
-bool isTerminator(char c) {
-  return c == '\r' || c == '\n' || c == kEtx;
-}
+}  // namespace
 
-// A few character times at the line's speed, and never less than 20 ms: a pause that long ends
-// a reply; pieces of one reply come closer together.
 std::chrono::milliseconds quietGap(const ScaleConfig& settings) {
   const std::int64_t bitsPerChar = 1 + settings.bits +
                                    (settings.parity == "E" || settings.parity == "O" ? 1 : 0) +
@@ -33,6 +29,8 @@ std::chrono::milliseconds quietGap(const ScaleConfig& settings) {
   const std::int64_t fourChars = (4 * bitsPerChar * 1000 + settings.baud - 1) / settings.baud;
   return std::chrono::milliseconds(std::max<std::int64_t>(20, fourChars));
 }
+
+namespace {
 
 // Long enough for a streaming scale in the middle of a line to show a byte or two.
 std::chrono::milliseconds listenSpan(const ScaleConfig& settings) {
@@ -56,6 +54,10 @@ std::vector<std::string_view> wholeLines(std::string_view data, bool firstIsWhol
 
 }  // namespace
 
+bool isTerminator(char c) {
+  return c == '\r' || c == '\n' || c == kEtx;
+}
+
 bool wholeReply(std::string_view data, std::int64_t decimals) {
   return !data.empty() && isTerminator(data.back()) && parseScale(data, decimals).ok;
 }
@@ -67,8 +69,6 @@ bool steadyStream(std::string_view data, std::int64_t decimals, bool firstIsWhol
   const ScaleResult before = parseScale(lines[lines.size() - 2], decimals);
   return last.ok && before.ok && last.weight == before.weight && last.stable == before.stable;
 }
-
-namespace {}  // namespace
 
 ScaleConfig withScaleDefaults(ScaleConfig settings) {
   if (settings.baud <= 0) settings.baud = kDefaultBaud;
@@ -88,18 +88,22 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   // The port is declared after the lock, so on every way out it is closed before the lock goes.
   std::lock_guard lock(lock_);
   const ScaleConfig settings = withScaleDefaults(request);
-
   auto opened = openSerial(ports_, settings);
   if (!opened) return failure(request.port + " açılamadı: " + opened.error().message);
-  SerialPort& port = *opened;
+  ScaleResult result = transact(*opened, settings);
+  opened->close();
+  return result;
+}
 
+ScaleResult transact(SerialPort& port, const ScaleConfig& settings,
+                     const std::atomic<bool>* stop) {
   std::string command = scaleCommand(settings.type).value_or("");
   if (settings.type == "ozel") command = unescape(settings.command);
   const auto gap = quietGap(settings);
   if (settings.type == "enq") {
     (void)port.write(std::string(1, kEnq));
-    const std::string answer =
-        port.readUntil(kHandshakeWindow, gap, [](std::string_view s) { return s.front() == kAck; });
+    const std::string answer = port.readUntil(
+        kHandshakeWindow, gap, [](std::string_view s) { return s.front() == kAck; }, stop);
     // What came after the ACK is no part of the reading.
     port.discardInput();
     command = !answer.empty() && answer.front() == kAck ? std::string(1, kDc1) : std::string();
@@ -110,22 +114,21 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   std::string unprompted;
   auto window = std::chrono::milliseconds(settings.timeout);
   bool firstIsWhole = false;
+  const auto anything = [](std::string_view) { return true; };
   if (!command.empty()) {
-    unprompted = port.readUntil(listenSpan(settings), std::chrono::milliseconds(0),
-                                [](std::string_view) { return true; });
+    unprompted =
+        port.readUntil(listenSpan(settings), std::chrono::milliseconds(0), anything, stop);
     if (auto written = port.write(command); !written) {
-      port.close();
       return failure("Teraziye komut gönderilemedi: " + written.error().message);
     }
   } else {
     // A stream first heard after a quiet gap starts with a whole line: a scale sends each line
     // without a pause in it. The gap is taken from the window.
-    const auto listening = std::chrono::steady_clock::now();
-    unprompted =
-        port.readUntil(gap, std::chrono::milliseconds(0), [](std::string_view) { return true; });
+    const auto listening = port.now();
+    unprompted = port.readUntil(gap, std::chrono::milliseconds(0), anything, stop);
     firstIsWhole = unprompted.empty();
-    const auto listened = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - listening);
+    const auto listened =
+        std::chrono::duration_cast<std::chrono::milliseconds>(port.now() - listening);
     window -= std::min(window, listened);
   }
 
@@ -134,17 +137,17 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   const std::int64_t decimals = settings.decimals;
   std::string reply = unprompted;
   if (!command.empty() && unprompted.empty()) {
-    reply = port.readUntil(window, gap,
-                           [decimals](std::string_view s) { return wholeReply(s, decimals); });
+    reply = port.readUntil(
+        window, gap, [decimals](std::string_view s) { return wholeReply(s, decimals); }, stop);
   } else if (!steadyStream(unprompted, decimals, firstIsWhole)) {
-    reply += port.readUntil(window, std::chrono::milliseconds(0), [&](std::string_view s) {
-      return steadyStream(unprompted + std::string(s), decimals, firstIsWhole);
-    });
+    reply += port.readUntil(
+        window, std::chrono::milliseconds(0),
+        [&](std::string_view s) {
+          return steadyStream(unprompted + std::string(s), decimals, firstIsWhole);
+        },
+        stop);
   }
-  port.close();
-  if (reply.empty()) {
-    return failure("Teraziden veri gelmedi. Port, hız (baud) ve terazi tipini kontrol edin.");
-  }
+  if (reply.empty()) return failure(std::string(kNoDataMessage));
   return parseScale(reply, settings.decimals);
 }
 

@@ -2,6 +2,8 @@
 // One scale transaction: open the port, prompt the scale in its protocol, read for a window,
 // close, and parse what came.
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "agent/scale/scale_config.h"
 #include "agent/scale/scale_result.h"
+#include "agent/scale/serial_port.h"
 #include "agent/scale/serial_ports.h"
 
 namespace dravok::scale {
@@ -27,11 +30,27 @@ inline constexpr std::int64_t kDefaultTimeoutMs = 450;
 bool wholeReply(std::string_view data, std::int64_t decimals);
 bool steadyStream(std::string_view data, std::int64_t decimals, bool firstIsWhole);
 
+// A reply's last byte: CR, LF or ETX.
+bool isTerminator(char c);
+
+// A few character times at the line's speed, and never less than 20 ms: a pause that long ends
+// a reply; pieces of one reply come closer together.
+std::chrono::milliseconds quietGap(const ScaleConfig& settings);
+
+inline constexpr std::string_view kNoDataMessage =
+    "Teraziden veri gelmedi. Port, hız (baud) ve terazi tipini kontrol edin.";
+
 // Missing or unsupported line settings and windows replaced by the defaults.
 ScaleConfig withScaleDefaults(ScaleConfig settings);
 
 // The user's command text as bytes: \n, \r and \xHH are escapes; everything else is itself.
 std::string unescape(std::string_view text);
+
+// One reading on a port already open with `settings` (defaults applied): the prompt in the
+// scale's protocol and its reply, or a streaming scale heard until two lines agree. It ends
+// early, with whatever it has, once `stop` is set.
+ScaleResult transact(SerialPort& port, const ScaleConfig& settings,
+                     const std::atomic<bool>* stop = nullptr);
 
 // The till's scale reads: one whole transaction at a time, so at most one serial port is open at
 // once. The agent has one, made where its serial ports are.

@@ -1,16 +1,84 @@
 #include "agent/scale/scale_routes.h"
 
+#include <limits>
+
 #include "agent/http/json_reply.h"
-#include "agent/scale/scale_read.h"
 #include "agent/scale/serial_port.h"
 
 namespace dravok::scale {
 
 namespace {
+
 constexpr std::size_t kScaleBodyLimit = 65536;
+constexpr std::int64_t kSecondsLeftOut = std::numeric_limits<std::int64_t>::min();
+
+struct WatchSpan {
+  std::int64_t seconds = kSecondsLeftOut;
+};
+
+}  // namespace
+}  // namespace dravok::scale
+
+template <>
+struct dravok::JsonRecord<dravok::scale::WatchSpan> {
+  using C = dravok::scale::WatchSpan;
+  static constexpr auto fields = std::make_tuple(jsonField("seconds", &C::seconds));
+};
+
+namespace dravok::scale {
+namespace {
+
+// The scale request of a body, or the 400 of "/scale/read" written.
+bool readSettings(http::Request& request, http::Reply& reply, ScaleConfig& settings,
+                  std::string& body) {
+  // A body whose object does not end within the limit fails to decode, like a malformed one.
+  const http::BodyRead read = request.readBody(kScaleBodyLimit);
+  if (read.failed || !decodeJson(read.data, settings) || settings.port.empty()) {
+    http::writeError(reply, 400, "Terazi portu seçilmedi");
+    return false;
+  }
+  body = read.data;
+  return true;
+}
+
+void writeReading(http::Reply& reply, const std::variant<ScaleResult, ScaleRefusal>& outcome) {
+  if (const auto* refusal = std::get_if<ScaleRefusal>(&outcome)) {
+    http::writeError(reply, refusal->status, refusal->message);
+    return;
+  }
+  const ScaleResult& result = std::get<ScaleResult>(outcome);
+  http::writeJSON(reply, result.ok ? 200 : 500, result);
+}
+
+// The watch's events as the reply's body.
+class WatchStream final : public http::ReplyStream {
+ public:
+  WatchStream(std::shared_ptr<ScaleWatch> watch, std::chrono::seconds span)
+      : watch_(std::move(watch)), span_(span) {}
+  std::optional<std::string> next() override {
+    const auto event = watch_->next();
+    if (!event) return std::nullopt;
+    return eventText(*event);
+  }
+  void stop() override { watch_->stop(); }
+  std::chrono::milliseconds longest() const override { return span_ + kWatchMargin; }
+
+ private:
+  std::shared_ptr<ScaleWatch> watch_;
+  std::chrono::seconds span_;
+};
+
 }  // namespace
 
-void addScaleRoutes(http::Router& router, ScaleReader& scale) {
+std::string eventText(const ScaleWatch::Event& event) {
+  if (!event.reading) return ": keep-alive\n\n";
+  std::string text = "data: ";
+  writeJson(text, *event.reading);
+  text += "\n\n";
+  return text;
+}
+
+void addScaleRoutes(http::Router& router, ScaleStation& scale) {
   router.add("/scale/ports", [&scale](http::Request&, http::Reply& reply) {
     auto list = listSerialPorts(scale.ports());
     if (!list) {
@@ -23,17 +91,44 @@ void addScaleRoutes(http::Router& router, ScaleReader& scale) {
   router.add(
       "/scale/read",
       [&scale](http::Request& request, http::Reply& reply) {
-        // A body whose object does not end within the limit fails to decode, like a malformed one.
-        const http::BodyRead body = request.readBody(kScaleBodyLimit);
         ScaleConfig settings;
-        if (body.failed || !decodeJson(body.data, settings) || settings.port.empty()) {
-          http::writeError(reply, 400, "Terazi portu seçilmedi");
+        std::string body;
+        if (!readSettings(request, reply, settings, body)) return;
+        writeReading(reply, scale.read(settings));
+      },
+      kScaleBodyLimit);
+
+  router.add(
+      "/scale/watch",
+      [&scale](http::Request& request, http::Reply& reply) {
+        if (request.method != "POST") {
+          http::writeError(reply, 405, "POST gerekli");
           return;
         }
-        const ScaleResult result = scale.read(settings);
-        http::writeJSON(reply, result.ok ? 200 : 500, result);
+        ScaleConfig settings;
+        std::string body;
+        if (!readSettings(request, reply, settings, body)) return;
+        WatchSpan span;
+        const bool decoded = decodeJson(body, span).ok();
+        if (span.seconds == kSecondsLeftOut) span.seconds = kDefaultWatchSeconds;
+        if (!decoded || span.seconds < 1 || span.seconds > kMostWatchSeconds) {
+          http::writeError(reply, 400, "İzleme süresi 1 ile 120 saniye arasında olmalı");
+          return;
+        }
+        const std::chrono::seconds seconds(span.seconds);
+        auto outcome = scale.watch(settings, seconds);
+        if (const auto* refusal = std::get_if<ScaleRefusal>(&outcome)) {
+          http::writeError(reply, refusal->status, refusal->message);
+          return;
+        }
+        reply.status = 200;
+        reply.setHeader("Content-Type", "text/event-stream; charset=utf-8");
+        reply.setHeader("Cache-Control", "no-cache");
+        reply.stream = std::make_shared<WatchStream>(
+            std::get<std::shared_ptr<ScaleWatch>>(std::move(outcome)), seconds);
       },
       kScaleBodyLimit);
 }
 
 }  // namespace dravok::scale
+

@@ -1,12 +1,23 @@
 #pragma once
-// "/scale/ports" and "/scale/read": the serial port list and one weight reading.
+// "/scale/ports", "/scale/read" and "/scale/watch": the serial port list, one weight reading,
+// and the live reading as a stream of events.
 
 #include "agent/http/router.h"
-#include "agent/scale/scale_read.h"
+#include "agent/scale/scale_station.h"
 
 namespace dravok::scale {
 
-// The reader (and its serial ports) must outlive the router.
-void addScaleRoutes(http::Router& router, ScaleReader& scale);
+// The station (and its serial ports) must outlive the router and every watch it started.
+void addScaleRoutes(http::Router& router, ScaleStation& scale);
+
+// "seconds" of "/scale/watch": 1 to 120, 30 when left out.
+inline constexpr std::int64_t kDefaultWatchSeconds = 30;
+inline constexpr std::int64_t kMostWatchSeconds = 120;
+// The stream is closed this long after its time at the latest, whatever the scale does.
+inline constexpr std::chrono::seconds kWatchMargin{5};
+
+// One event of the stream as it is sent: "data: " and the reading's JSON, or the keep-alive
+// comment.
+std::string eventText(const ScaleWatch::Event& event);
 
 }  // namespace dravok::scale

@@ -37,31 +37,38 @@ Status SerialPort::write(std::string_view data) {
 std::string SerialPort::readFor(std::chrono::milliseconds span) {
   std::string collected;
   if (span <= std::chrono::milliseconds::zero()) return collected;
-  const auto deadline = std::chrono::steady_clock::now() + span;
+  const auto deadline = clock_->now() + span;
   std::array<char, kReadChunk> buffer;
-  while (std::chrono::steady_clock::now() < deadline && collected.size() < kReadCap) {
+  while (clock_->now() < deadline && collected.size() < kReadCap) {
     auto n = ports_->read(handle_.get(), buffer.data(), buffer.size());
-    if (!n) break;
+    if (!n) {
+      failed_ = true;
+      break;
+    }
     collected.append(buffer.data(), std::min(*n, buffer.size()));
   }
   return collected;
 }
 
 std::string SerialPort::readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
-                                  const std::function<bool(std::string_view)>& complete) {
-  using SteadyClock = std::chrono::steady_clock;
+                                  const std::function<bool(std::string_view)>& complete,
+                                  const std::atomic<bool>* stop) {
   std::string collected;
   if (span <= std::chrono::milliseconds::zero()) return collected;
   ports_->setTimeouts(handle_.get(), kWatchTimeouts);
   const ScopeExit restore([this] { ports_->setTimeouts(handle_.get(), kTimeouts); });
-  const auto deadline = SteadyClock::now() + span;
-  auto lastByte = SteadyClock::now();
+  const auto deadline = clock_->now() + span;
+  auto lastByte = clock_->now();
   bool whole = false;
   std::array<char, kReadChunk> buffer;
-  while (SteadyClock::now() < deadline && collected.size() < kReadCap) {
+  while (clock_->now() < deadline && collected.size() < kReadCap) {
+    if (stop && stop->load()) break;
     auto n = ports_->read(handle_.get(), buffer.data(), buffer.size());
-    if (!n) break;
-    const auto now = SteadyClock::now();
+    if (!n) {
+      failed_ = true;
+      break;
+    }
+    const auto now = clock_->now();
     if (*n > 0) {
       collected.append(buffer.data(), std::min(*n, buffer.size()));
       lastByte = now;
@@ -78,7 +85,7 @@ void SerialPort::discardInput() {
   ports_->purge(handle_.get(), kPurgeRxClear);
 }
 
-Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings) {
+Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings, Clock& clock) {
   // The name comes with the request: anything but a COM port name could reach files, pipes and
   // other devices under "\\.\".
   if (!isSerialPortName(settings.port)) {
@@ -91,7 +98,7 @@ Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings) {
     }
     return opened.error();
   }
-  SerialPort port(ports, *opened);
+  SerialPort port(ports, *opened, clock);
 
   Dcb state;
   state.DCBlength = sizeof(Dcb);

@@ -1,6 +1,7 @@
 #pragma once
 // One open serial port for one scale transaction, and the list of the system's serial ports.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "agent/scale/scale_config.h"
 #include "agent/scale/serial_ports.h"
+#include "common/clock.h"
 #include "common/result.h"
 #include "common/system/unique_handle.h"
 
@@ -26,8 +28,8 @@ struct SerialHandleTraits {
 // Owned by the task that opened it; closed by close or, at the latest, when it goes away.
 class SerialPort {
  public:
-  SerialPort(SerialPorts& ports, SerialHandle handle)
-      : ports_(&ports), handle_(handle, SerialHandleTraits{&ports}) {}
+  SerialPort(SerialPorts& ports, SerialHandle handle, Clock& clock = systemClock())
+      : ports_(&ports), clock_(&clock), handle_(handle, SerialHandleTraits{&ports}) {}
 
   Status write(std::string_view data);
   // Everything that arrived within the span: stops early only at 4096 bytes (up to 4351 can
@@ -35,15 +37,25 @@ class SerialPort {
   std::string readFor(std::chrono::milliseconds span);
   // Reads as readFor does, but ends before the span once `complete` says that what has arrived
   // is whole and then no byte came for `quiet` (at once when `quiet` is zero). The port polls
-  // with short time-outs meanwhile, so the quiet is seen within milliseconds.
+  // with short time-outs meanwhile, so the quiet is seen within milliseconds, and so is `stop`
+  // when it is set (a live watch whose caller went away).
   std::string readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
-                        const std::function<bool(std::string_view)>& complete);
+                        const std::function<bool(std::string_view)>& complete,
+                        const std::atomic<bool>* stop = nullptr);
   // Drops whatever has arrived and not been read.
   void discardInput();
   void close() { handle_.reset(); }
+  // The time on the port's clock.
+  Clock::TimePoint now() const { return clock_->now(); }
+  bool isOpen() const { return handle_.get() != SerialHandleTraits::invalid(); }
+  // Whether a read has failed since the port was opened (the device went away, say): what
+  // follows from this handle is not worth waiting for.
+  bool failed() const { return failed_; }
 
  private:
   SerialPorts* ports_;
+  Clock* clock_;
+  bool failed_ = false;
   UniqueHandle<SerialHandleTraits> handle_;
 };
 
@@ -51,7 +63,9 @@ inline constexpr std::size_t kReadChunk = 256;
 inline constexpr std::size_t kReadCap = 4096;
 
 // Opens settings.port with the scale's line settings, no flow control and short read timeouts.
-Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings);
+// Its waits are measured on `clock`.
+Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings,
+                              Clock& clock = systemClock());
 
 // {"name": port name such as COM3, "device": the system's device behind it}.
 using PortEntry = std::map<std::string, std::string>;

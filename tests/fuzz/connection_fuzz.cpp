@@ -82,7 +82,7 @@ struct Agent {
         config);
     core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
     print::addPrintRoutes(*router, {spooler, network, lastReceipt, clock});
-    scale::addScaleRoutes(*router, scaleReader);
+    scale::addScaleRoutes(*router, scaleStation);
     terminal::TerminalContext terminal;
     terminal.bridge = &bridge;
     terminal.appDir = dir.string();
@@ -100,7 +100,7 @@ struct Agent {
   // No network printer: the fuzz target reaches nothing outside.
   print::NetworkPrinters network{{}, print::tcpConnector()};
   scale::FakeSerialPorts ports;
-  scale::ScaleReader scaleReader{ports};
+  scale::ScaleStation scaleStation{ports};
   EchoBridge bridge;
   NoWaitClock clock;
   std::shared_ptr<http::Router> router;

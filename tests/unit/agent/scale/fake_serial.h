@@ -29,6 +29,9 @@ class FakeSerialPorts : public SerialPorts {
                                         // empty read (a read time-out)
   std::function<void(const std::string& written)> onWrite;  // e.g. queue the scale's answer
   std::function<void()> onRead, onClose;
+  // Consulted by open and read before anything else: an error fails the call (a device that
+  // has gone away).
+  std::function<std::optional<Error>()> fault;
 
   // What was asked of it.
   std::vector<std::string> calls;
@@ -71,6 +74,9 @@ class FakeSerialPorts : public SerialPorts {
     calls.push_back("open");
     path = p;
     if (auto failure = failures.record("open")) return *failure;
+    if (fault) {
+      if (auto failure = fault()) return *failure;
+    }
     ++openNow;
     mostOpen = std::max(mostOpen.load(), openNow.load());
     return SerialHandle{42};
@@ -115,6 +121,9 @@ class FakeSerialPorts : public SerialPorts {
     check(h);
     readSizes.push_back(size);
     if (auto failure = failures.record("read")) return *failure;
+    if (fault) {
+      if (auto failure = fault()) return *failure;
+    }
     if (replies.empty()) return std::size_t{0};
     std::string& next = replies.front();
     const std::size_t n = std::min(size, next.size());

@@ -15,8 +15,8 @@ struct Exchange {
 Exchange call(FakeSerialPorts& fake, const std::string& path, std::string body,
               const std::string& method = "POST") {
   http::Router router;
-  ScaleReader reader(fake);
-  addScaleRoutes(router, reader);
+  ScaleStation station(fake);
+  addScaleRoutes(router, station);
   http::Request rq;
   rq.method = method;
   rq.path = rq.target = path;
@@ -55,8 +55,8 @@ TEST(ScaleReadRoute, BodiesWithoutAUsablePortAre400) {
 TEST(ScaleReadRoute, TheServerReadsItsBodyUpToTheHandlersLimit) {
   FakeSerialPorts fake;
   http::Router router;
-  ScaleReader reader(fake);
-  addScaleRoutes(router, reader);
+  ScaleStation station(fake);
+  addScaleRoutes(router, station);
   http::Request rq;
   rq.method = "POST";
   rq.path = rq.target = "/scale/read";

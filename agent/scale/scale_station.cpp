@@ -1,0 +1,73 @@
+#include "agent/scale/scale_station.h"
+
+#include "common/text/ascii.h"
+
+namespace dravok::scale {
+
+std::string watchRunsMessage(const std::string& port) {
+  return port + " portunda canlı tartım izleniyor; izleme bitince yeniden deneyin.";
+}
+
+std::variant<ScaleResult, ScaleRefusal> ScaleStation::read(const ScaleConfig& settings) {
+  std::unique_lock lock(mutex_);
+  while (watch_) {
+    if (!equalsIgnoreAsciiCase(watch_->port, settings.port)) {
+      return ScaleRefusal{409, watchRunsMessage(watch_->port)};
+    }
+    // The watch has the port: its latest reading is this read's, the first one waited for as
+    // long as a read of its own would have waited.
+    const std::shared_ptr<WatchShare> share = watch_;
+    const auto window = std::chrono::milliseconds(withScaleDefaults(settings).timeout);
+    const bool came = changed_.wait_for(lock, window, [&] { return share->latest || share->ended; });
+    if (share->latest) return *share->latest;
+    if (!came) {
+      ScaleResult none;
+      none.errorText = std::string(kNoDataMessage);
+      return none;
+    }
+    // The watch ended before its first reading: the port is free again.
+  }
+  ++readsUnderWay_;
+  lock.unlock();
+  ScaleResult result = reader_.read(settings);
+  lock.lock();
+  --readsUnderWay_;
+  changed_.notify_all();
+  return result;
+}
+
+std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> ScaleStation::watch(
+    const ScaleConfig& request, std::chrono::seconds span) {
+  const ScaleConfig settings = withScaleDefaults(request);
+  auto share = std::make_shared<WatchShare>();
+  share->port = request.port;
+  {
+    std::unique_lock lock(mutex_);
+    if (watch_) return ScaleRefusal{409, watchRunsMessage(watch_->port)};
+    // Taken at once, so reads that come from now on see the watch; a read already under way
+    // ends within its window.
+    watch_ = share;
+    changed_.wait(lock, [&] { return readsUnderWay_ == 0; });
+  }
+  auto opened = openSerial(ports_, settings, clock_);
+  if (!opened) {
+    watchEnded(share);
+    return ScaleRefusal{500, request.port + " açılamadı: " + opened.error().message};
+  }
+  return std::make_shared<ScaleWatch>(*this, share, settings, std::move(*opened), span, clock_);
+}
+
+void ScaleStation::publish(const std::shared_ptr<WatchShare>& share, const ScaleResult& reading) {
+  std::lock_guard lock(mutex_);
+  share->latest = reading;
+  changed_.notify_all();
+}
+
+void ScaleStation::watchEnded(const std::shared_ptr<WatchShare>& share) {
+  std::lock_guard lock(mutex_);
+  share->ended = true;
+  if (watch_ == share) watch_.reset();
+  changed_.notify_all();
+}
+
+}  // namespace dravok::scale

@@ -1,0 +1,65 @@
+#pragma once
+// The till's scale as its routes share it: one-off reads, and at most one live watch, which
+// keeps its port open and answers reads of that port with its latest reading.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "agent/scale/scale_read.h"
+#include "agent/scale/scale_watch.h"
+#include "common/clock.h"
+
+namespace dravok::scale {
+
+// What the running watch shares with the reads of its port; guarded by the station's mutex.
+struct WatchShare {
+  std::string port;
+  std::optional<ScaleResult> latest;
+  bool ended = false;
+};
+
+// A request answered with an error instead: its HTTP status and Turkish message.
+struct ScaleRefusal {
+  unsigned status = 0;
+  std::string message;
+};
+
+// The 409 of a read or watch that would need a port while a watch holds one.
+std::string watchRunsMessage(const std::string& port);
+
+class ScaleStation {
+ public:
+  explicit ScaleStation(SerialPorts& ports, Clock& clock = systemClock())
+      : ports_(ports), clock_(clock), reader_(ports) {}
+  ScaleStation(const ScaleStation&) = delete;
+  ScaleStation& operator=(const ScaleStation&) = delete;
+
+  // A reading as "/scale/read" gives it. While a watch runs, one of its port is its latest
+  // reading (the first one waited for, within the read's window); another port is refused.
+  std::variant<ScaleResult, ScaleRefusal> read(const ScaleConfig& settings);
+  // A watch of `settings.port` for `span`, its port open; refused with 409 while another watch
+  // runs and with 500 when the port cannot be opened. Waits only for a read under way.
+  std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> watch(const ScaleConfig& settings,
+                                                                std::chrono::seconds span);
+  SerialPorts& ports() { return ports_; }
+
+ private:
+  friend class ScaleWatch;
+  void publish(const std::shared_ptr<WatchShare>& share, const ScaleResult& reading);
+  void watchEnded(const std::shared_ptr<WatchShare>& share);
+
+  SerialPorts& ports_;
+  Clock& clock_;
+  ScaleReader reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int readsUnderWay_ = 0;
+  std::shared_ptr<WatchShare> watch_;  // the running watch's, or none
+};
+
+}  // namespace dravok::scale

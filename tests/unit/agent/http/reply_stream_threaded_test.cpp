@@ -1,0 +1,155 @@
+// A reply that stays open (the live weight's events) over one connection on Beast's test
+// stream: its pieces as chunks, its end, and the stop when the caller goes or its time is up.
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "agent/http/connection_parts.h"
+#include "tests/unit/agent/http/every_request.h"
+#include "tests/unit/agent/http/test_stream.h"
+
+namespace dravok::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+// Gives its pieces, then waits for stop() (at most a real ten seconds) unless told to end.
+class FakeStream : public ReplyStream {
+ public:
+  FakeStream(std::deque<std::string> pieces, bool endAfterPieces, std::chrono::milliseconds most)
+      : pieces_(std::move(pieces)), endAfterPieces_(endAfterPieces), most_(most) {}
+
+  std::optional<std::string> next() override {
+    std::unique_lock lock(mutex_);
+    if (!pieces_.empty()) {
+      std::string piece = std::move(pieces_.front());
+      pieces_.pop_front();
+      return piece;
+    }
+    if (!endAfterPieces_) {
+      if (onWait) onWait();
+      waitedForStop = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return stops > 0; });
+    }
+    return std::nullopt;
+  }
+  void stop() override {
+    std::lock_guard lock(mutex_);
+    ++stops;
+    changed_.notify_all();
+  }
+  std::chrono::milliseconds longest() const override { return most_; }
+
+  int stops = 0;
+  bool waitedForStop = false;
+  std::function<void()> onWait;  // when it starts waiting for the stop
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> pieces_;
+  bool endAfterPieces_;
+  std::chrono::milliseconds most_;
+};
+
+struct Served {
+  std::string out;  // every byte the peer received
+  bool connectionGone = false;
+};
+
+// One POST answered by `stream`; the peer closes its side once the stream waits when
+// `peerLeaves`.
+Served serveStream(const std::shared_ptr<FakeStream>& stream, bool peerLeaves,
+                   ServeOptions options = {}) {
+  Served served;
+  asio::io_context ioc;
+  std::weak_ptr<ConnectionBase> weak;
+  {
+    ConnectionHub hub(everyRequestTo([stream](Request&, Reply& reply) {
+                        reply.setHeader("Content-Type", "text/event-stream");
+                        reply.stream = stream;
+                      }),
+                      options, 1);
+    TestStream server(ioc);
+    TestStream peer(ioc);
+    server.connect(peer);
+    weak = hub.start(std::move(server));
+    asio::write(peer, asio::buffer(std::string(
+                          "POST /izle HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+    if (peerLeaves) {
+      stream->onWait = [&] { asio::post(ioc, [&] { peer.close(); }); };
+    }
+    ioc.run();
+    hub.joinWorkers();
+    ioc.restart();
+    ioc.run();
+    served.out = std::string(peer.str());
+    served.connectionGone = weak.expired();
+  }
+  return served;
+}
+
+TEST(ReplyStream, PiecesGoOutAsChunksAndTheReplyEndsWithTheStream) {
+  auto stream = std::make_shared<FakeStream>(std::deque<std::string>{"data: 1\n\n", ": k\n\n"},
+                                             /*endAfterPieces=*/true, std::chrono::seconds(30));
+  const Served s = serveStream(stream, /*peerLeaves=*/false);
+  bhttp::response_parser<bhttp::string_body> parser;
+  beast::error_code ec;
+  std::size_t used = 0;
+  while (!ec && !parser.is_done() && used < s.out.size()) {
+    used += parser.put(asio::buffer(s.out.data() + used, s.out.size() - used), ec);
+  }
+  ASSERT_FALSE(ec) << s.out;
+  ASSERT_TRUE(parser.is_done()) << s.out;
+  const auto& reply = parser.get();
+  EXPECT_EQ(reply.result_int(), 200u);
+  EXPECT_TRUE(reply.chunked());
+  EXPECT_FALSE(reply.keep_alive());
+  EXPECT_EQ(reply[bhttp::field::content_type], "text/event-stream");
+  EXPECT_EQ(reply.body(), "data: 1\n\n: k\n\n");
+  EXPECT_TRUE(s.connectionGone);
+}
+
+TEST(ReplyStream, TheCallerGoingOrTheLongestTimePassingStopsTheStream) {
+  const struct {
+    const char* name;
+    bool peerLeaves;
+    std::chrono::milliseconds longest;
+  } cases[] = {
+      {"caller closes", true, std::chrono::seconds(30)},
+      {"time is up", false, std::chrono::milliseconds(50)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stream = std::make_shared<FakeStream>(std::deque<std::string>{"data: 1\n\n"},
+                                               /*endAfterPieces=*/false, c.longest);
+    const Served s = serveStream(stream, c.peerLeaves);
+    EXPECT_GE(stream->stops, 1);
+    EXPECT_TRUE(stream->waitedForStop) << "next() ended by the stop, not by its own time";
+    EXPECT_TRUE(s.connectionGone);
+    EXPECT_NE(s.out.find("200 OK"), std::string::npos) << s.out;
+  }
+}
+
+TEST(ReplyStream, BeyondTheStreamsServedAtOnceTheReplyIs503AndTheStreamStopped) {
+  auto stream = std::make_shared<FakeStream>(std::deque<std::string>{"data: 1\n\n"},
+                                             /*endAfterPieces=*/true, std::chrono::seconds(30));
+  ServeOptions options;
+  options.maxStreams = 0;
+  const Served s = serveStream(stream, /*peerLeaves=*/false, options);
+  EXPECT_NE(s.out.find("503"), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find(std::string(detail::kStreamsBusy)), std::string::npos) << s.out;
+  EXPECT_EQ(s.out.find("data: 1"), std::string::npos) << s.out;
+  EXPECT_EQ(stream->stops, 1);
+}
+
+}  // namespace
+}  // namespace dravok::http
