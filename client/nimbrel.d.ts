@@ -144,6 +144,16 @@ export interface ScaleReading {
   raw: string;
 }
 
+export interface WatchSettings extends ScaleSettings {
+  /** How long to watch, 1 to 120 seconds (30 otherwise). */
+  seconds?: number;
+}
+
+/** One reading of a live weight: a failed one has ok false and the agent's Turkish text. */
+export type WatchReading =
+  | ScaleReading
+  | { ok: false; weight: 0; stable: false; raw: string; error: string };
+
 /** How the agent reaches the register, and the cashier who logs in when needed. */
 export interface TerminalSettings {
   conn?: "ethernet" | "usb";
@@ -212,6 +222,16 @@ export interface Client {
   drawer(printer: string, opts?: CallOptions): Promise<{ ok: true }>;
   scalePorts(opts?: CallOptions): Promise<{ ok: true; ports: { name: string; device: string }[] }>;
   readScale(settings: ScaleSettings, opts?: CallOptions): Promise<ScaleReading>;
+  /**
+   * Calls onReading with each change until the watch's time is up (then resolves) or the signal
+   * is aborted (then rejects with its reason). A refused watch rejects with a NimbrelError
+   * (AgentError 409 while another watch holds the scale).
+   */
+  watchWeight(
+    settings: WatchSettings,
+    onReading: (reading: WatchReading) => void,
+    opts?: CallOptions,
+  ): Promise<void>;
   sale(basket: Basket, opts?: SaleOptions): Promise<TerminalReply & { key: string }>;
   terminalTest(settings: TerminalSettings, opts?: CallOptions): Promise<TerminalReply>;
   terminalCommand(

@@ -18,6 +18,9 @@ const LIMITS_MS = {
 // handshake's 250 ms.
 const SCALE_WINDOW_MS = 450;
 const SCALE_HANDSHAKE_MS = 250;
+// A live weight lasts its "seconds" (30 by default); the agent closes it at most 5 s later.
+const WATCH_SECONDS = 30;
+const WATCH_MARGIN_MS = 5_000;
 
 // The browser's permission for a site to reach programs on this computer (Local Network
 // Access): Chrome and Edge call it "loopback-network" from 145 on, "local-network-access" in 142
@@ -154,8 +157,10 @@ export function createClient(options = {}) {
     return new AgentNotRunningError();
   }
 
-  // A binary call answers the body as a Blob when it succeeds; its errors are JSON as any other.
-  async function call(method, path, body, limitMs, { signal, headers } = {}, binary = false) {
+  // One call: the reply's JSON, or its body as a Blob for a binary call, or what `onBody` makes
+  // of a successful reply's body (a stream read to its end). Errors are JSON as for any call.
+  async function call(method, path, body, limitMs, { signal, headers } = {}, binary = false,
+                      onBody = null) {
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(new AgentTimeoutError()), limitMs + MARGIN_MS);
     const onAbort = () => controller.abort(signal.reason);
@@ -168,14 +173,21 @@ export function createClient(options = {}) {
       init.headers["Content-Type"] = "application/json";
       init.body = JSON.stringify(body);
     }
+    const abortReason = () =>
+      controller.signal.reason instanceof Error ? controller.signal.reason : new AgentTimeoutError();
     let response;
     try {
       response = await fetchFn(base + path, init);
-    } catch (e) {
-      if (controller.signal.aborted) {
-        throw controller.signal.reason instanceof Error ? controller.signal.reason
-                                                        : new AgentTimeoutError();
+      if (response.ok && onBody) {
+        try {
+          return await onBody(response);
+        } catch (e) {
+          throw controller.signal.aborted ? abortReason() : e;
+        }
       }
+    } catch (e) {
+      if (e instanceof NimbrelError || (onBody && response)) throw e;
+      if (controller.signal.aborted) throw abortReason();
       throw await explainFailure();
     } finally {
       clearTimeout(timer);
@@ -195,6 +207,33 @@ export function createClient(options = {}) {
     if (response.status === 403) throw new OriginNotAllowedError(message, 403, reply);
     if (response.status === 503) throw new AgentBusyError(message, reply);
     throw new AgentError(message, response.status, reply);
+  }
+
+  // The events of a text/event-stream body: each data line's JSON to onEvent, comments skipped.
+  async function readEvents(response, onEvent) {
+    const reader = response.body.getReader();
+    const decoder = new TextDecoder();
+    let pending = "";
+    for (;;) {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (e) {
+        // The connection broke mid-stream (the agent stopped): an abort is told by the caller.
+        throw new AgentNotRunningError();
+      }
+      const { value, done } = chunk;
+      pending += decoder.decode(value || new Uint8Array(), { stream: !done });
+      let end;
+      while ((end = pending.indexOf("\n\n")) >= 0) {
+        const block = pending.slice(0, end);
+        pending = pending.slice(end + 2);
+        for (const line of block.split("\n")) {
+          if (line.startsWith("data: ")) onEvent(JSON.parse(line.slice(6)));
+        }
+      }
+      if (done) return;
+    }
   }
 
   return {
@@ -233,6 +272,19 @@ export function createClient(options = {}) {
       call("POST", "/scale/read", settings,
            (settings && settings.timeout ? settings.timeout : SCALE_WINDOW_MS) + SCALE_HANDSHAKE_MS,
            opts),
+
+    /**
+     * The weight live while the goods settle: the scale read again and again for
+     * `settings.seconds` (1 to 120, 30 by default) on the agent, onReading called with each
+     * reading that differs from the one before ({ok, weight, stable, raw, error}; a failed
+     * reading has ok false and the agent's Turkish text, and the watch goes on). Resolves when
+     * the time is up; abort the signal to end it sooner (the promise then rejects with the
+     * signal's reason). A refused watch rejects as readScale does.
+     */
+    watchWeight: (settings, onReading, opts) =>
+      call("POST", "/scale/watch", settings,
+           ((settings && settings.seconds) || WATCH_SECONDS) * 1000 + WATCH_MARGIN_MS, opts,
+           false, (response) => readEvents(response, onReading)),
 
     /**
      * A sale on the fiscal register. One key per basket attempt (made here unless given): a reply

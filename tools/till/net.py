@@ -164,3 +164,59 @@ def stream_until_answered(start, filler, most, timeout=30.0, port=AGENT_PORT):
             sent += n
             pending = pending[n:] or filler
             sending = sent < most
+
+
+class EventStream:
+    """A POST answered with text/event-stream, read event by event as it comes (the live
+    weight). Not a stream: `reply` is the whole JSON reply and next() gives nothing."""
+
+    def __init__(self, path, body, timeout=30.0, port=AGENT_PORT):
+        self.conn = http.client.HTTPConnection(AGENT_HOST, port, timeout=timeout)
+        self.conn.request("POST", path, body=json.dumps(body).encode("utf-8"),
+                          headers={"Content-Type": "application/json"})
+        # The response takes the socket over when the reply closes the connection.
+        self.sock = self.conn.sock
+        self.response = self.conn.getresponse()
+        self.status = self.response.status
+        self.content_type = self.response.getheader("Content-Type") or ""
+        self.reply = None
+        if not self.content_type.startswith("text/event-stream"):
+            self.reply = Reply(self.status, self.response.getheaders(), self.response.read())
+            self.close()
+
+    def next(self, timeout=30.0):
+        """("data", the event's JSON) or ("comment", its text), in the order they come; None
+        once the stream has ended. Raises socket.timeout when nothing whole comes in time."""
+        if self.reply is not None or self.response.isclosed():
+            return None
+        self.sock.settimeout(timeout)
+        lines = []
+        while True:
+            line = self.response.readline()
+            if not line:
+                return None
+            line = line.decode("utf-8").rstrip("\n")
+            if line:
+                lines.append(line)
+                continue
+            if not lines:
+                continue
+            block = lines
+            if block[0].startswith("data: "):
+                return "data", json.loads(block[0][len("data: "):])
+            return "comment", block[0]
+
+    def close(self):
+        """The client goes away: the connection is closed at once."""
+        self.response.close()
+        self.conn.close()
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

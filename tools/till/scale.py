@@ -50,6 +50,15 @@ class ScaleSim:
     def show(self, value, unit="kg", stable=True, overload=False):
         self.set(value=value, unit=unit, stable=stable, overload=overload)
 
+    def settle(self, values, every_ms=300):
+        """Shows each value in turn, unsteady, and the last one steady (in the background)."""
+        self.command("settle", values=list(values), every_ms=every_ms)
+
+    def first_sent(self):
+        """time.monotonic() when the first reading of the value now shown had been sent whole
+        (the clock is the system's, the same in this process), or None."""
+        return self.command("sent")["first_sent"]
+
     def received(self):
         """Every byte the scale received since the last clear."""
         return bytes.fromhex(self.command("received")["hex"])

@@ -16,6 +16,11 @@ Control it through JSON lines on a TCP port (one reply line each):
    "delay_ms": 20, "split_ms": 0, "period_ms": 0}   any subset
   (delay_ms: the pause before each answer; split_ms: a pause in the middle of each reading, so
   it arrives in two pieces; period_ms: the pause between two lines of a stream)
+  {"cmd": "settle", "values": [0.4, 0.9, 1.25], "every_ms": 300}
+      shows each value in turn, unsteady, every_ms apart, and the last one steady: goods put on
+      the scale, settling (the reply comes at once; the values follow in the background)
+  {"cmd": "sent"}  -> {"ok": true, "first_sent": <time.monotonic() when the first reading of
+      the value now shown had been sent whole, or null>}  (for measuring what follows it)
   {"cmd": "received"}  -> {"ok": true, "hex": "<every byte received since the last clear>"}
   {"cmd": "clear"}
   {"cmd": "state"}
@@ -62,6 +67,8 @@ class Scale:
         self.period_ms = 0
         self.baud = baud
         self.received = bytearray()
+        self.first_sent = None  # when the first reading of the value shown went out whole
+        self.settling = None  # the thread of a settle command under way
         self.set(**settings)
 
     def set(self, **settings):
@@ -74,6 +81,33 @@ class Scale:
                 if key not in SETTINGS:
                     raise ValueError(f"unknown setting {key!r}")
                 setattr(self, key, float(value) if key == "value" else value)
+            if {"value", "unit", "stable", "overload", "style"} & settings.keys():
+                self.first_sent = None
+
+    def settle(self, values, every_ms):
+        """Each value in turn, unsteady, then the last one steady, in the background; a settle
+        under way is waited for first."""
+        values = [float(v) for v in values]
+        if not values:
+            raise ValueError("settle needs values")
+
+        def run():
+            for i, value in enumerate(values):
+                last = i == len(values) - 1
+                with self.talking:
+                    self.set(value=value, stable=last)
+                if not last:
+                    time.sleep(every_ms / 1000)
+
+        if self.settling is not None:
+            self.settling.join()
+        self.settling = threading.Thread(target=run, daemon=True)
+        self.settling.start()
+
+    def sent(self):
+        with self.lock:
+            if self.first_sent is None:
+                self.first_sent = time.monotonic()
 
     def state(self):
         with self.lock:
@@ -169,6 +203,7 @@ class Line:
             time.sleep(state["split_ms"] / 1000)
             reading = reading[half:]
         self.send(reading)
+        self.scale.sent()
 
     def take_prompts(self, final):
         """Answers every complete prompt in what came; a byte that starts a longer prompt
@@ -233,6 +268,12 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     with scale.talking:
                         scale.set(**msg)
                     reply = {"ok": True}
+                elif cmd == "settle":
+                    scale.settle(msg.get("values", []), msg.get("every_ms", 300))
+                    reply = {"ok": True}
+                elif cmd == "sent":
+                    with scale.lock:
+                        reply = {"ok": True, "first_sent": scale.first_sent}
                 elif cmd == "received":
                     with scale.lock:
                         reply = {"ok": True, "hex": scale.received.hex()}

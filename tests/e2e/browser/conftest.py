@@ -12,6 +12,7 @@ from till.agent import Agent
 from till.browser import OPENSSL, PublicSite
 from till.devtools import CHROMIUM
 from till.cups import TillPrinter
+from till.scale import SCALE_COM, ScaleSim
 from till.paths import WINDOWS_BUILD
 
 FAKE_BROWSER = WINDOWS_BUILD / "tests" / "install_probes" / "fake_browser.exe"
@@ -92,3 +93,14 @@ def app_profile(till_prefix, agent):
     assert len(profile) == 1, args
     assert profile[0].endswith("\\Talvoren\\Nimbrel\\Uygulama"), profile
     return unix_path(till_prefix, profile[0])
+
+
+@pytest.fixture(scope="module")
+def scale_sim(till_prefix, agent):
+    """The simulated scale on COM7 of the browser's prefix, showing a steady 0 kg."""
+    sim = ScaleSim().start().attach(till_prefix, SCALE_COM)
+    sim.add_to_serial_map(till_prefix)
+    sim.show(0.0)
+    yield sim
+    sim.detach(till_prefix)
+    sim.stop()

@@ -173,7 +173,7 @@ TEST(ScaleWatch, FailuresAreEventsAndTheWatchGoesOnUntilTheScaleIsBack) {
   EXPECT_EQ(texts(heard),
             (std::vector<std::string>{
                 event(true, "2", "ST,GS,+0002.000kg<d><a>"),
-                failed("?" "??<d><a>", "Teraziden gelen veri okunamadı: ???"),
+                failed(std::string(3, '?') + "<d><a>", "Teraziden gelen veri okunamadı: ???"),
                 event(true, "2", "ST,GS,+0002.000kg<d><a>"),
                 failed("", kNoData),
                 failed("", "COM3 açılamadı: Aygıt bağlı değil."),
@@ -256,7 +256,8 @@ TEST(ScaleStation, AReadOfTheWatchedPortIsItsLatestReadingAndOtherPortsAreRefuse
   EXPECT_EQ(std::get<ScaleResult>(latest).weight, 1.5);
   EXPECT_EQ(till.port.calls.size(), opens) << "the port was not touched";
 
-  const std::string watching = "COM3 portunda canlı tartım izleniyor; izleme bitince yeniden deneyin.";
+  const std::string watching =
+      "COM3 portunda canlı tartım izleniyor; izleme bitince yeniden deneyin.";
   ScaleConfig other;
   other.port = "COM4";
   const auto refused = till.station.read(other);
@@ -289,7 +290,8 @@ TEST(ScaleStation, AWatchWhosePortCannotOpenIsRefusedAndLeavesTheScaleFree) {
   EXPECT_EQ(std::get<ScaleRefusal>(made).status, 500u);
   EXPECT_EQ(std::get<ScaleRefusal>(made).message,
             "COM3 açılamadı: port başka bir program tarafından kullanılıyor");
-  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<ScaleWatch>>(till.station.watch(settings, 10s)));
+  EXPECT_TRUE(
+      std::holds_alternative<std::shared_ptr<ScaleWatch>>(till.station.watch(settings, 10s)));
 }
 
 // ---- The route ----
