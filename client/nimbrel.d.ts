@@ -164,19 +164,41 @@ export interface TerminalSettings {
   cashier_pwd?: string;
 }
 
+/** Numbers may be JSON numbers or text with a comma for the decimal point ("12,50"). */
 export interface SaleItem {
   name: string;
-  quantity?: number;
+  /** 1 by default. */
+  quantity?: number | string;
   unit_price: number | string;
-  vat_rate?: number;
+  /** Percent, 20 by default; chooses the department. */
+  vat_rate?: number | string;
+  /** Used when it holds 8 to 13 digits. */
   barcode?: string;
 }
 
 export interface Basket extends TerminalSettings {
-  method: "card" | "cash";
+  /** "card" by default. */
+  method?: "card" | "cash";
   amount: number | string;
-  items: SaleItem[];
+  /** Without any, the amount is sold as one line "SATIS" at 20 % VAT. */
+  items?: SaleItem[];
+  /** The register's department for each VAT rate, its whole percent as the key. */
+  departments?: Record<string, string>;
+  /** The department of a VAT rate not in `departments`; "3" by default. */
+  default_dept?: string;
 }
+
+/** The register commands of `terminalCommand`. */
+export type TerminalCommand =
+  | "status"
+  | "pair"
+  | "admin"
+  | "cashier"
+  | "singleread"
+  | "cancel"
+  | "xreport"
+  | "zreport"
+  | "release";
 
 export interface TerminalReply {
   ok: true;
@@ -184,13 +206,18 @@ export interface TerminalReply {
    * reached the receipt. */
   status: "paid" | "failed" | "error";
   message: string;
-  receipt_no?: string;
+  /** Whether the bridge holds a connection to the register (not in the reply of "release"). */
+  connected?: boolean;
+  fiscal_id?: string;
   z_no?: string;
+  app_version?: string;
+  ecr_mode?: string;
+  tran_status?: string;
+  receipt_no?: string;
   auth_code?: string;
   card_no?: string;
   /** The first attempt's reply, answered again for its idempotency key. */
-  replayed?: boolean;
-  [key: string]: unknown;
+  replayed?: true;
 }
 
 export interface SaleOptions extends CallOptions {
@@ -235,7 +262,7 @@ export interface Client {
   sale(basket: Basket, opts?: SaleOptions): Promise<TerminalReply & { key: string }>;
   terminalTest(settings: TerminalSettings, opts?: CallOptions): Promise<TerminalReply>;
   terminalCommand(
-    cmd: string,
+    cmd: TerminalCommand,
     settings: TerminalSettings,
     opts?: CallOptions & { key?: string },
   ): Promise<TerminalReply>;

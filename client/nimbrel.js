@@ -125,6 +125,15 @@ export async function networkPermission() {
   return "unknown";
 }
 
+// Whether a page's host is this computer: localhost (and its subdomains), 127.0.0.0/8 or ::1.
+// Such a page needs no permission, so a failed call there is never the browser's refusal.
+function isLoopback(hostname) {
+  if (!hostname) return false;
+  const host = hostname.toLowerCase();
+  return host === "localhost" || host.endsWith(".localhost") || host === "[::1]" ||
+         /^127(\.\d{1,3}){3}$/.test(host);
+}
+
 /**
  * A client for one agent address.
  * @param {ClientOptions} [options]
@@ -140,7 +149,7 @@ export function createClient(options = {}) {
     // none). Refused, or still undecided after the call failed, it is what stopped the call; a
     // probe would only wait for the browser again.
     const permission = await networkPermission();
-    const pageHere = ["localhost", "127.0.0.1", "[::1]"].includes(globalThis.location?.hostname);
+    const pageHere = isLoopback(globalThis.location?.hostname);
     if (globalThis.isSecureContext && !pageHere &&
         (permission === "denied" || permission === "prompt")) {
       return new BlockedByBrowserError();

@@ -145,7 +145,9 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   }
   page += "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
           "</code><br>\nDeğiştirmek için: <code>" +
-          http::escapeHtml(joinPath(appDir(), kSettingsFileName)) + "</code></p>\n";
+          http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
+          "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
+          http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
   page += lastReceiptSection(lastReceipt);
   page += journalSection(journalPath);
   page += kBrowserPermissionHelp;

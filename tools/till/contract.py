@@ -2,8 +2,9 @@
 
 As a pytest plugin (tests/e2e/conftest.py registers it), a session fixture wraps till.net.request
 so that every reply the end-to-end suite receives from the agent through it is checked: the
-percent-decoded path without its query must be a documented path, else the reply must be one the
-document gives for other paths (`x-other-paths`); the method and the status must be documented
+percent-decoded path without its query must be a documented path (a `{name}` segment of a
+templated one takes any segment), else the reply must be one the document gives for other paths
+(`x-other-paths`); the method and the status must be documented
 for the path, unless the reply is one of the HTTP front's that any request may get
 (`x-front-replies`); the body must be of a documented media type, and a JSON or text body must
 validate against its schema (JSON Schema 2020-12, `$ref`s resolved inside the document). A reply
@@ -145,14 +146,31 @@ class Contract:
         """(why the method is not documented, or None; the responses documented for this
         method and path, by status; the HTTP front's responses, by status)."""
         front = self.document.get("x-front-replies", {}).get("responses", {})
-        paths = self.document.get("paths", {})
-        item = self.deref(paths[path]) if path is not None and path in paths else None
+        template = self.path_item(path)
+        item = None if template is None else self.deref(self.document["paths"][template])
         if item is None:
             return None, self.document.get("x-other-paths", {}).get("responses", {}), front
         operation = item.get(method.lower())
         if operation is None:
             return f"method {method} is not documented for path {path!r}", {}, front
         return None, operation.get("responses", {}), front
+
+    def path_item(self, path):
+        """The document's path that `path` matches: itself, else a templated one of as many
+        segments whose literal segments are equal (a `{name}` takes any one segment); None."""
+        paths = self.document.get("paths", {})
+        if path is None:
+            return None
+        if path in paths:
+            return path
+        segments = path.split("/")
+        for template in paths:
+            parts = template.split("/")
+            if "{" in template and len(parts) == len(segments) and all(
+                    (p.startswith("{") and p.endswith("}") and s) or p == s
+                    for p, s in zip(parts, segments)):
+                return template
+        return None
 
     def response_problems(self, response, method, reply):
         """What does not fit one documented response; empty when the reply fits."""
@@ -196,7 +214,7 @@ class Contract:
         path = decoded_path(target)
         refusal, responses, front = self.candidates(method, path)
         status = str(reply.status)
-        documented = path is not None and path in self.document.get("paths", {})
+        documented = self.path_item(path) is not None
         found = []
         if status in responses and refusal is None:
             found.append(("documented reply" if documented else
@@ -338,6 +356,10 @@ def check_document(document):
             operation_ids.add(op_id)
             if not operation.get("responses"):
                 problems.append(f"{method} {path}: no responses")
+            if method == "head":
+                for status, response in operation.get("responses", {}).items():
+                    if contract.deref(response).get("content"):
+                        problems.append(f"head {path}: reply {status} has a body, HEAD has none")
     for place in ("x-front-replies", "x-other-paths"):
         if not document.get(place, {}).get("responses"):
             problems.append(f"{place}: no responses")

@@ -13,6 +13,7 @@ from till.browser import element_text, open_steps, replies, run_steps
 from till.devtools import Chromium
 from till.paths import ARTIFACTS
 from till.paths import VERSION
+from till.test_page_server import TestPageServer
 
 STEPS = "ping,printers,print"
 ALLOWED, OTHER = 0, 1  # the site's hosts
@@ -134,5 +135,16 @@ def test_an_origin_outside_the_allow_list_gets_nothing(site, agent, idle_printer
     assert statuses(dom) == [("/ping", status), ("/printers", status), ("/print", status)], \
         replies(dom)
     assert element_text(dom, "permission") == permission
+    idle_printer.settle()
+    assert idle_printer.printers["Kasa"].documents == []
+
+
+def test_a_loopback_page_outside_the_allow_list_is_told_the_agent_refuses_it(agent, idle_printer):
+    # A page of this computer needs no permission: its failed calls are the agent's refusal,
+    # not the browser's, whatever loopback address it has.
+    with TestPageServer(host="127.0.0.2") as server, Chromium() as browser:
+        dom = run_steps(browser, f"{server.url}?run={STEPS}&printer=Kasa", STEPS)
+    assert statuses(dom) == [("/ping", "refused"), ("/printers", "refused"),
+                             ("/print", "refused")], replies(dom)
     idle_printer.settle()
     assert idle_printer.printers["Kasa"].documents == []
