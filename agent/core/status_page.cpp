@@ -143,11 +143,12 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     }
     page += "</ul>\n";
   }
-  page += "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
-          "</code><br>\nDeğiştirmek için: <code>" +
-          http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
-          "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
-          http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
+  page +=
+      "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
+      "</code><br>\nDeğiştirmek için: <code>" +
+      http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
+      "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
+      http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
   page += lastReceiptSection(lastReceipt);
   page += journalSection(journalPath);
   page += kBrowserPermissionHelp;
