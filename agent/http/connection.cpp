@@ -73,7 +73,7 @@ template class detail::RefusedConnection<beast::tcp_stream>;
 ConnectionHub::ConnectionHub(HeadPhase phase, ServeOptions options, std::size_t workers)
     : phase_(std::move(phase)),
       options_(std::move(options)),
-      workers_(workers),
+      workers_(workers, kKeptWorkers, kWorkerIdleEnd),
       served_(options_.maxConnections),
       largeBodies_(options_.maxLargeBodies),
       streams_(options_.maxStreams) {}

@@ -3,7 +3,6 @@
 // the workers, and the list of open ones, so that stopping the server can close them all.
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "agent/http/route.h"
 #include "agent/http/server.h"
 #include "agent/http/slots.h"
+#include "agent/http/worker_pool.h"
 
 namespace dravok::http {
 
@@ -51,7 +51,7 @@ class ConnectionHub {
 
   const HeadPhase& phase() const { return phase_; }
   const ServeOptions& options() const { return options_; }
-  boost::asio::thread_pool& workers() { return workers_; }
+  WorkerPool& workers() { return workers_; }
   // One of the places of requests with a large body, or none while all are taken.
   std::optional<Slots::Token> takeLargeBody() { return largeBodies_.tryTake(); }
   // One of the places of replies that stay open, or none while all are taken.
@@ -90,7 +90,7 @@ class ConnectionHub {
 
   HeadPhase phase_;
   ServeOptions options_;
-  boost::asio::thread_pool workers_;
+  WorkerPool workers_;
   Slots served_;  // connections served at once, not refused
   Slots largeBodies_;
   Slots streams_;

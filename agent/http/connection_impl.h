@@ -208,7 +208,7 @@ class BasicConnection final : public ConnectionBase {
     expireAt(request_.replyBy);
     // The worker's job keeps the I/O threads running until its answer is back on the strand.
     auto backOnStrand = asio::make_work_guard(executor_);
-    asio::post(hub_.workers(), [self = self(), request = std::move(request_),
+    hub_.workers().post([self = self(), request = std::move(request_),
                                 handler = std::move(route_.handler),
                                 backOnStrand = std::move(backOnStrand)]() mutable {
       // A request that waited for a worker until its reply could no longer be sent is
@@ -309,7 +309,7 @@ class BasicConnection final : public ConnectionBase {
 
   void nextPiece() {
     auto backOnStrand = asio::make_work_guard(executor_);
-    asio::post(hub_.workers(), [self = self(), source = source_,
+    hub_.workers().post([self = self(), source = source_,
                                 backOnStrand = std::move(backOnStrand)]() mutable {
       std::optional<std::string> piece;
       try {

@@ -23,7 +23,6 @@ namespace {
 constexpr int kIoThreads = 1;
 // Handlers that may wait at once (a print, a scale read, a terminal call). Requests beyond
 // them queue; their number is bounded by the connection cap.
-constexpr std::size_t kWorkers = 32;
 
 }  // namespace
 
@@ -104,7 +103,7 @@ unsigned short Server::port() const {
 }
 
 Error Server::serve(HeadPhase phase, ServeOptions options) {
-  ConnectionHub hub(std::move(phase), std::move(options), kWorkers);
+  ConnectionHub hub(std::move(phase), std::move(options), kMostWorkers);
   Impl& impl = *impl_;
   asio::post(impl.strand, [&impl, &hub] {
     impl.hub = &hub;

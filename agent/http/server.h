@@ -33,6 +33,12 @@ inline constexpr std::size_t kMaxConnections = 1000;
 inline constexpr std::size_t kLargeBody = 64 << 10;
 inline constexpr std::size_t kMaxLargeBodies = 4;
 
+// Workers of the handlers: at most this many at once, this many kept while idle, and those
+// beyond them ended after this long without work.
+inline constexpr std::size_t kMostWorkers = 32;
+inline constexpr std::size_t kKeptWorkers = 2;
+inline constexpr std::chrono::seconds kWorkerIdleEnd{30};
+
 // Replies that stay open (ReplyStream) at once; one more is answered 503.
 inline constexpr std::size_t kMaxStreams = 4;
 

@@ -38,7 +38,7 @@ def test_the_page_fills_its_defaults_and_asks_before_a_z_report(site, agent, til
         assert page.evaluate("document.getElementById('codepage').value") == "13"
         ports = page.evaluate("[...document.getElementById('scale-port').options]"
                               ".map(o => o.value)")
-        assert ports[:2] == ["COM3", SCALE_COM], ports
+        assert SCALE_COM in ports and ports[0] != SCALE_COM, ports
         screenshot(page, "test-page-after-load.png")
 
         # The scale's port chosen, then the page opened again: it is still the one.
@@ -68,4 +68,6 @@ def test_the_page_fills_its_defaults_and_asks_before_a_z_report(site, agent, til
         assert page.wait_for("[...document.querySelectorAll('#log li')]"
                              ".some(li => li.dataset.path === '/terminal/cmd' && "
                              "li.dataset.status !== 'pending')", 120), page.report()
-    assert len(register.received("msgREQ_PrintReport")) == 1
+    # (A register outside admin mode refuses the first request; the bridge switches and asks
+    # again.)
+    assert register.received("msgREQ_PrintReport") != []

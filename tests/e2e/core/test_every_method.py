@@ -29,7 +29,9 @@ def test_every_method_is_answered_as_documented(module_agent, method):
         want = 204 if method == "OPTIONS" else status
         assert r.status == want, (method, path, r.body[:200])
     for path in POST_ONLY:
-        if method == "POST" and path == "/quit":
+        # A POST there does something: it quits, or reaches the bridge (a body that is not JSON
+        # is read as an empty object there).
+        if method == "POST" and (path == "/quit" or path.startswith("/terminal")):
             continue
         r = send(method, path)
         want = {"POST": 400, "OPTIONS": 204}.get(method, 405)
