@@ -22,20 +22,34 @@ ScaleResult failure(std::string message) {
 
 }  // namespace
 
-std::chrono::milliseconds quietGap(const ScaleConfig& settings) {
+namespace {
+
+// `chars` character times at the line's speed, rounded up to whole milliseconds.
+std::chrono::milliseconds characterTimes(const ScaleConfig& settings, std::int64_t chars) {
   const std::int64_t bitsPerChar = 1 + settings.bits +
                                    (settings.parity == "E" || settings.parity == "O" ? 1 : 0) +
                                    settings.stop;
-  const std::int64_t fourChars = (4 * bitsPerChar * 1000 + settings.baud - 1) / settings.baud;
-  return std::chrono::milliseconds(std::max<std::int64_t>(20, fourChars));
+  return std::chrono::milliseconds((chars * bitsPerChar * 1000 + settings.baud - 1) /
+                                   settings.baud);
+}
+
+// Right after the prompt went out: long enough for a scale that streams, caught in the middle
+// of a line, to show a byte, and too short for any answer to the prompt.
+std::chrono::milliseconds listenSpan(const ScaleConfig& settings) {
+  return std::max(std::chrono::milliseconds(1), characterTimes(settings, 2));
+}
+
+}  // namespace
+
+std::chrono::milliseconds quietGap(const ScaleConfig& settings) {
+  return std::max(std::chrono::milliseconds(2), characterTimes(settings, 3));
+}
+
+std::chrono::milliseconds streamSilence(const ScaleConfig& settings) {
+  return std::max(std::chrono::milliseconds(20), characterTimes(settings, 4));
 }
 
 namespace {
-
-// Long enough for a streaming scale in the middle of a line to show a byte or two.
-std::chrono::milliseconds listenSpan(const ScaleConfig& settings) {
-  return std::max(std::chrono::milliseconds(5), quietGap(settings) / 2);
-}
 
 // The whole lines, each with its terminator; the first only when it is known to be whole (else
 // the port may have opened in the middle of it).
@@ -88,44 +102,49 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   // The port is declared after the lock, so on every way out it is closed before the lock goes.
   std::lock_guard lock(lock_);
   const ScaleConfig settings = withScaleDefaults(request);
-  auto opened = openSerial(ports_, settings);
+  auto opened = openSerial(ports_, settings, clock_);
   if (!opened) return failure(request.port + " açılamadı: " + opened.error().message);
   ScaleResult result = transact(*opened, settings);
   opened->close();
   return result;
 }
 
-ScaleResult transact(SerialPort& port, const ScaleConfig& settings,
-                     const std::atomic<bool>* stop) {
+ScaleResult transact(SerialPort& port, const ScaleConfig& settings, const std::atomic<bool>* stop) {
   std::string command = scaleCommand(settings.type).value_or("");
   if (settings.type == "ozel") command = unescape(settings.command);
   const auto gap = quietGap(settings);
+  const auto none = std::chrono::milliseconds(0);
   if (settings.type == "enq") {
+    // The request goes out as soon as the ACK is in; what came after it is no part of the
+    // reading.
     (void)port.write(std::string(1, kEnq));
     const std::string answer = port.readUntil(
-        kHandshakeWindow, gap, [](std::string_view s) { return s.front() == kAck; }, stop);
-    // What came after the ACK is no part of the reading.
+        kHandshakeWindow, none, [](std::string_view s) { return s.front() == kAck; }, stop);
     port.discardInput();
     command = !answer.empty() && answer.front() == kAck ? std::string(1, kDc1) : std::string();
   }
 
   // A scale that talks before it is asked streams, whatever its type says, and the first line
-  // of a stream may be cut: only an unprompted silence lets the first whole reply end the read.
+  // of a stream may be cut: only a silence right after the prompt lets the first whole reply end
+  // the read. (A scale answering faster than that is read as a stream: the same reading, only
+  // later.)
   std::string unprompted;
   auto window = std::chrono::milliseconds(settings.timeout);
   bool firstIsWhole = false;
   const auto anything = [](std::string_view) { return true; };
   if (!command.empty()) {
-    unprompted =
-        port.readUntil(listenSpan(settings), std::chrono::milliseconds(0), anything, stop);
     if (auto written = port.write(command); !written) {
       return failure("Teraziye komut gönderilemedi: " + written.error().message);
     }
-  } else {
-    // A stream first heard after a quiet gap starts with a whole line: a scale sends each line
-    // without a pause in it. The gap is taken from the window.
     const auto listening = port.now();
-    unprompted = port.readUntil(gap, std::chrono::milliseconds(0), anything, stop);
+    unprompted = port.readUntil(listenSpan(settings), none, anything, stop);
+    window -= std::min(
+        window, std::chrono::duration_cast<std::chrono::milliseconds>(port.now() - listening));
+  } else {
+    // A stream first heard after a silence starts with a whole line. The silence is taken from
+    // the window.
+    const auto listening = port.now();
+    unprompted = port.readUntil(streamSilence(settings), none, anything, stop);
     firstIsWhole = unprompted.empty();
     const auto listened =
         std::chrono::duration_cast<std::chrono::milliseconds>(port.now() - listening);
@@ -137,11 +156,17 @@ ScaleResult transact(SerialPort& port, const ScaleConfig& settings,
   const std::int64_t decimals = settings.decimals;
   std::string reply = unprompted;
   if (!command.empty() && unprompted.empty()) {
+    // A reply that ends in LF or ETX has ended; one that ends in CR may have its LF coming.
     reply = port.readUntil(
-        window, gap, [decimals](std::string_view s) { return wholeReply(s, decimals); }, stop);
+        window, gap,
+        [decimals](std::string_view s) {
+          if (!wholeReply(s, decimals)) return SerialPort::Whole::no;
+          return s.back() == '\r' ? SerialPort::Whole::unlessMore : SerialPort::Whole::yes;
+        },
+        stop);
   } else if (!steadyStream(unprompted, decimals, firstIsWhole)) {
     reply += port.readUntil(
-        window, std::chrono::milliseconds(0),
+        window, none,
         [&](std::string_view s) {
           return steadyStream(unprompted + std::string(s), decimals, firstIsWhole);
         },

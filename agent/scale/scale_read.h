@@ -33,9 +33,14 @@ bool steadyStream(std::string_view data, std::int64_t decimals, bool firstIsWhol
 // A reply's last byte: CR, LF or ETX.
 bool isTerminator(char c);
 
-// A few character times at the line's speed, and never less than 20 ms: a pause that long ends
-// a reply; pieces of one reply come closer together.
+// Three character times at the line's speed (4 ms at 9600 baud), and never less than 2 ms: a
+// pause that long ends a reply, whose bytes a scale sends one after the other.
 std::chrono::milliseconds quietGap(const ScaleConfig& settings);
+
+// How long a streaming scale must be silent for the line after it to be known whole: 20 ms,
+// or four character times on a slower line. A scale sends each line without a pause, but a
+// USB serial adapter hands the bytes over in bursts, so this is longer than the quiet gap.
+std::chrono::milliseconds streamSilence(const ScaleConfig& settings);
 
 inline constexpr std::string_view kNoDataMessage =
     "Teraziden veri gelmedi. Port, hız (baud) ve terazi tipini kontrol edin.";
@@ -56,7 +61,8 @@ ScaleResult transact(SerialPort& port, const ScaleConfig& settings,
 // once. The agent has one, made where its serial ports are.
 class ScaleReader {
  public:
-  explicit ScaleReader(SerialPorts& ports) : ports_(ports) {}
+  explicit ScaleReader(SerialPorts& ports, Clock& clock = systemClock())
+      : ports_(ports), clock_(clock) {}
   ScaleReader(const ScaleReader&) = delete;
   ScaleReader& operator=(const ScaleReader&) = delete;
 
@@ -68,6 +74,7 @@ class ScaleReader {
 
  private:
   SerialPorts& ports_;
+  Clock& clock_;
   std::mutex lock_;
 };
 

@@ -35,7 +35,7 @@ std::string watchRunsMessage(const std::string& port);
 class ScaleStation {
  public:
   explicit ScaleStation(SerialPorts& ports, Clock& clock = systemClock())
-      : ports_(ports), clock_(clock), reader_(ports) {}
+      : ports_(ports), clock_(clock), reader_(ports, clock) {}
   ScaleStation(const ScaleStation&) = delete;
   ScaleStation& operator=(const ScaleStation&) = delete;
 

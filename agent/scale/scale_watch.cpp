@@ -22,8 +22,7 @@ ScaleResult failure(std::string message) {
 
 // What the cashier would see change: the raw text alone is no change.
 bool differs(const ScaleResult& a, const ScaleResult& b) {
-  return a.ok != b.ok || a.weight != b.weight || a.stable != b.stable ||
-         a.errorText != b.errorText;
+  return a.ok != b.ok || a.weight != b.weight || a.stable != b.stable || a.errorText != b.errorText;
 }
 
 // A scale that is sent nothing talks by itself and is read line by line.
@@ -117,9 +116,10 @@ std::optional<ScaleResult> ScaleWatch::readOnce() {
 std::optional<ScaleResult> ScaleWatch::nextLine() {
   const auto anything = [](std::string_view) { return true; };
   if (!listened_) {
-    // A stream first heard after a quiet gap starts with a whole line.
+    // A stream first heard after a silence starts with a whole line.
     listened_ = true;
-    pending_ = port_->readUntil(quietGap(settings_), std::chrono::milliseconds(0), anything, &stop_);
+    pending_ =
+        port_->readUntil(streamSilence(settings_), std::chrono::milliseconds(0), anything, &stop_);
     lineMayBeCut_ = !pending_.empty();
   }
   const auto began = clock_.now();
@@ -128,9 +128,9 @@ std::optional<ScaleResult> ScaleWatch::nextLine() {
     if (auto line = takeLastLine()) return parseScale(*line, settings_.decimals);
     const auto spent = clock_.now() - began;
     if (spent >= window || port_->failed()) break;
-    pending_ += port_->readUntil(
-        std::chrono::duration_cast<std::chrono::milliseconds>(window - spent),
-        std::chrono::milliseconds(0), hasTerminator, &stop_);
+    pending_ +=
+        port_->readUntil(std::chrono::duration_cast<std::chrono::milliseconds>(window - spent),
+                         std::chrono::milliseconds(0), hasTerminator, &stop_);
     if (pending_.size() > kReadCap) {
       // Bytes without a line end in sight: only the newest are kept, and their start is cut.
       pending_.erase(0, pending_.size() - kReadCap);

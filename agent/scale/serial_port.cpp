@@ -24,8 +24,9 @@ constexpr std::uint32_t kErrorInvalidName = 123;
 // A read returns when its buffer is full, 60 ms pass between two bytes, or 120 ms in all; a
 // write gives up after 500 ms.
 constexpr CommTimeouts kTimeouts{60, 0, 120, 0, 500};
-// While a read watches for its end: a read returns 5 ms after the last byte, or after 5 ms.
-constexpr CommTimeouts kWatchTimeouts{5, 0, 5, 0, 500};
+// While a read watches for its end: a read returns 1 ms after the last byte, or after 2 ms, so
+// that a quiet gap of a few character times is seen as it ends.
+constexpr CommTimeouts kWatchTimeouts{1, 0, 2, 0, 500};
 constexpr std::uint32_t kPurgeRxClear = 0x0008;
 
 }  // namespace
@@ -53,13 +54,26 @@ std::string SerialPort::readFor(std::chrono::milliseconds span) {
 std::string SerialPort::readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
                                   const std::function<bool(std::string_view)>& complete,
                                   const std::atomic<bool>* stop) {
+  const bool ends = quiet.count() == 0;
+  return readUntil(
+      span, quiet,
+      [&](std::string_view s) {
+        if (!complete(s)) return Whole::no;
+        return ends ? Whole::yes : Whole::unlessMore;
+      },
+      stop);
+}
+
+std::string SerialPort::readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
+                                  const std::function<Whole(std::string_view)>& judge,
+                                  const std::atomic<bool>* stop) {
   std::string collected;
   if (span <= std::chrono::milliseconds::zero()) return collected;
   ports_->setTimeouts(handle_.get(), kWatchTimeouts);
   const ScopeExit restore([this] { ports_->setTimeouts(handle_.get(), kTimeouts); });
   const auto deadline = clock_->now() + span;
   auto lastByte = clock_->now();
-  bool whole = false;
+  Whole whole = Whole::no;
   std::array<char, kReadChunk> buffer;
   while (clock_->now() < deadline && collected.size() < kReadCap) {
     if (stop && stop->load()) break;
@@ -72,9 +86,9 @@ std::string SerialPort::readUntil(std::chrono::milliseconds span, std::chrono::m
     if (*n > 0) {
       collected.append(buffer.data(), std::min(*n, buffer.size()));
       lastByte = now;
-      whole = complete(collected);
-      if (whole && quiet.count() == 0) break;
-    } else if (whole && now - lastByte >= quiet) {
+      whole = judge(collected);
+      if (whole == Whole::yes) break;
+    } else if (whole == Whole::unlessMore && now - lastByte >= quiet) {
       break;
     }
   }

@@ -35,10 +35,18 @@ class SerialPort {
   // Everything that arrived within the span: stops early only at 4096 bytes (up to 4351 can
   // come back, the limit is checked before each read) or when a read fails. Never an error.
   std::string readFor(std::chrono::milliseconds span);
-  // Reads as readFor does, but ends before the span once `complete` says that what has arrived
-  // is whole and then no byte came for `quiet` (at once when `quiet` is zero). The port polls
-  // with short time-outs meanwhile, so the quiet is seen within milliseconds, and so is `stop`
-  // when it is set (a live watch whose caller went away).
+  // How much of a reply has arrived: not all of it; all of it unless more follows within the
+  // quiet gap (a CR that an LF may follow); all of it for certain.
+  enum class Whole { no, unlessMore, yes };
+  // Reads as readFor does, but ends before the span once `judge` says that what has arrived is
+  // whole, after `quiet` without a byte when it may go on. The port polls with time-outs of a
+  // millisecond or two meanwhile, so the quiet is seen at once, and so is `stop` when it is set
+  // (a live watch whose caller went away).
+  std::string readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
+                        const std::function<Whole(std::string_view)>& judge,
+                        const std::atomic<bool>* stop = nullptr);
+  // The same with `complete` meaning whole unless more follows (whole for certain when `quiet`
+  // is zero).
   std::string readUntil(std::chrono::milliseconds span, std::chrono::milliseconds quiet,
                         const std::function<bool(std::string_view)>& complete,
                         const std::atomic<bool>* stop = nullptr);

@@ -246,6 +246,10 @@ class Line:
                     self.send_reading(state)
             if state["stream"] and state["period_ms"]:
                 self.stopping.wait(state["period_ms"] / 1000)
+            elif state["stream"]:
+                # Back to back, yet a change of settings waiting for the line in flight gets its
+                # turn (the lock is not fair): less than a character time between two lines.
+                time.sleep(0.0005)
 
 
 class Control(socketserver.ThreadingTCPServer):

@@ -114,9 +114,15 @@ class FakeSerialPorts : public SerialPorts {
   }
   Result<std::size_t> read(SerialHandle h, char* buffer, std::size_t size) override {
     if (onRead) onRead();
-    std::string streamed = stream ? stream() : std::string();
+    bool empty;
+    {
+      std::lock_guard lock(mutex_);
+      empty = replies.empty();
+    }
+    // Asked only while nothing is queued, so that what it gives is never dropped.
+    std::string streamed = stream && empty ? stream() : std::string();
     std::lock_guard lock(mutex_);
-    if (replies.empty() && !streamed.empty()) replies.push_back(std::move(streamed));
+    if (!streamed.empty()) replies.push_back(std::move(streamed));
     calls.push_back("read");
     check(h);
     readSizes.push_back(size);

@@ -1,55 +1,51 @@
 // Reads that end as soon as the reading is whole give what the whole window would: every reply of
 // the parser's table, cut into random pieces that arrive with random pauses shorter than the
-// quiet gap; and a streaming scale's reading, its first line cut anywhere.
+// quiet gap; and a streaming scale's reading, its first line cut anywhere. Time is the fake
+// clock's: each read of the port is a poll of a millisecond.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
+#include <optional>
 #include <random>
-#include <thread>
 
 #include "agent/scale/scale_read.h"
 #include "tests/unit/agent/scale/fake_serial.h"
 #include "tests/unit/agent/scale/scale_replies.h"
+#include "tests/unit/common/fake_clock.h"
 
 namespace dravok::scale {
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
-// Pieces of bytes, each due some time after the schedule starts; a read gets every due piece or,
-// after a millisecond, nothing (a read time-out).
+// Pieces of bytes, each due some time after the schedule starts; a read gets every due piece.
 class TimedScale {
  public:
   explicit TimedScale(FakeSerialPorts& fake) {
+    fake.onRead = [this] { clock.advance(1ms); };
     fake.stream = [this] {
       std::string due;
-      {
-        std::lock_guard lock(mutex_);
-        const auto now = SteadyClock::now();
-        while (started_ && next_ < pieces_.size() && *started_ + pieces_[next_].first <= now) {
-          due += pieces_[next_++].second;
-        }
+      while (started_ && next_ < pieces_.size() &&
+             *started_ + pieces_[next_].first <= clock.now()) {
+        due += pieces_[next_++].second;
       }
-      if (due.empty()) std::this_thread::sleep_for(1ms);
       return due;
     };
   }
   void add(std::chrono::milliseconds at, std::string bytes) {
-    std::lock_guard lock(mutex_);
     pieces_.emplace_back(at, std::move(bytes));
   }
-  void start() {
-    std::lock_guard lock(mutex_);
-    started_ = SteadyClock::now();
+  void start() { started_ = clock.now(); }
+  std::chrono::milliseconds since(Clock::TimePoint t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - t);
   }
 
+  dravok::testing::FakeClock clock;
+
  private:
-  std::mutex mutex_;
   std::vector<std::pair<std::chrono::milliseconds, std::string>> pieces_;
   std::size_t next_ = 0;
-  std::optional<SteadyClock::time_point> started_;
+  std::optional<Clock::TimePoint> started_;
 };
 
 ScaleConfig settings(std::string type, std::int64_t decimals, std::int64_t timeout) {
@@ -61,10 +57,11 @@ ScaleConfig settings(std::string type, std::int64_t decimals, std::int64_t timeo
   return c;
 }
 
-// The reply in 1 to 4 pieces, the first 2 ms after the start and the others after pauses of at
-// most 15 ms (the quiet gap at 9600 baud is 20 ms).
+// The reply in 1 to 4 pieces, the first 5 ms after the prompt (a scale answers after its
+// listen span) and the others after pauses of at most 3 ms (the quiet gap at 9600 baud is 4 ms,
+// three character times).
 void schedule(TimedScale& scale, const std::string& reply, std::mt19937& random,
-              std::chrono::milliseconds at = 2ms) {
+              std::chrono::milliseconds at = 5ms) {
   std::vector<std::size_t> cuts{0, reply.size()};
   const int extra = std::uniform_int_distribution<int>(0, 3)(random);
   for (int i = 0; i < extra && reply.size() > 1; ++i) {
@@ -74,7 +71,7 @@ void schedule(TimedScale& scale, const std::string& reply, std::mt19937& random,
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
     scale.add(at, reply.substr(cuts[i], cuts[i + 1] - cuts[i]));
-    at += std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 15)(random));
+    at += std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 3)(random));
   }
 }
 
@@ -93,8 +90,8 @@ TEST(ScaleEarlyEnd, EveryReplyOfTheTableReadsAsTheWholeWindowReadsIt) {
       // which a short window keeps short.
       const bool whole = wholeReply(c.reply, c.decimals);
       const std::int64_t window = whole ? 3000 : 150;
-      const auto began = SteadyClock::now();
-      const ScaleResult r = ScaleReader(fake).read(settings("p", c.decimals, window));
+      const auto began = scale.clock.now();
+      const ScaleResult r = ScaleReader(fake, scale.clock).read(settings("p", c.decimals, window));
       const ScaleResult full = parseScale(c.reply, c.decimals);
       EXPECT_EQ(r.ok, full.ok);
       EXPECT_EQ(r.weight, full.weight);
@@ -102,7 +99,8 @@ TEST(ScaleEarlyEnd, EveryReplyOfTheTableReadsAsTheWholeWindowReadsIt) {
       EXPECT_EQ(r.raw, full.raw);
       EXPECT_EQ(r.errorText, full.errorText);
       if (whole) {
-        EXPECT_LT(SteadyClock::now() - began, std::chrono::milliseconds(window));
+        // Ended with the reply (at most 5 + 3 × 3 ms) and its gap when it ends in CR.
+        EXPECT_LE(scale.since(began), 20ms);
       }
     }
   }
@@ -130,12 +128,13 @@ TEST(ScaleEarlyEnd, AStreamingScaleGivesTheSameWeightFromItsFirstAgreeingLines) 
     for (int i = 0; i < 6; ++i) stream += c.reply;
     schedule(scale, stream, random, 0ms);
     scale.start();
-    const auto began = SteadyClock::now();
-    const ScaleResult r = ScaleReader(fake).read(settings("surekli", c.decimals, 3000));
+    const auto began = scale.clock.now();
+    const ScaleResult r =
+        ScaleReader(fake, scale.clock).read(settings("surekli", c.decimals, 3000));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.weight, c.weight);
     EXPECT_EQ(r.stable, c.stable);
-    EXPECT_LT(SteadyClock::now() - began, 3000ms);
+    EXPECT_LT(scale.since(began), 3000ms);
   }
   // Every style of reply line: CR LF, CR alone, STX ETX.
   EXPECT_GE(streamed.size(), 10u);
@@ -145,7 +144,7 @@ TEST(ScaleEarlyEnd, WhatIsNotAWholeReadingRunsTheWholeWindow) {
   struct Case {
     const char* name;
     std::string type;
-    std::string bytes;  // sent once, 2 ms after the prompt
+    std::string bytes;  // sent once, 5 ms after the prompt
   };
   const std::vector<Case> cases = {
       {"silent", "w", ""},
@@ -158,15 +157,15 @@ TEST(ScaleEarlyEnd, WhatIsNotAWholeReadingRunsTheWholeWindow) {
     SCOPED_TRACE(c.name);
     FakeSerialPorts fake;
     TimedScale scale(fake);
-    if (!c.bytes.empty()) scale.add(2ms, c.bytes);
+    if (!c.bytes.empty()) scale.add(5ms, c.bytes);
     if (c.type == "surekli") {
       scale.start();
     } else {
       fake.onWrite = [&scale](const std::string&) { scale.start(); };
     }
-    const auto began = SteadyClock::now();
-    const ScaleResult r = ScaleReader(fake).read(settings(c.type, 0, 300));
-    EXPECT_GE(SteadyClock::now() - began, 300ms);
+    const auto began = scale.clock.now();
+    const ScaleResult r = ScaleReader(fake, scale.clock).read(settings(c.type, 0, 300));
+    EXPECT_GE(scale.since(began), 300ms);
     const ScaleResult whole = parseScale(c.bytes, 0);
     if (c.bytes.empty()) {
       EXPECT_EQ(r.errorText,
@@ -188,7 +187,7 @@ TEST(ScaleEarlyEnd, AScaleThatTalksUnpromptedIsReadAsAStream) {
   for (int i = 1; i <= 4; ++i)
     scale.add(std::chrono::milliseconds(30 * i), "ST,GS,+0011.234kg\r\n");
   scale.start();
-  const ScaleResult r = ScaleReader(fake).read(settings("w", 0, 3000));
+  const ScaleResult r = ScaleReader(fake, scale.clock).read(settings("w", 0, 3000));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.weight, 11.234);
 }
@@ -204,7 +203,7 @@ TEST(ScaleEarlyEnd, AStreamHeardFromAPauseCountsItsFirstLine) {
     if (!fromAPause) scale.add(0ms, "00kg\r\n");
     for (int i = 1; i <= 6; ++i) scale.add(std::chrono::milliseconds(40 * i), line);
     scale.start();
-    const ScaleResult r = ScaleReader(fake).read(settings("surekli", 0, 3000));
+    const ScaleResult r = ScaleReader(fake, scale.clock).read(settings("surekli", 0, 3000));
     EXPECT_EQ(r.weight, 2);
     EXPECT_EQ(r.raw, printable(fromAPause ? line + line : "00kg\r\n" + line + line));
   }

@@ -37,7 +37,7 @@ std::string failed(const std::string& raw, const std::string& error) {
 const std::string kKeepAlive = ": keep-alive\n\n";
 
 // A till whose scale says what `says` gives for the time since the watch began; every read of
-// the port is a 5 ms poll.
+// the port is a poll of a millisecond.
 struct Till {
   testing::FakeClock clock;
   FakeSerialPorts port;
@@ -46,17 +46,25 @@ struct Till {
   std::function<std::string(milliseconds)> says;
 
   Till() {
-    port.onRead = [this] { clock.advance(5ms); };
+    port.onRead = [this] { clock.advance(1ms); };
   }
   milliseconds since() const {
     return std::chrono::duration_cast<milliseconds>(const_cast<Till*>(this)->clock.now() - began);
   }
-  // A scale that answers each prompt at once, unless it has gone away.
+  // A scale that answers each prompt 5 ms later (as a scale takes a moment to answer), unless
+  // it has gone away.
   void answersPrompts() {
     port.onWrite = [this](const std::string&) {
-      if (!port.fault || !port.fault()) port.queue(says(since()));
+      if (!port.fault || !port.fault()) answer = {clock.now() + 5ms, says(since())};
+    };
+    port.stream = [this] {
+      if (!answer || clock.now() < answer->first) return std::string();
+      std::string text = std::move(answer->second);
+      answer.reset();
+      return text;
     };
   }
+  std::optional<std::pair<Clock::TimePoint, std::string>> answer;
   // A scale that sends a line every `every` by itself.
   void streams(milliseconds every) {
     port.stream = [this, every, next = milliseconds(0)]() mutable {
@@ -116,11 +124,11 @@ TEST(ScaleWatch, APromptedScaleSettlingShowsEachChangeThenKeepsAliveUntilTheTime
                               kKeepAlive,
                               "end",
                           }));
-  // The first reading at once (one exchange: listen, prompt, reply, quiet gap, about 40 ms
-  // here); a change by the end of the exchange after the one under way when it happened.
-  EXPECT_LT(heard[0].at, 45ms);
-  EXPECT_LT(heard[1].at - 200ms, 85ms);
-  EXPECT_LT(heard[2].at - 400ms, 85ms);
+  // The first reading at once (one exchange: the prompt, the scale's 5 ms, its reply ending in
+  // LF); a change by the end of the exchange after the one under way when it happened.
+  EXPECT_LE(heard[0].at, 7ms);
+  EXPECT_LE(heard[1].at - 200ms, 14ms);
+  EXPECT_LE(heard[2].at - 400ms, 14ms);
   // Quiet for five seconds after the last event, then the comment.
   EXPECT_GE(heard[3].at - heard[2].at, 5s);
   EXPECT_LT(heard[3].at - heard[2].at, 5s + 50ms);
@@ -166,6 +174,7 @@ TEST(ScaleWatch, FailuresAreEventsAndTheWatchGoesOnUntilTheScaleIsBack) {
     const auto t = till.since();
     if (t < 1s || t >= 2s) return std::nullopt;
     till.port.replies.clear();
+    till.answer.reset();
     return Error{"Aygıt bağlı değil.", 1167};
   };
   auto watch = till.watch("w", 3s);
@@ -210,7 +219,7 @@ TEST(ScaleWatch, AStopClosesThePortWithinAPollWhetherAReadIsUnderWayOrNot) {
     int reads = 0;
     Clock::TimePoint stoppedAt{}, closedAt{};
     till.port.onRead = [&] {
-      till.clock.advance(5ms);
+      till.clock.advance(1ms);
       if (++reads == 3) {
         watch->stop();
         stoppedAt = till.clock.now();
@@ -219,7 +228,7 @@ TEST(ScaleWatch, AStopClosesThePortWithinAPollWhetherAReadIsUnderWayOrNot) {
     till.port.onClose = [&] { closedAt = till.clock.now(); };
     EXPECT_FALSE(watch->next());
     EXPECT_EQ(till.port.openNow, 0);
-    EXPECT_LE(closedAt - stoppedAt, 5ms);
+    EXPECT_LE(closedAt - stoppedAt, 1ms);
     EXPECT_FALSE(watch->next());
   }
   {
