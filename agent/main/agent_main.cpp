@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "agent/core/agent_address.h"
 #include "agent/core/config.h"
@@ -65,6 +67,36 @@ print::NetworkPrinters& networkPrinters() {
   return printers;
 }
 
+// What the agent does beside serving, off the way to its first reply: the bridge files written
+// and a bridge kept warm, and the spooler's libraries loaded by a first listing and a first
+// look at the default queue, so that the first sale and the first receipt wait for neither.
+class StartupWork {
+ public:
+  void begin(terminal::BridgeSupervisor& bridge) {
+    thread_ = std::jthread([this, &bridge] {
+      terminal::installBridge(appDir());
+      filesWritten_.set_value();
+      bridge.keepWarm();
+      print::Spooler& spooler = print::systemSpooler();
+      (void)print::listPrinters(spooler);
+      const std::string printer = print::defaultPrinter(spooler);
+      if (!printer.empty()) (void)print::queueStatus(spooler, printer);
+    });
+  }
+  // A register request waits here until the bridge files are in place.
+  void awaitFiles() { files_.wait(); }
+
+ private:
+  std::promise<void> filesWritten_;
+  std::shared_future<void> files_ = filesWritten_.get_future().share();
+  std::jthread thread_;
+};
+
+StartupWork& startupWork() {
+  static StartupWork work;
+  return work;
+}
+
 http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
@@ -77,7 +109,7 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   // The till's one scale: one serial port open at a time, a live watch's or a read's.
   static scale::ScaleStation scaleStation(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleStation);
-  addTerminalRoutes(router, bridge, appDir());
+  addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
   // "/ping" is answered by constants alone; preflights by the origin guard.
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),
                           core::config().origins,
@@ -120,11 +152,11 @@ int agentRole(const std::string& first) {
     return 0;
   }
 
-  terminal::installBridge(appDir());
   core::logLine(std::string("Nimbrel ") + kVersion + " başladı (" + core::kAgentAddress + ")");
 
   static terminal::BridgeSupervisor bridge(
       {.exe = joinPath(appDir(), std::string(kBridgeExeName))});
+  startupWork().begin(bridge);
   http::ServeOptions options;
   options.log = core::logLine;
   const Error failure = (*server)->serve(agentFront(bridge), std::move(options));

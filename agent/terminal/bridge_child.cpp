@@ -5,14 +5,22 @@
 namespace dravok::terminal {
 
 Result<std::unique_ptr<BridgeChild>> BridgeChild::start(ProcessLauncher& launcher,
-                                                        const std::string& exe) {
+                                                        const std::string& exe,
+                                                        std::function<void()> onEnded) {
   auto process = launcher.start(exe, {"servis"});
   if (!process) return process.error();
-  return std::make_unique<BridgeChild>(std::move(*process));
+  return std::make_unique<BridgeChild>(std::move(*process), std::move(onEnded));
 }
 
-BridgeChild::BridgeChild(std::shared_ptr<ChildProcess> process)
-    : process_(std::move(process)), reader_([this] { readLines(); }) {}
+BridgeChild::BridgeChild(std::shared_ptr<ChildProcess> process, std::function<void()> onEnded)
+    : process_(std::move(process)),
+      onEnded_(std::move(onEnded)),
+      reader_([this] { readLines(); }) {}
+
+bool BridgeChild::ended() {
+  std::lock_guard lock(mutex_);
+  return !lines_.empty() && !lines_.back();
+}
 
 BridgeChild::~BridgeChild() {
   stop(std::chrono::milliseconds(0));
@@ -28,7 +36,10 @@ void BridgeChild::readLines() {
       lines_.push_back(std::move(line));
     }
     arrived_.notify_one();
-    if (ended) return;
+    if (ended) {
+      if (onEnded_) onEnded_();
+      return;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,10 +21,12 @@ namespace dravok::terminal {
 
 class BridgeChild {
  public:
-  // Starts exe with the single argument "servis".
+  // Starts exe with the single argument "servis". `onEnded` is called, from the reader, once
+  // its output has ended (it exited, was stopped or crashed).
   static Result<std::unique_ptr<BridgeChild>> start(ProcessLauncher& launcher,
-                                                    const std::string& exe);
-  explicit BridgeChild(std::shared_ptr<ChildProcess> process);
+                                                    const std::string& exe,
+                                                    std::function<void()> onEnded = {});
+  explicit BridgeChild(std::shared_ptr<ChildProcess> process, std::function<void()> onEnded = {});
   // Stops it at once if it still runs.
   ~BridgeChild();
   BridgeChild(const BridgeChild&) = delete;
@@ -36,11 +39,14 @@ class BridgeChild {
   // Closes its input (the polite request to end), gives it `grace`, kills it if it stays, and
   // waits for the reader.
   void stop(std::chrono::milliseconds grace);
+  // Whether its output has ended: it will answer nothing more.
+  bool ended();
 
  private:
   void readLines();
 
   std::shared_ptr<ChildProcess> process_;
+  std::function<void()> onEnded_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<Result<std::string>> lines_;  // read and not yet taken; an error is the last

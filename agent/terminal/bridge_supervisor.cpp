@@ -36,7 +36,48 @@ BridgeSupervisor::BridgeSupervisor(BridgeSupervisorOptions options)
     : options_(std::move(options)) {}
 
 BridgeSupervisor::~BridgeSupervisor() {
-  stop();
+  close();
+}
+
+void BridgeSupervisor::keepWarm() {
+  if (warm_.exchange(true) || closing_) return;
+  warmer_ = std::thread([this] { warmLoop(); });
+  wantWarm();
+}
+
+void BridgeSupervisor::wantWarm() {
+  std::lock_guard lock(warmMutex_);
+  warmDue_ = true;
+  warmWake_.notify_one();
+}
+
+void BridgeSupervisor::warmLoop() {
+  for (;;) {
+    {
+      std::unique_lock lock(warmMutex_);
+      warmWake_.wait(lock, [this] { return warmDue_ || closing_; });
+      warmDue_ = false;
+    }
+    if (closing_) return;
+    // Behind a call under way, which may have started a bridge itself.
+    std::lock_guard turn(turn_);
+    if (closing_) return;
+    if (child_ && child_->ended()) stopLocked();
+    if (child_) continue;
+    auto started = startChild();
+    if (!started) {
+      options_.log("pos köprüsü önceden başlatılamadı: " + started.error().message);
+      continue;
+    }
+    child_ = std::move(*started);
+  }
+}
+
+Result<std::unique_ptr<BridgeChild>> BridgeSupervisor::startChild() {
+  return BridgeChild::start(*options_.launcher, options_.exe, [this] {
+    // A bridge that ended by itself is replaced while the supervisor keeps one warm.
+    if (warm_ && !closing_) wantWarm();
+  });
 }
 
 bool BridgeSupervisor::inTime(std::chrono::milliseconds timeout, TimePoint replyBy) {
@@ -80,10 +121,12 @@ CallResult BridgeSupervisor::call(const bj::object& request, std::chrono::millis
   return failed("köprü başlatılamadı");
 }
 
-std::optional<CallResult> BridgeSupervisor::exchangeLocked(
-    const std::string& line, std::chrono::milliseconds timeout) {
+std::optional<CallResult> BridgeSupervisor::exchangeLocked(const std::string& line,
+                                                           std::chrono::milliseconds timeout) {
+  // A bridge that has ended (crashed while idle) answers nothing: a fresh one serves.
+  if (child_ && child_->ended()) stopLocked();
   if (!child_) {
-    auto started = BridgeChild::start(*options_.launcher, options_.exe);
+    auto started = startChild();
     if (!started) return CallResult(failed(started.error().message));
     child_ = std::move(*started);
   }
@@ -119,12 +162,18 @@ void BridgeSupervisor::stop() {
 void BridgeSupervisor::close() {
   // Set before waiting for the turn, so that calls queued behind a running one are refused.
   closing_ = true;
+  {
+    std::lock_guard lock(warmMutex_);
+    warmWake_.notify_all();
+  }
+  if (warmer_.joinable() && warmer_.get_id() != std::this_thread::get_id()) warmer_.join();
   stop();
 }
 
 void BridgeSupervisor::stopLocked() {
   if (child_) child_->stop(options_.stopGrace);
   child_.reset();
+  if (warm_ && !closing_) wantWarm();
 }
 
 }  // namespace dravok::terminal

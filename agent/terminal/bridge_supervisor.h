@@ -1,13 +1,17 @@
 #pragma once
 // The one supervisor of the bridge child process: starts it on demand with the single argument
 // "servis", exchanges one JSON line for one JSON line, stops it, and starts a fresh one once when
-// the bridge asks for it with "restart".
+// the bridge asks for it with "restart". Kept warm, it starts a bridge in the background as soon
+// as none runs, so that a sale never waits for a process to start; an idle bridge does nothing
+// at the register (it connects for a request).
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "agent/core/logger.h"
 #include "agent/terminal/bridge_child.h"
@@ -49,6 +53,9 @@ class BridgeSupervisor final : public TerminalBridge {
                   TimePoint replyBy = TimePoint::max()) override;
   void stop() override;
   void close() override;
+  // From now until close(): a bridge is started in the background at once and again whenever
+  // one has ended (stopped, released, asked to restart, crashed). Call once.
+  void keepWarm();
 
  private:
   // One exchange with the child, started first when none runs: the line written, one reply line
@@ -61,11 +68,20 @@ class BridgeSupervisor final : public TerminalBridge {
 
   // Whether an attempt begun now, given timeout, would end in time for a reply by replyBy.
   static bool inTime(std::chrono::milliseconds timeout, TimePoint replyBy);
+  // The warm start is due (a bridge ended or none runs); from any thread.
+  void wantWarm();
+  void warmLoop();
+  Result<std::unique_ptr<BridgeChild>> startChild();
 
   TurnLock turn_;
   std::atomic<bool> closing_{false};
   std::unique_ptr<BridgeChild> child_;
   BridgeSupervisorOptions options_;
+  std::mutex warmMutex_;
+  std::condition_variable warmWake_;
+  bool warmDue_ = false;
+  std::atomic<bool> warm_{false};
+  std::thread warmer_;
 };
 
 }  // namespace dravok::terminal

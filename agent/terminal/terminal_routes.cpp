@@ -89,6 +89,7 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       if (*key) object[kKeyField] = **key;
     }
 
+    if (context->awaitFiles) context->awaitFiles();
     const std::string exe = joinPath(context->appDir, std::string(kBridgeExeName));
     if (!fileExists(exe)) {
       http::writeError(reply, 501, std::string(kNotInstalled));
@@ -137,10 +138,12 @@ void addTerminalRoutes(http::Router& router, TerminalContext context) {
   router.add("/terminal/cmd", terminalHandler(TerminalKind::cmd, shared), kTerminalBodyLimit);
 }
 
-void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir) {
+void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir,
+                       std::function<void()> awaitFiles) {
   TerminalContext context;
   context.bridge = &bridge;
   context.appDir = appDir;
+  context.awaitFiles = std::move(awaitFiles);
   addTerminalRoutes(router, std::move(context));
 }
 

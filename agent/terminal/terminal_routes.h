@@ -3,6 +3,7 @@
 // their "action", passed to the bridge, and the bridge's reply returned with "ok" set to true.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ struct TerminalContext {
   std::string appDir;             // where the bridge program lies
   Clock* clock = &systemClock();  // the pause after a stop before pairing anew
   LogHook log = core::logLine;
+  // Waits until the bridge files are written (the agent writes them beside serving); none: they
+  // are there.
+  std::function<void()> awaitFiles;
 };
 
 inline constexpr std::size_t kTerminalBodyLimit = 1 << 20;
@@ -31,6 +35,7 @@ inline constexpr std::chrono::milliseconds kPairPause{1500};
 http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalContext> context);
 
 void addTerminalRoutes(http::Router& router, TerminalContext context);
-void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir);
+void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir,
+                       std::function<void()> awaitFiles = {});
 
 }  // namespace dravok::terminal

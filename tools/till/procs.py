@@ -87,5 +87,25 @@ def kill_pids(pids):
             pass
 
 
+def bridge_served(prefix):
+    """How many requests the bridges of this prefix have answered: each writes one "sonuç:"
+    line to kopru.log per request. A request refused before the bridge adds none."""
+    log = prefix.app_dir() / "kopru.log"
+    if not log.exists():
+        return 0
+    return log.read_text(encoding="utf-8", errors="replace").count(" sonuç: ")
+
+
+def wait_warm_bridge(prefix, timeout=30):
+    """The one bridge an agent keeps warm in this prefix, once it runs; fails when none comes."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pids = bridge_pids(prefix)
+        if len(pids) == 1:
+            return pids[0]
+        time.sleep(0.05)
+    raise AssertionError(f"no warm bridge within {timeout} s: {bridge_pids(prefix)}")
+
+
 def kill_bridges(prefix):
     kill_pids(bridge_pids(prefix))

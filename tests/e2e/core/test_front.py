@@ -8,7 +8,7 @@ import time
 import pytest
 
 from till import net
-from till.procs import ResidentPeak, bridge_pids, prefix_pids
+from till.procs import ResidentPeak, bridge_served, prefix_pids
 from till.paths import VERSION
 
 PING_BODY = ('{"name":"Talvoren Nimbrel","ok":true,"version":"%s"}\n' % VERSION).encode()
@@ -357,6 +357,7 @@ TERMINAL_PATHS = ["/terminal", "/terminal/test", "/terminal/cmd"]
 
 
 def test_body_nested_too_deep_is_refused_and_the_agent_serves_on(module_agent):
+    served = bridge_served(module_agent.prefix)
     deep = b'{"x": ' + b"[" * 7500 + b"]" * 7500 + b"}"
     for path in TERMINAL_PATHS:
         r = module_agent.post(path, deep)
@@ -369,4 +370,4 @@ def test_body_nested_too_deep_is_refused_and_the_agent_serves_on(module_agent):
     r = module_agent.get("/printers")
     assert r.status == 200 and r.json()["ok"] is True, r.body
     assert module_agent.get("/ping").body == PING_BODY
-    assert bridge_pids(module_agent.prefix) == []  # nothing of it went further
+    assert bridge_served(module_agent.prefix) == served  # nothing of it went further

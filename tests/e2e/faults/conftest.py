@@ -4,7 +4,7 @@ import pytest
 
 from till.agent import Agent
 from till.cups import TillPrinter
-from till.procs import bridge_pids, kill_bridges
+from till.procs import bridge_pids, bridge_served, kill_bridges, wait_for, wait_warm_bridge
 from till.scale import SCALE_COM, ScaleSim
 
 
@@ -24,15 +24,29 @@ class Till:
     def bridges(self):
         return bridge_pids(self.prefix)
 
+    def served(self):
+        """Requests the bridges have answered so far."""
+        return bridge_served(self.prefix)
+
+    def release(self):
+        """"release": the bridge that held the register (and the journal) ends; the agent
+        starts a fresh one to keep warm."""
+        before = set(self.bridges())
+        r = self.agent.post("/terminal/cmd", dict(self.settings, cmd="release"), timeout=30)
+        assert r.status == 200, r.body
+        assert wait_for(lambda: not before & set(self.bridges()), 30), before
+
 
 @pytest.fixture
 def till(shared_prefix, register):
-    """A running agent, the register without faults and with an empty journal, no bridge yet."""
+    """A running agent with its warm bridge, the register without faults and with an empty
+    journal."""
     prefix = shared_prefix("terminal")
     register.clear_faults()
     register.clear_journal()
     agent = Agent(prefix).start()
     try:
+        wait_warm_bridge(prefix)
         yield Till(prefix, agent, register)
     finally:
         agent.stop()

@@ -73,11 +73,12 @@ def test_another_body_under_a_used_key_is_422_and_sends_nothing(till):
 
 
 def test_a_bad_key_is_400_and_reaches_no_bridge(till):
+    served = till.served()
     r = till.agent.post("/terminal", till.sale(amount=15, items=[SIMIT]),
                         headers=keyed("iki kelime"), timeout=30)
     assert r.status == 400, r.body
     assert r.json()["error"].startswith("Geçersiz Idempotency-Key")
-    assert till.bridges() == []
+    assert till.served() == served
 
 
 def test_two_posts_with_one_key_at_once_make_one_payment(till):
@@ -170,8 +171,7 @@ def test_a_receipt_found_ended_after_an_unanswered_payment_is_not_called_paid(ti
 def test_a_journal_held_by_another_program_refuses_keyed_sales_until_it_is_let_go(till):
     key = new_key()
     assert post_sale(till, key).json()["status"] == "paid"
-    till.agent.post("/terminal/cmd", dict(till.settings, cmd="release"), timeout=30)
-    assert wait_for(lambda: till.bridges() == [], 30)
+    till.release()
     journal = till.prefix.app_dir() / JOURNAL
     holder = till.prefix.popen([str(FILE_HOLDER), "Z:" + str(journal).replace("/", "\\")],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -197,8 +197,7 @@ def test_a_journal_held_by_another_program_refuses_keyed_sales_until_it_is_let_g
 def test_a_torn_last_journal_line_is_ignored(till):
     key = new_key()
     assert post_sale(till, key).json()["status"] == "paid"
-    till.agent.post("/terminal/cmd", dict(till.settings, cmd="release"), timeout=30)
-    assert wait_for(lambda: till.bridges() == [], 30)
+    till.release()
     journal = till.prefix.app_dir() / JOURNAL
     with journal.open("ab") as f:
         f.write(b'{"time":1765000000,"key":"yirtik","step":"rec')
@@ -210,8 +209,7 @@ def test_a_torn_last_journal_line_is_ignored(till):
     # back after a restart.
     torn = [line for line in journal.read_bytes().split(b"\n") if b"yirtik" in line]
     assert torn == [b'{"time":1765000000,"key":"yirtik","step":"rec']
-    till.agent.post("/terminal/cmd", dict(till.settings, cmd="release"), timeout=30)
-    assert wait_for(lambda: till.bridges() == [], 30)
+    till.release()
     assert post_sale(till, other).json()["replayed"] is True
     assert len(till.register.received("msgREQ_DoPayment")) == 2
 

@@ -292,10 +292,13 @@ def test_bridge_file_spoiled_while_the_agent_runs_is_put_right_by_the_next_start
     exe = till.prefix.app_dir() / "pos-kopru.exe"
     good = exe.read_bytes()
     exe.write_bytes(b"bozuk")  # damaged by a disk error or a virus scanner
+    # The warm bridge started before runs on; once it has ended, no fresh one can start.
+    till.release()
     r = till.agent.post("/terminal/test", till.settings, timeout=60)
     assert r.status == 500, r.body
     assert r.json()["error"].startswith("POS cihazına ulaşılamadı: "), r.body
     assert till.bridges() == []
+    assert "pos köprüsü önceden başlatılamadı: " in till.agent.log_text()
     assert till.agent.get("/ping").status == 200
 
     till.agent.stop()

@@ -3,7 +3,7 @@ PCPOSOKC and the register simulator, in a Wine prefix of these tests' own."""
 import pytest
 
 from till.agent import Agent
-from till.procs import bridge_pids, kill_bridges
+from till.procs import bridge_pids, bridge_served, kill_bridges, wait_warm_bridge
 
 
 class Terminal:
@@ -18,6 +18,10 @@ class Terminal:
     def bridges(self):
         return bridge_pids(self.prefix)
 
+    def served(self):
+        """Requests the bridges have answered so far."""
+        return bridge_served(self.prefix)
+
 
 @pytest.fixture(scope="module")
 def terminal_prefix(shared_prefix):
@@ -26,9 +30,11 @@ def terminal_prefix(shared_prefix):
 
 @pytest.fixture
 def terminal(terminal_prefix, register):
-    """A running agent in this module's prefix, the register without faults, no bridge yet."""
+    """A running agent in this module's prefix with its warm bridge, the register without
+    faults."""
     register.clear_faults()
     agent = Agent(terminal_prefix).start()
+    wait_warm_bridge(terminal_prefix)
     t = Terminal(terminal_prefix, register)
     t.agent = agent
     try:

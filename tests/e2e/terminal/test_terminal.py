@@ -112,32 +112,43 @@ def test_card_payment_is_the_receipt_total_to_the_kurus(terminal, unit_price, am
     assert terminal.register.state()["tran_status"] == 1  # no receipt left open
 
 
-def test_release_answers_at_once_without_a_bridge(terminal):
+def test_release_answers_at_once_and_reaches_no_register(terminal):
+    terminal.register.clear_journal()
+    served = terminal.served()
     r = terminal.agent.post("/terminal/cmd", {"cmd": "release"})
     assert r.status == 200
     assert r.json() == {"message": RELEASED, "ok": True, "status": "paid"}
-    assert terminal.bridges() == []
+    assert terminal.served() == served
+    assert terminal.register.journal() == []
 
 
-def test_release_stops_a_running_bridge(terminal):
+def test_release_stops_the_bridge_and_a_fresh_one_waits_unconnected(terminal):
     assert terminal.agent.post("/terminal/test", terminal.settings).status == 200
-    assert len(terminal.bridges()) == 1
+    [paired] = terminal.bridges()
     r = terminal.agent.post("/terminal/cmd", {"cmd": "release"})
     assert r.json()["message"] == RELEASED
-    assert wait_for(lambda: terminal.bridges() == [], 10)
+    assert wait_for(lambda: terminal.bridges() not in ([], [paired]), 10), terminal.bridges()
+    # The register was let go, and the fresh bridge has not connected to it.
+    assert wait_for(lambda: any(e.get("event") == "closed" for e in terminal.register.journal()),
+                    10)
+    terminal.register.clear_journal()
+    assert wait_for(lambda: len(terminal.bridges()) == 1, 10)
+    assert terminal.register.journal() == []
 
 
 def test_unknown_or_missing_command_is_refused(terminal):
+    served = terminal.served()
     for body in ({"cmd": "raw"}, {"cmd": "Status"}, {"cmd": 5}, {}):
         r = terminal.agent.post("/terminal/cmd", body)
         assert r.status == 400, body
         assert r.body == b'{"error":"Bilinmeyen komut","ok":false}\n'
     r = terminal.agent.get("/terminal")
     assert r.status == 405 and r.json() == {"error": "POST gerekli", "ok": False}
-    assert terminal.bridges() == []
+    assert terminal.served() == served
 
 
 def test_without_the_bridge_file_every_valid_request_gets_501(terminal):
+    served = terminal.served()
     exe = terminal.prefix.app_dir() / "pos-kopru.exe"
     saved = exe.read_bytes()
     exe.unlink()
@@ -148,7 +159,7 @@ def test_without_the_bridge_file_every_valid_request_gets_501(terminal):
             r = terminal.agent.post(path, body)
             assert r.status == 501, (path, body)
             assert r.json() == {"error": NOT_INSTALLED, "ok": False}
-        assert terminal.bridges() == []
+        assert terminal.served() == served
     finally:
         exe.write_bytes(saved)
 

@@ -48,6 +48,7 @@ def test_page_from_a_loopback_origin_shows_the_agents_replies(terminal):
 
 def test_page_from_an_origin_outside_the_allow_list_gets_nothing(terminal):
     terminal.register.clear_journal()
+    served = terminal.served()
     with TestPageServer() as page, \
             Chromium("--host-resolver-rules=MAP kasa.example 127.0.0.1") as browser:
         dom = run_steps(browser, page_url(page, terminal.register, host="kasa.example"), STEPS)
@@ -57,7 +58,7 @@ def test_page_from_an_origin_outside_the_allow_list_gets_nothing(terminal):
         assert element_text(dom, "version") == (
             "Nimbrel bu siteye izin vermiyor (ayarlar.json içindeki izinli siteler).")
         # The refused preflight kept the post from reaching the agent's handler at all.
-        assert terminal.bridges() == []
+        assert terminal.served() == served
         assert terminal.register.journal() == []
 
 

@@ -311,3 +311,52 @@ TEST_F(Supervisor, AChildThatStaysAfterItsInputClosedIsKilled) {
 
 }  // namespace
 }  // namespace dravok::terminal
+
+namespace dravok::terminal {
+namespace {
+
+// Waits, a real ten seconds at most, until `n` children have been started.
+bool startedWithin(FakeLauncher& launcher, int n) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (launcher.started < n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST_F(Supervisor, KeptWarmABridgeWaitsBeforeTheFirstCallAndServesIt) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 1));
+  // Started and told nothing: an idle bridge does nothing at the register.
+  EXPECT_EQ(launcher->calls(), (std::vector<std::string>{"start pos-kopru servis"}));
+  ASSERT_TRUE(bridge.call(bj::object{{"action", "sale"}}, 1s));
+  EXPECT_EQ(launcher->calls(), (std::vector<std::string>{"start pos-kopru servis",
+                                                         "write#0 {\"action\":\"sale\"}\n"}));
+}
+
+TEST_F(Supervisor, KeptWarmABridgeIsStartedAgainAfterAStopAndAfterACrash) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 1));
+  bridge.stop();  // as a "release" does
+  ASSERT_TRUE(startedWithin(*launcher, 2));
+  launcher->child(1)->crash();
+  ASSERT_TRUE(startedWithin(*launcher, 3));
+  // The call goes to the fresh bridge, with no failed write to the one that crashed.
+  ASSERT_TRUE(bridge.call(bj::object{}, 1s));
+  const auto calls = launcher->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "write#2 {}\n"), 1)
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("write failed", 0) == 0; }),
+            0);
+  // Closed, it starts nothing more and leaves no bridge running.
+  bridge.close();
+  EXPECT_EQ(launcher->started, 3);
+  EXPECT_EQ(launcher->calls().back(), "waitExit#2 3000");
+}
+
+}  // namespace
+}  // namespace dravok::terminal

@@ -102,6 +102,12 @@ class FakeChild final : public terminal::ChildProcess {
     end();
   }
 
+  // It ends by itself (a crash): its output closes.
+  void crash() {
+    record_->add(tag("crash"));
+    end();
+  }
+
  private:
   std::string tag(const char* what) const { return std::string(what) + "#" + std::to_string(id_); }
   void end() {
@@ -130,8 +136,18 @@ class FakeLauncher final : public terminal::ProcessLauncher {
     for (const auto& a : args) call += " " + a;
     record->add(call);
     if (auto failure = failures.record("start")) return *failure;
-    return std::shared_ptr<terminal::ChildProcess>(
-        std::make_shared<FakeChild>(started++, record, script_, endsOnClose));
+    auto child = std::make_shared<FakeChild>(started++, record, script_, endsOnClose);
+    {
+      std::lock_guard lock(childrenMutex_);
+      children_.push_back(child);
+    }
+    return std::shared_ptr<terminal::ChildProcess>(child);
+  }
+
+  // The child started n-th (from 0); it must have been started.
+  std::shared_ptr<FakeChild> child(std::size_t n) {
+    std::lock_guard lock(childrenMutex_);
+    return children_.at(n);
   }
 
   std::vector<std::string> calls() { return record->snapshot(); }
@@ -143,6 +159,8 @@ class FakeLauncher final : public terminal::ProcessLauncher {
 
  private:
   FakeScript script_;
+  std::mutex childrenMutex_;
+  std::vector<std::shared_ptr<FakeChild>> children_;
 };
 
 }  // namespace dravok::testing
