@@ -68,8 +68,9 @@ print::NetworkPrinters& networkPrinters() {
 }
 
 // What the agent does beside serving, off the way to its first reply: the bridge files written
-// and a bridge kept warm, and the spooler's libraries loaded by a first listing and a first
-// look at the default queue, so that the first sale and the first receipt wait for neither.
+// and a bridge kept warm, an earlier self-installed copy's traces removed, and the spooler's
+// libraries loaded by a first listing and a first look at the default queue, so that the first
+// sale and the first receipt wait for neither.
 class StartupWork {
  public:
   void begin(terminal::BridgeSupervisor& bridge) {
@@ -77,6 +78,8 @@ class StartupWork {
       terminal::installBridge(appDir());
       filesWritten_.set_value();
       bridge.keepWarm();
+      // Installed by an installer: the traces of an earlier self-installed copy go.
+      if (installedMode()) install::cleanupLegacy();
       print::Spooler& spooler = print::systemSpooler();
       (void)print::listPrinters(spooler);
       const std::string printer = print::defaultPrinter(spooler);
@@ -139,7 +142,6 @@ int agentRole(const std::string& first) {
     if (!running.empty() && running != "?" && instance::compareVersions(running, kVersion) < 0) {
       (void)install::stopRunning();
     }
-    install::cleanupLegacy();
   }
 
   auto server = http::Server::bind(core::kAgentHost, core::kAgentPort);

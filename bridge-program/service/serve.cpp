@@ -62,6 +62,10 @@ int refuseService(std::istream& in, std::ostream& out, std::string_view message)
 
 int serve(RegisterSession& session, std::istream& in, std::ostream& out,
           std::chrono::milliseconds keepalivePeriod, SaleJournal* journal) {
+  // The register's library is loaded while the bridge waits for its first request (the agent
+  // starts it ahead of need), not during that request; loading it reaches no register. A
+  // library that cannot be loaded is told by the request that needs it.
+  (void)session.lock().loadLibrary();
   session.startKeepalive(keepalivePeriod);
   std::string line;
   while (std::getline(in, line)) {

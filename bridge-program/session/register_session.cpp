@@ -125,6 +125,15 @@ ecr::EcrLibrary& LockedSession::library() {
   return *library;
 }
 
+bool LockedSession::loadLibrary() {
+  try {
+    (void)library();
+    return true;
+  } catch (const BridgeError&) {
+    return false;
+  }
+}
+
 std::string LockedSession::errorExplain(int code) {
   return library().GetErrorExplain(code);
 }

@@ -159,7 +159,10 @@ class LockedSession {
   // A receipt that an earlier request opened and left has ended here.
   void noteReceiptEnded(const ecr::Members& status, ReceiptEnd how);
 
-  // ---- The library's explanations ----
+  // ---- The library ----
+  // Loads the register's library now, if it is not loaded yet; nothing reaches the register.
+  // Whether it could be.
+  bool loadLibrary();
   std::string errorExplain(int code);
   std::string modeExplain(int mode);
   std::string tranStatusExplain(int status);
