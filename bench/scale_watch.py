@@ -62,7 +62,10 @@ def delays(sim, body, changes):
                 if event[0] == "data" and event[1].get("weight") == value:
                     arrived = time.monotonic()
                     break
-            sent = sim.first_sent()
+            # The simulator notes the time once its line thread is back from pacing the bytes.
+            deadline = time.monotonic() + 1
+            while (sent := sim.first_sent()) is None and time.monotonic() < deadline:
+                time.sleep(0.005)
             if sent is None:
                 raise SystemExit(f"{body}: the simulator did not say when it sent {value}")
             out.append((arrived - sent) * 1000)

@@ -28,6 +28,7 @@ Control it through JSON lines on a TCP port (one reply line each):
 On start it prints one JSON line: {"pty": "/dev/pts/N", "control": PORT}.
 """
 import argparse
+import contextlib
 import json
 import os
 import select
@@ -68,6 +69,7 @@ class Scale:
         self.baud = baud
         self.received = bytearray()
         self.first_sent = None  # when the first reading of the value shown went out whole
+        self.waiting = 0  # changes of settings waiting for the line thread's turn to end
         self.settling = None  # the thread of a settle command under way
         self.set(**settings)
 
@@ -84,6 +86,28 @@ class Scale:
             if {"value", "unit", "stable", "overload", "style"} & settings.keys():
                 self.first_sent = None
 
+    @contextlib.contextmanager
+    def turn(self):
+        """The talking lock for a change of settings. A lock alone is not fair: a line thread
+        that answers prompts back to back would take it again and again, so it lets a waiting
+        change in between two of its turns (yield_turn)."""
+        with self.lock:
+            self.waiting += 1
+        try:
+            with self.talking:
+                yield
+        finally:
+            with self.lock:
+                self.waiting -= 1
+
+    def yield_turn(self):
+        """The line thread, between two turns of its own: waits while changes are waiting."""
+        while True:
+            with self.lock:
+                if not self.waiting:
+                    return
+            time.sleep(0.0005)
+
     def settle(self, values, every_ms):
         """Each value in turn, unsteady, then the last one steady, in the background; a settle
         under way is waited for first."""
@@ -94,7 +118,7 @@ class Scale:
         def run():
             for i, value in enumerate(values):
                 last = i == len(values) - 1
-                with self.talking:
+                with self.turn():
                     self.set(value=value, stable=last)
                 if not last:
                     time.sleep(every_ms / 1000)
@@ -104,10 +128,10 @@ class Scale:
         self.settling = threading.Thread(target=run, daemon=True)
         self.settling.start()
 
-    def sent(self):
+    def sent(self, at):
         with self.lock:
             if self.first_sent is None:
-                self.first_sent = time.monotonic()
+                self.first_sent = at
 
     def state(self):
         with self.lock:
@@ -171,18 +195,22 @@ class Line:
 
     def send(self, data):
         """Writes at the line's pace (about one byte per millisecond at 9600 baud); bytes that
-        find the buffer full are lost, as on a real line with nobody listening."""
+        find the buffer full are lost, as on a real line with nobody listening. Answers when the
+        last bytes went out (time.monotonic()), None when none did."""
         per_byte = 10.0 / max(self.scale.baud, 300)
         chunk = 8
+        written = None
         for i in range(0, len(data), chunk):
             if self.stopping.is_set():
-                return
+                return written
             part = data[i:i + chunk]
             try:
                 os.write(self.master, part)
             except (BlockingIOError, OSError):
-                return
+                return written
+            written = time.monotonic()
             time.sleep(per_byte * len(part))
+        return written
 
     def answer(self, prompt):
         state = self.scale.state()
@@ -202,8 +230,9 @@ class Line:
             self.send(reading[:half])
             time.sleep(state["split_ms"] / 1000)
             reading = reading[half:]
-        self.send(reading)
-        self.scale.sent()
+        written = self.send(reading)
+        if written is not None:
+            self.scale.sent(written)
 
     def take_prompts(self, final):
         """Answers every complete prompt in what came; a byte that starts a longer prompt
@@ -237,6 +266,7 @@ class Line:
                     last_input = time.monotonic()
                     with self.scale.talking:
                         self.take_prompts(final=False)
+                    self.scale.yield_turn()
                     continue
             with self.scale.talking:
                 if self.pending and time.monotonic() - last_input > 0.03:
@@ -244,12 +274,9 @@ class Line:
                 state = self.scale.state()
                 if state["stream"] and not state["silent"]:
                     self.send_reading(state)
+            self.scale.yield_turn()
             if state["stream"] and state["period_ms"]:
                 self.stopping.wait(state["period_ms"] / 1000)
-            elif state["stream"]:
-                # Back to back, yet a change of settings waiting for the line in flight gets its
-                # turn (the lock is not fair): less than a character time between two lines.
-                time.sleep(0.0005)
 
 
 class Control(socketserver.ThreadingTCPServer):
@@ -269,7 +296,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
                 msg = json.loads(raw)
                 cmd = msg.pop("cmd", None)
                 if cmd == "set":
-                    with scale.talking:
+                    with scale.turn():
                         scale.set(**msg)
                     reply = {"ok": True}
                 elif cmd == "settle":
