@@ -56,11 +56,12 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
+// The gates are declared before the pools: a pool joins its workers before what they use goes.
 TEST(WorkerPool, GrowsUnderLoadUpToItsCapAndQueuesTheRest) {
-  WorkerPool pool(/*most=*/4, /*kept=*/1, /*idleEnd=*/10s);
-  EXPECT_EQ(pool.threads(), 0u) << "no worker before the first task";
   Gate gate;
   std::atomic<int> done = 0;
+  WorkerPool pool(/*most=*/4, /*kept=*/1, /*idleEnd=*/10s);
+  EXPECT_EQ(pool.threads(), 0u) << "no worker before the first task";
   for (int i = 0; i < 7; ++i) {
     pool.post([&] {
       gate.pass();
@@ -76,14 +77,13 @@ TEST(WorkerPool, GrowsUnderLoadUpToItsCapAndQueuesTheRest) {
 }
 
 TEST(WorkerPool, IdleWorkersBeyondTheKeptOnesEnd) {
+  Gate gate, again;
   WorkerPool pool(/*most=*/8, /*kept=*/2, /*idleEnd=*/20ms);
-  Gate gate;
   for (int i = 0; i < 6; ++i) pool.post([&] { gate.pass(); });
   ASSERT_TRUE(gate.waitInside(6));
   gate.open();
   ASSERT_TRUE(waitFor([&] { return pool.threads() == 2; })) << pool.threads();
   // The kept ones still serve, and a burst starts more again.
-  Gate again;
   for (int i = 0; i < 5; ++i) pool.post([&] { again.pass(); });
   ASSERT_TRUE(again.waitInside(5));
   EXPECT_EQ(pool.threads(), 5u);
