@@ -67,6 +67,12 @@ void BridgeSupervisor::warmLoop() {
     auto started = startChild();
     if (!started) {
       options_.log("pos köprüsü önceden başlatılamadı: " + started.error().message);
+      // Tried again a while later (a start can fail while the system is busy); a request
+      // meanwhile starts one itself.
+      std::unique_lock lock(warmMutex_);
+      if (!warmWake_.wait_for(lock, kWarmRetryPause, [this] { return warmDue_ || closing_; })) {
+        warmDue_ = true;
+      }
       continue;
     }
     child_ = std::move(*started);

@@ -35,6 +35,8 @@ struct BridgeSupervisorOptions {
 class BridgeSupervisor final : public TerminalBridge {
  public:
   static constexpr std::chrono::milliseconds kRetryPause{1500};
+  // A warm start that failed is tried again after this long.
+  static constexpr std::chrono::milliseconds kWarmRetryPause{2000};
   // What an attempt leaves for writing its reply before the caller's reply time.
   static constexpr std::chrono::milliseconds kReplyMargin{2000};
 

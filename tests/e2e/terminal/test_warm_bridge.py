@@ -26,7 +26,10 @@ def test_the_first_sale_uses_the_bridge_started_with_the_agent_and_pays_once(ter
 def test_a_killed_bridge_is_replaced_before_any_request_needs_it(terminal):
     warm = wait_warm_bridge(terminal.prefix)
     os.kill(warm, signal.SIGKILL)
-    assert wait_for(lambda: terminal.bridges() not in ([], [warm]), 30), terminal.bridges()
+    replaced = wait_for(lambda: terminal.bridges() not in ([], [warm]), 30)
+    bridge_log = terminal.prefix.app_dir() / "kopru.log"
+    assert replaced, (terminal.bridges(), terminal.agent.log_text()[-1500:],
+                      bridge_log.read_text(encoding="utf-8")[-1500:] if bridge_log.exists() else "")
     [fresh] = terminal.bridges()
     r = terminal.agent.post("/terminal/test", terminal.settings, timeout=60)
     assert r.status == 200 and r.json()["status"] == "paid", r.body

@@ -336,6 +336,15 @@ TEST_F(Supervisor, KeptWarmABridgeWaitsBeforeTheFirstCallAndServesIt) {
                                                          "write#0 {\"action\":\"sale\"}\n"}));
 }
 
+TEST_F(Supervisor, AWarmStartThatFailedIsTriedAgain) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  launcher->failures.fail("start", 1, Error{"Sistem meşgul."});
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 1));  // the second try, after the pause
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0], "pos köprüsü önceden başlatılamadı: Sistem meşgul.");
+}
+
 TEST_F(Supervisor, KeptWarmABridgeIsStartedAgainAfterAStopAndAfterACrash) {
   auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
   bridge.keepWarm();
