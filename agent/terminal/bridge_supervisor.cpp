@@ -59,23 +59,29 @@ void BridgeSupervisor::warmLoop() {
       warmDue_ = false;
     }
     if (closing_) return;
-    // Behind a call under way, which may have started a bridge itself.
-    std::lock_guard turn(turn_);
-    if (closing_) return;
-    if (child_ && child_->ended()) stopLocked();
-    if (child_) continue;
-    auto started = startChild();
-    if (!started) {
-      options_.log("pos köprüsü önceden başlatılamadı: " + started.error().message);
-      // Tried again a while later (a start can fail while the system is busy); a request
-      // meanwhile starts one itself.
-      std::unique_lock lock(warmMutex_);
-      if (!warmWake_.wait_for(lock, kWarmRetryPause, [this] { return warmDue_ || closing_; })) {
-        warmDue_ = true;
+    bool failed = false;
+    {
+      // Behind a call under way, which may have started a bridge itself.
+      std::lock_guard turn(turn_);
+      if (closing_) return;
+      if (child_ && child_->ended()) stopLocked();
+      if (!child_) {
+        auto started = startChild();
+        if (started) {
+          child_ = std::move(*started);
+        } else {
+          options_.log("pos köprüsü önceden başlatılamadı: " + started.error().message);
+          failed = true;
+        }
       }
-      continue;
     }
-    child_ = std::move(*started);
+    if (!failed) continue;
+    // Tried again a while later, without holding the turn meanwhile (a start can fail while the
+    // system is busy); a request meanwhile starts one itself.
+    std::unique_lock lock(warmMutex_);
+    if (!warmWake_.wait_for(lock, kWarmRetryPause, [this] { return warmDue_ || closing_; })) {
+      warmDue_ = true;
+    }
   }
 }
 
