@@ -14,16 +14,6 @@ namespace {
 constexpr char kEnq = 0x05, kAck = 0x06, kDc1 = 0x11, kEtx = 0x03;
 constexpr std::chrono::milliseconds kHandshakeWindow{250};
 
-ScaleResult failure(std::string message) {
-  ScaleResult r;
-  r.errorText = std::move(message);
-  return r;
-}
-
-}  // namespace
-
-namespace {
-
 // `chars` character times at the line's speed, rounded up to whole milliseconds.
 std::chrono::milliseconds characterTimes(const ScaleConfig& settings, std::int64_t chars) {
   const std::int64_t bitsPerChar = 1 + settings.bits +
@@ -103,7 +93,7 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   std::lock_guard lock(lock_);
   const ScaleConfig settings = withScaleDefaults(request);
   auto opened = openSerial(ports_, settings, clock_);
-  if (!opened) return failure(request.port + " açılamadı: " + opened.error().message);
+  if (!opened) return failedReading(request.port + " açılamadı: " + opened.error().message);
   ScaleResult result = transact(*opened, settings);
   opened->close();
   return result;
@@ -134,7 +124,7 @@ ScaleResult transact(SerialPort& port, const ScaleConfig& settings, const std::a
   const auto anything = [](std::string_view) { return true; };
   if (!command.empty()) {
     if (auto written = port.write(command); !written) {
-      return failure("Teraziye komut gönderilemedi: " + written.error().message);
+      return failedReading("Teraziye komut gönderilemedi: " + written.error().message);
     }
     const auto listening = port.now();
     unprompted = port.readUntil(listenSpan(settings), none, anything, stop);
@@ -172,7 +162,7 @@ ScaleResult transact(SerialPort& port, const ScaleConfig& settings, const std::a
         },
         stop);
   }
-  if (reply.empty()) return failure(std::string(kNoDataMessage));
+  if (reply.empty()) return failedReading(std::string(kNoDataMessage));
   return parseScale(reply, settings.decimals);
 }
 

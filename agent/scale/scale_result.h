@@ -15,6 +15,13 @@ struct ScaleResult {
   std::string errorText;  // Turkish message when not ok
 };
 
+// A reading that failed with `message` (ok false, weight 0, nothing raw).
+inline ScaleResult failedReading(std::string message) {
+  ScaleResult r;
+  r.errorText = std::move(message);
+  return r;
+}
+
 }  // namespace dravok::scale
 
 template <>

@@ -18,13 +18,10 @@ std::variant<ScaleResult, ScaleRefusal> ScaleStation::read(const ScaleConfig& se
     // long as a read of its own would have waited.
     const std::shared_ptr<WatchShare> share = watch_;
     const auto window = std::chrono::milliseconds(withScaleDefaults(settings).timeout);
-    const bool came = changed_.wait_for(lock, window, [&] { return share->latest || share->ended; });
+    const bool came =
+        changed_.wait_for(lock, window, [&] { return share->latest || share->ended; });
     if (share->latest) return *share->latest;
-    if (!came) {
-      ScaleResult none;
-      none.errorText = std::string(kNoDataMessage);
-      return none;
-    }
+    if (!came) return failedReading(std::string(kNoDataMessage));
     // The watch ended before its first reading: the port is free again.
   }
   ++readsUnderWay_;

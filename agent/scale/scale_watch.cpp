@@ -14,12 +14,6 @@ namespace {
 // Polls of a pause, short enough that a stop is seen at once.
 constexpr std::chrono::milliseconds kPauseStep{20};
 
-ScaleResult failure(std::string message) {
-  ScaleResult r;
-  r.errorText = std::move(message);
-  return r;
-}
-
 // What the cashier would see change: the raw text alone is no change.
 bool differs(const ScaleResult& a, const ScaleResult& b) {
   return a.ok != b.ok || a.weight != b.weight || a.stable != b.stable || a.errorText != b.errorText;
@@ -102,7 +96,7 @@ std::optional<ScaleResult> ScaleWatch::readOnce() {
     // The device went away under the watch: it may be back, under a fresh handle.
     port_.reset();
     auto opened = openSerial(station_.ports(), settings_, clock_);
-    if (!opened) return failure(settings_.port + " açılamadı: " + opened.error().message);
+    if (!opened) return failedReading(settings_.port + " açılamadı: " + opened.error().message);
     port_.emplace(std::move(*opened));
     listened_ = false;
     pending_.clear();
@@ -139,7 +133,7 @@ std::optional<ScaleResult> ScaleWatch::nextLine() {
   }
   if (stop_) return std::nullopt;
   // A whole window without a line: what came, if anything, is read as it is.
-  ScaleResult reading = pending_.empty() ? failure(std::string(kNoDataMessage))
+  ScaleResult reading = pending_.empty() ? failedReading(std::string(kNoDataMessage))
                                          : parseScale(pending_, settings_.decimals);
   pending_.clear();
   return reading;

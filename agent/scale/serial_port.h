@@ -55,7 +55,6 @@ class SerialPort {
   void close() { handle_.reset(); }
   // The time on the port's clock.
   Clock::TimePoint now() const { return clock_->now(); }
-  bool isOpen() const { return handle_.get() != SerialHandleTraits::invalid(); }
   // Whether a read has failed since the port was opened (the device went away, say): what
   // follows from this handle is not worth waiting for.
   bool failed() const { return failed_; }

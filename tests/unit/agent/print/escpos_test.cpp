@@ -4,19 +4,10 @@
 
 #include <string>
 
+#include "tests/unit/agent/print/hex_text.h"
+
 namespace dravok::print {
 namespace {
-
-std::string hex(std::string_view s) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 Line line(std::string t, std::string a = "", bool b = false, bool h = false) {
   return Line{.text = std::move(t), .align = std::move(a), .bold = b, .doubleSize = h};

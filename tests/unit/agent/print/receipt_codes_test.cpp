@@ -6,21 +6,11 @@
 
 #include "agent/print/escpos.h"
 #include "agent/print/line_content.h"
+#include "tests/unit/agent/print/hex_text.h"
 #include "tests/unit/agent/print/picture_files.h"
 
 namespace dravok::print {
 namespace {
-
-std::string hex(std::string_view s) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 std::string hexOf(std::string_view text) {
   return hex(text);

@@ -48,9 +48,7 @@ struct Till {
   Till() {
     port.onRead = [this] { clock.advance(1ms); };
   }
-  milliseconds since() const {
-    return std::chrono::duration_cast<milliseconds>(const_cast<Till*>(this)->clock.now() - began);
-  }
+  milliseconds since() { return std::chrono::duration_cast<milliseconds>(clock.now() - began); }
   // A scale that answers each prompt 5 ms later (as a scale takes a moment to answer), unless
   // it has gone away.
   void answersPrompts() {
