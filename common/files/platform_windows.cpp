@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
@@ -8,10 +9,48 @@
 
 namespace dravok {
 
+namespace {
+
+// Whether the pages hold nothing but read-only constants of an image whose sections lie on page
+// boundaries in its file, so that dropping them loses nothing: they come back from the file.
+bool readOnlyFileImagePages(char* first, std::size_t size) {
+  MEMORY_BASIC_INFORMATION info{};
+  void* image = nullptr;
+  for (char* at = first; at < first + size;
+       at = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
+    if (VirtualQuery(at, &info, sizeof info) != sizeof info) return false;
+    if (info.Type != MEM_IMAGE || info.Protect != PAGE_READONLY) return false;
+    if (image != nullptr && info.AllocationBase != image) return false;
+    image = info.AllocationBase;
+  }
+  const auto* base = static_cast<const unsigned char*>(image);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return nt->Signature == IMAGE_NT_SIGNATURE &&
+         nt->OptionalHeader.FileAlignment % system.dwPageSize == 0;
+}
+
+}  // namespace
+
 void releaseImagePages(std::string_view bytes) {
-  // Unlocking pages that are not locked takes them out of the working set (and fails with
-  // ERROR_NOT_LOCKED, which is the expected answer here).
-  (void)VirtualUnlock(const_cast<char*>(bytes.data()), bytes.size());
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  const auto page = static_cast<std::uintptr_t>(system.dwPageSize);
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes.size()) / page * page;
+  if (end <= first) return;
+  auto* pages = reinterpret_cast<char*>(first);
+  // Windows: unlocking pages that are not locked takes them out of the working set (and fails
+  // with ERROR_NOT_LOCKED, the expected answer). Wine ignores that but drops the pages on
+  // MEM_RESET, which Windows refuses for an image's pages.
+  (void)VirtualUnlock(pages, end - first);
+  if (readOnlyFileImagePages(pages, end - first)) {
+    (void)VirtualAlloc(pages, end - first, MEM_RESET, PAGE_READONLY);
+  }
 }
 
 std::string getEnv(const char* name) {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h.
+#include <psapi.h>
+#endif
+
 #include <array>
 #include <fstream>
 
@@ -169,16 +175,20 @@ TEST(BuiltinBridgeFiles, AreTheImagesOfThisBuild) {
   }
 }
 
-#ifndef _WIN32
-// Resident pages of files mapped into this process, in KiB.
-long residentFileKiB() {
+// This process's resident memory (its working set) in KiB.
+long residentKiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("RssFile:", 0) == 0) return std::stol(line.substr(8));
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
-}
 #endif
+}
 
 TEST(BuiltinBridgeFiles, LeaveResidentMemoryAfterTheComparisonAndReadTheSameAgain) {
   const auto files = builtinBridgeFiles();
@@ -188,15 +198,13 @@ TEST(BuiltinBridgeFiles, LeaveResidentMemoryAfterTheComparisonAndReadTheSameAgai
     before.emplace_back(f.bytes);  // touches every page
     total += f.bytes.size();
   }
-#ifndef _WIN32
-  const long resident = residentFileKiB();
-#endif
+  const long resident = residentKiB();
   for (const auto& f : files) releaseImagePages(f.bytes);
-#ifndef _WIN32
-  // Nearly all of it is gone: the kernel maps up to 64 KiB around each page that other
-  // constants of the image fault in, at both ends of both files.
-  EXPECT_LT(residentFileKiB(), resident - (static_cast<long>(total / 1024) - 4 * 64));
-#endif
+  if (resident >= 0) {
+    // Nearly all of it is gone: the kernel maps up to 64 KiB around each page that other
+    // constants of the image fault in, at both ends of both files.
+    EXPECT_LT(residentKiB(), resident - (static_cast<long>(total / 1024) - 4 * 64));
+  }
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(files[i].bytes == before[i]);
 }
 
