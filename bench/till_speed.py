@@ -9,7 +9,8 @@ unless said):
   - a reading of type "w" and of type "enq", the scale answering 20 ms after each prompt, beside
     the plainest client of the same port (bench/floors/plain_scale_client.exe);
   - start to the first answered "/ping", and the resident memory idle, beside the smallest
-    Winsock server (bench/floors/plain_server.exe).
+    Winsock server (bench/floors/plain_server.exe), whose memory is also taken once it has
+    loaded the spooler as the agent's start-up does (--printers).
 
 Prints the table as Markdown. Build the windows preset first.
 Usage: bench/till_speed.py [--runs N]
@@ -132,12 +133,18 @@ def main():
     try:
         with prefix.server_kept():
             # Start to "/ping", and memory idle, beside the smallest server.
-            starts, floors, memory, floor_memory = [], [], [], []
+            starts, floors, memory, floor_memory, spooler_memory = [], [], [], [], []
             for _ in range(runs):
                 proc = prefix.popen([PLAIN_SERVER])
                 floors.append(first_ping())
                 time.sleep(0.3)
                 floor_memory.append(resident_kib(prefix_pids(prefix, "plain_server.exe")[0]))
+                quit_server(proc)
+                # The same server once it has loaded the spooler as the agent's start-up does.
+                proc = prefix.popen([PLAIN_SERVER, "--printers"])
+                first_ping()
+                time.sleep(0.3)
+                spooler_memory.append(resident_kib(prefix_pids(prefix, "plain_server.exe")[0]))
                 quit_server(proc)
                 agent = started_agent(prefix)
                 starts.append(first_ping())
@@ -149,7 +156,8 @@ def main():
             rows.append(("start to the first answered \"/ping\"", f"{median(starts):.0f} ms",
                          f"a minimal Winsock server {median(floors):.0f} ms"))
             rows.append(("the agent's resident memory, idle", f"{median(memory) / 1024:.1f} MiB",
-                         f"a minimal Winsock server {median(floor_memory) / 1024:.1f} MiB"))
+                         f"a minimal Winsock server {median(floor_memory) / 1024:.1f} MiB; "
+                         f"the same with the spooler loaded {median(spooler_memory) / 1024:.1f} MiB"))
 
             first_receipts, first_sales = [], []
             for _ in range(runs):

@@ -1,5 +1,7 @@
 #include "agent/terminal/bridge_supervisor.h"
 
+#include <system_error>
+
 #include "agent/terminal/json_object.h"
 #include "common/json/json_codec.h"
 
@@ -41,29 +43,50 @@ BridgeSupervisor::~BridgeSupervisor() {
 
 void BridgeSupervisor::keepWarm() {
   if (warm_.exchange(true) || closing_) return;
-  warmer_ = std::thread([this] { warmLoop(); });
   wantWarm();
 }
 
 void BridgeSupervisor::wantWarm() {
   std::lock_guard lock(warmMutex_);
   warmDue_ = true;
-  warmWake_.notify_one();
+  if (warmerRunning_) {
+    warmWake_.notify_one();
+    return;
+  }
+  if (closing_) return;
+  // The warmer runs only while a start is due: an idle agent keeps no thread for it (under Wine
+  // each thread keeps about 1 MiB resident). The one before has ended or is ending, holding
+  // nothing.
+  if (warmer_.joinable()) warmer_.join();
+  try {
+    warmer_ = std::thread([this] { warmLoop(); });
+    warmerRunning_ = true;
+  } catch (const std::system_error& e) {
+    // A request starts its own bridge.
+    options_.log(std::string("pos köprüsü önceden başlatılamadı: ") + e.what());
+  }
+}
+
+bool BridgeSupervisor::warming() {
+  std::lock_guard lock(warmMutex_);
+  return warmerRunning_;
 }
 
 void BridgeSupervisor::warmLoop() {
   for (;;) {
     {
-      std::unique_lock lock(warmMutex_);
-      warmWake_.wait(lock, [this] { return warmDue_ || closing_; });
+      std::lock_guard lock(warmMutex_);
+      if (!warmDue_ || closing_) {
+        warmerRunning_ = false;
+        return;
+      }
       warmDue_ = false;
     }
-    if (closing_) return;
     bool failed = false;
     {
       // Behind a call under way, which may have started a bridge itself.
       std::lock_guard turn(turn_);
-      if (closing_) return;
+      if (closing_) break;
       if (child_ && child_->ended()) stopLocked();
       if (!child_) {
         auto started = startChild();
@@ -83,6 +106,8 @@ void BridgeSupervisor::warmLoop() {
       warmDue_ = true;
     }
   }
+  std::lock_guard lock(warmMutex_);
+  warmerRunning_ = false;
 }
 
 Result<std::unique_ptr<BridgeChild>> BridgeSupervisor::startChild() {
@@ -174,11 +199,16 @@ void BridgeSupervisor::stop() {
 void BridgeSupervisor::close() {
   // Set before waiting for the turn, so that calls queued behind a running one are refused.
   closing_ = true;
+  std::thread warmer;
   {
+    // No warmer starts after this: wantWarm sees closing_ under the same lock.
     std::lock_guard lock(warmMutex_);
     warmWake_.notify_all();
+    if (warmer_.joinable() && warmer_.get_id() != std::this_thread::get_id()) {
+      warmer = std::move(warmer_);
+    }
   }
-  if (warmer_.joinable() && warmer_.get_id() != std::this_thread::get_id()) warmer_.join();
+  if (warmer.joinable()) warmer.join();
   stop();
 }
 

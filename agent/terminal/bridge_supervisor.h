@@ -58,6 +58,8 @@ class BridgeSupervisor final : public TerminalBridge {
   // From now until close(): a bridge is started in the background at once and again whenever
   // one has ended (stopped, released, asked to restart, crashed). Call once.
   void keepWarm();
+  // Whether a background start is under way or waits to be tried again.
+  bool warming();
 
  private:
   // One exchange with the child, started first when none runs: the line written, one reply line
@@ -82,8 +84,9 @@ class BridgeSupervisor final : public TerminalBridge {
   std::mutex warmMutex_;
   std::condition_variable warmWake_;
   bool warmDue_ = false;
+  bool warmerRunning_ = false;
   std::atomic<bool> warm_{false};
-  std::thread warmer_;
+  std::thread warmer_;  // the last warmer started; joined before the next or at close
 };
 
 }  // namespace dravok::terminal

@@ -1,12 +1,42 @@
 // The floor of the agent's start and memory: the smallest Winsock server that answers "/ping"
-// on 127.0.0.1:17788 as the agent does, one connection at a time, until "POST /quit".
+// on 127.0.0.1:17788 as the agent does, one connection at a time, until "POST /quit". With
+// "--printers" it first loads the spooler as the agent's start-up does (the printer list, the
+// default queue opened and its status read), for the floor of an agent ready to print.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h.
+#include <windows.h>
+#include <winspool.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-int main() {
+namespace {
+
+void loadSpooler() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed,
+                &count);
+  std::vector<BYTE> list(needed);
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, list.data(), needed,
+                &needed, &count);
+  wchar_t name[256];
+  DWORD size = 256;
+  if (!GetDefaultPrinterW(name, &size)) return;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name, &printer, nullptr)) return;
+  needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  GetPrinterW(printer, 2, info.data(), needed, &needed);
+  ClosePrinter(printer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--printers") == 0) loadSpooler();
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 1;
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -19,9 +49,10 @@ int main() {
     return 2;
   }
   const std::string body = "{\"name\":\"Talvoren Nimbrel\",\"ok\":true,\"version\":\"floor\"}\n";
-  const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
-                            "Cache-Control: no-store\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string reply =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+      "Cache-Control: no-store\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   for (;;) {
     SOCKET client = accept(listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) continue;

@@ -336,6 +336,31 @@ TEST_F(Supervisor, KeptWarmABridgeWaitsBeforeTheFirstCallAndServesIt) {
                                                          "write#0 {\"action\":\"sale\"}\n"}));
 }
 
+TEST_F(Supervisor, KeptWarmItHoldsNoThreadWhileNothingIsDue) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 1));
+  const auto idle = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (bridge.warming()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  };
+  EXPECT_TRUE(idle());
+  // A bridge that ends calls a warmer up again, and it ends once the fresh one runs.
+  launcher->child(0)->crash();
+  ASSERT_TRUE(startedWithin(*launcher, 2));
+  EXPECT_TRUE(idle());
+  bridge.stop();
+  ASSERT_TRUE(startedWithin(*launcher, 3));
+  EXPECT_TRUE(idle());
+  bridge.close();
+  EXPECT_FALSE(bridge.warming());
+  EXPECT_EQ(launcher->started, 3);
+}
+
 TEST_F(Supervisor, AWarmStartThatFailedIsTriedAgain) {
   auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
   launcher->failures.fail("start", 1, Error{"Sistem meşgul."});
