@@ -14,23 +14,37 @@
 
 namespace {
 
+// Loaded only when asked for: an import of winspool.drv alone loads its libraries at start.
 void loadSpooler() {
+  HMODULE spooler = LoadLibraryW(L"winspool.drv");
+  if (spooler == nullptr) return;
+  const auto enumPrinters = reinterpret_cast<decltype(&EnumPrintersW)>(
+      reinterpret_cast<void*>(GetProcAddress(spooler, "EnumPrintersW")));
+  const auto getDefaultPrinter = reinterpret_cast<decltype(&GetDefaultPrinterW)>(
+      reinterpret_cast<void*>(GetProcAddress(spooler, "GetDefaultPrinterW")));
+  const auto openPrinter = reinterpret_cast<decltype(&OpenPrinterW)>(
+      reinterpret_cast<void*>(GetProcAddress(spooler, "OpenPrinterW")));
+  const auto getPrinter = reinterpret_cast<decltype(&GetPrinterW)>(
+      reinterpret_cast<void*>(GetProcAddress(spooler, "GetPrinterW")));
+  const auto closePrinter = reinterpret_cast<decltype(&ClosePrinter)>(
+      reinterpret_cast<void*>(GetProcAddress(spooler, "ClosePrinter")));
+  if (!enumPrinters || !getDefaultPrinter || !openPrinter || !getPrinter || !closePrinter) return;
   DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed,
-                &count);
+  enumPrinters(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed,
+               &count);
   std::vector<BYTE> list(needed);
-  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, list.data(), needed,
-                &needed, &count);
+  enumPrinters(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, list.data(), needed,
+               &needed, &count);
   wchar_t name[256];
   DWORD size = 256;
-  if (!GetDefaultPrinterW(name, &size)) return;
+  if (!getDefaultPrinter(name, &size)) return;
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(name, &printer, nullptr)) return;
+  if (!openPrinter(name, &printer, nullptr)) return;
   needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  getPrinter(printer, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
-  GetPrinterW(printer, 2, info.data(), needed, &needed);
-  ClosePrinter(printer);
+  getPrinter(printer, 2, info.data(), needed, &needed);
+  closePrinter(printer);
 }
 
 }  // namespace
