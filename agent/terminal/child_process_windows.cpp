@@ -109,6 +109,7 @@ class WindowsLauncher final : public ProcessLauncher {
         .program = exe,
         .args = args,
         .hidden = true,
+        .detached = true,
         .stdHandles =
             ChildStdHandles{
                 .input = input->read.get(), .output = output->write.get(), .error = nul.get()},

@@ -24,6 +24,10 @@ struct ProcessLaunch {
   std::string program;            // full path; never searched for along any path
   std::vector<std::string> args;  // after the program, quoted as windowsCommandLine does
   bool hidden = false;            // no console (CREATE_NO_WINDOW) and a hidden window
+  // No console at all (DETACHED_PROCESS), for a console program that speaks only through its
+  // standard handles: no console host is started for it, which under Wine would inherit the
+  // child's handles and keep its output open after the child was killed.
+  bool detached = false;
   // With these the child inherits exactly these three handles; without, it inherits none.
   std::optional<ChildStdHandles> stdHandles = std::nullopt;
   // The child runs in a job of its own that ends it when the job's handle closes: with the

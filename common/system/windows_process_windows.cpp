@@ -75,6 +75,7 @@ Result<StartedProcess> startProcess(const ProcessLaunch& launch) {
     startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = SW_HIDE;
   }
+  if (launch.detached) flags |= DETACHED_PROCESS;
   std::unique_ptr<InheritOnly> inheritOnly;
   if (launch.stdHandles) {
     const ChildStdHandles& given = *launch.stdHandles;

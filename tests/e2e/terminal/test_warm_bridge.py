@@ -4,8 +4,10 @@ agent."""
 import os
 import signal
 
+import pytest
+
 from till import net
-from till.procs import wait_for, wait_warm_bridge
+from till.procs import prefix_pids, wait_for, wait_warm_bridge
 
 SALE = {"method": "card", "amount": 15, "cashier": "1", "cashier_pwd": "1234",
         "items": [{"name": "Simit", "quantity": 1, "unit_price": 15, "vat_rate": 10}]}
@@ -25,11 +27,17 @@ def test_the_first_sale_uses_the_bridge_started_with_the_agent_and_pays_once(ter
 
 def test_a_killed_bridge_is_replaced_before_any_request_needs_it(terminal):
     warm = wait_warm_bridge(terminal.prefix)
+    # The bridge has no console, so no console host that inherited its output (Wine starts one
+    # for a console program) keeps that output open once the bridge is killed.
+    assert prefix_pids(terminal.prefix, "conhost.exe") == []
     os.kill(warm, signal.SIGKILL)
     replaced = wait_for(lambda: terminal.bridges() not in ([], [warm]), 30)
-    bridge_log = terminal.prefix.app_dir() / "kopru.log"
-    assert replaced, (terminal.bridges(), terminal.agent.log_text()[-1500:],
-                      bridge_log.read_text(encoding="utf-8")[-1500:] if bridge_log.exists() else "")
+    if not replaced:
+        bridge_log = terminal.prefix.app_dir() / "kopru.log"
+        # Whole, not cut short as an assertion's values are.
+        pytest.fail(f"no fresh bridge: {terminal.bridges()}\n--- agent log:\n"
+                    f"{terminal.agent.log_text()[-3000:]}\n--- bridge log:\n"
+                    f"{bridge_log.read_text(encoding='utf-8')[-3000:] if bridge_log.exists() else ''}")
     [fresh] = terminal.bridges()
     r = terminal.agent.post("/terminal/test", terminal.settings, timeout=60)
     assert r.status == 200 and r.json()["status"] == "paid", r.body
