@@ -87,15 +87,9 @@ void BridgeSupervisor::warmLoop() {
       // Behind a call under way, which may have started a bridge itself.
       std::lock_guard turn(turn_);
       if (closing_) break;
-      if (child_ && child_->ended()) stopLocked();
-      if (!child_) {
-        auto started = startChild();
-        if (started) {
-          child_ = std::move(*started);
-        } else {
-          options_.log("pos köprüsü önceden başlatılamadı: " + started.error().message);
-          failed = true;
-        }
+      if (const Status running = runningChildLocked(); !running) {
+        options_.log("pos köprüsü önceden başlatılamadı: " + running.error().message);
+        failed = true;
       }
     }
     if (!failed) continue;
@@ -110,11 +104,17 @@ void BridgeSupervisor::warmLoop() {
   warmerRunning_ = false;
 }
 
-Result<std::unique_ptr<BridgeChild>> BridgeSupervisor::startChild() {
-  return BridgeChild::start(*options_.launcher, options_.exe, [this] {
+Status BridgeSupervisor::runningChildLocked() {
+  // A bridge that has ended (crashed while idle) answers nothing: a fresh one serves.
+  if (child_ && child_->ended()) stopLocked();
+  if (child_) return {};
+  auto started = BridgeChild::start(*options_.launcher, options_.exe, [this] {
     // A bridge that ended by itself is replaced while the supervisor keeps one warm.
     if (warm_ && !closing_) wantWarm();
   });
+  if (!started) return started.error();
+  child_ = std::move(*started);
+  return {};
 }
 
 bool BridgeSupervisor::inTime(std::chrono::milliseconds timeout, TimePoint replyBy) {
@@ -160,12 +160,8 @@ CallResult BridgeSupervisor::call(const bj::object& request, std::chrono::millis
 
 std::optional<CallResult> BridgeSupervisor::exchangeLocked(const std::string& line,
                                                            std::chrono::milliseconds timeout) {
-  // A bridge that has ended (crashed while idle) answers nothing: a fresh one serves.
-  if (child_ && child_->ended()) stopLocked();
-  if (!child_) {
-    auto started = startChild();
-    if (!started) return CallResult(failed(started.error().message));
-    child_ = std::move(*started);
+  if (const Status running = runningChildLocked(); !running) {
+    return CallResult(failed(running.error().message));
   }
   if (!child_->write(line)) {
     stopLocked();

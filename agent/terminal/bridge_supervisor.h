@@ -75,7 +75,8 @@ class BridgeSupervisor final : public TerminalBridge {
   // The warm start is due (a bridge ended or none runs); from any thread.
   void wantWarm();
   void warmLoop();
-  Result<std::unique_ptr<BridgeChild>> startChild();
+  // A child that can answer: one that has ended is stopped, and one is started when none runs.
+  Status runningChildLocked();
 
   TurnLock turn_;
   std::atomic<bool> closing_{false};

@@ -13,7 +13,7 @@ namespace {
 
 // Whether the pages hold nothing but read-only constants of an image whose sections lie on page
 // boundaries in its file, so that dropping them loses nothing: they come back from the file.
-bool readOnlyFileImagePages(char* first, std::size_t size) {
+bool readOnlyFileImagePages(char* first, std::size_t size, DWORD pageSize) {
   MEMORY_BASIC_INFORMATION info{};
   void* image = nullptr;
   for (char* at = first; at < first + size;
@@ -27,10 +27,7 @@ bool readOnlyFileImagePages(char* first, std::size_t size) {
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   if (dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  SYSTEM_INFO system{};
-  GetSystemInfo(&system);
-  return nt->Signature == IMAGE_NT_SIGNATURE &&
-         nt->OptionalHeader.FileAlignment % system.dwPageSize == 0;
+  return nt->Signature == IMAGE_NT_SIGNATURE && nt->OptionalHeader.FileAlignment % pageSize == 0;
 }
 
 }  // namespace
@@ -48,7 +45,7 @@ void releaseImagePages(std::string_view bytes) {
   // with ERROR_NOT_LOCKED, the expected answer). Wine ignores that but drops the pages on
   // MEM_RESET, which Windows refuses for an image's pages.
   (void)VirtualUnlock(pages, end - first);
-  if (readOnlyFileImagePages(pages, end - first)) {
+  if (readOnlyFileImagePages(pages, end - first, system.dwPageSize)) {
     (void)VirtualAlloc(pages, end - first, MEM_RESET, PAGE_READONLY);
   }
 }

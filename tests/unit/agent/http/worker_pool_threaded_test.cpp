@@ -9,10 +9,13 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/unit/common/eventually.h"
+
 namespace dravok::http {
 namespace {
 
 using namespace std::chrono_literals;
+using dravok::testing::eventually;
 
 // Tasks that wait until released, counting how many run at once.
 class Gate {
@@ -47,15 +50,6 @@ class Gate {
   bool open_ = false;
 };
 
-bool waitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 // The gates are declared before the pools: a pool joins its workers before what they use goes.
 TEST(WorkerPool, GrowsUnderLoadUpToItsCapAndQueuesTheRest) {
   Gate gate;
@@ -71,7 +65,7 @@ TEST(WorkerPool, GrowsUnderLoadUpToItsCapAndQueuesTheRest) {
   ASSERT_TRUE(gate.waitInside(4));
   EXPECT_EQ(pool.threads(), 4u);
   gate.open();
-  ASSERT_TRUE(waitFor([&] { return done == 7; }));
+  ASSERT_TRUE(eventually([&] { return done == 7; }));
   EXPECT_EQ(gate.most(), 4) << "never more at once than the cap";
   EXPECT_EQ(pool.threads(), 4u) << "idle workers stay until their idle time is up";
 }
@@ -82,7 +76,7 @@ TEST(WorkerPool, IdleWorkersBeyondTheKeptOnesEnd) {
   for (int i = 0; i < 6; ++i) pool.post([&] { gate.pass(); });
   ASSERT_TRUE(gate.waitInside(6));
   gate.open();
-  ASSERT_TRUE(waitFor([&] { return pool.threads() == 2; })) << pool.threads();
+  ASSERT_TRUE(eventually([&] { return pool.threads() == 2; })) << pool.threads();
   // The kept ones still serve, and a burst starts more again.
   for (int i = 0; i < 5; ++i) pool.post([&] { again.pass(); });
   ASSERT_TRUE(again.waitInside(5));

@@ -9,6 +9,7 @@
 
 #include "common/json/json_codec.h"
 #include "tests/unit/agent/terminal/fake_child.h"
+#include "tests/unit/common/eventually.h"
 #include "tests/unit/common/fake_clock.h"
 
 namespace dravok::terminal {
@@ -16,6 +17,7 @@ namespace {
 
 namespace bj = boost::json;
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::FakeAnswer;
 using testing::FakeLauncher;
 
@@ -309,20 +311,9 @@ TEST_F(Supervisor, AChildThatStaysAfterItsInputClosedIsKilled) {
                                       "waitExit#0 3000", "kill#0"}));
 }
 
-}  // namespace
-}  // namespace dravok::terminal
-
-namespace dravok::terminal {
-namespace {
-
 // Waits, a real ten seconds at most, until `n` children have been started.
 bool startedWithin(FakeLauncher& launcher, int n) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (launcher.started < n) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return eventually([&] { return launcher.started >= n; });
 }
 
 TEST_F(Supervisor, KeptWarmABridgeWaitsBeforeTheFirstCallAndServesIt) {
@@ -340,14 +331,7 @@ TEST_F(Supervisor, KeptWarmItHoldsNoThreadWhileNothingIsDue) {
   auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
   bridge.keepWarm();
   ASSERT_TRUE(startedWithin(*launcher, 1));
-  const auto idle = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (bridge.warming()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  };
+  const auto idle = [&] { return eventually([&] { return !bridge.warming(); }); };
   EXPECT_TRUE(idle());
   // A bridge that ends calls a warmer up again, and it ends once the fresh one runs.
   launcher->child(0)->crash();
