@@ -48,10 +48,13 @@ export class BlockedByBrowserError extends NimbrelError {}
 export class OriginNotAllowedError extends NimbrelError {}
 export class AgentBusyError extends NimbrelError {}
 export class AgentTimeoutError extends NimbrelError {}
-/** The printer cannot print now (nothing was sent: 503), or stopped during the receipt (500). */
+/**
+ * The printer cannot print now (nothing was sent: 503), or stopped during the receipt (500), or
+ * said nothing of how the receipt came out (500, "unknown": look at the paper).
+ */
 export class PrinterNotReadyError extends NimbrelError {
   kind: "printer";
-  printerStatus: Exclude<PrinterStatus, "ready" | "paper_low" | "unknown">;
+  printerStatus: Exclude<PrinterStatus, "ready" | "paper_low">;
 }
 export class AgentError extends NimbrelError {}
 

@@ -79,7 +79,8 @@ export class AgentBusyError extends NimbrelError {
 /**
  * The printer cannot print now, or stopped during the receipt: `printerStatus` says why
  * ("paper_out", "cover_open", "offline", "unreachable", "error"), so that the screen can say
- * "put paper in". A 503 sent nothing; a 500 means the receipt may be incomplete.
+ * "put paper in". A 503 sent nothing; a 500 means the receipt may be incomplete, and with
+ * "unknown" that the printer said nothing of it: the paper tells.
  */
 export class PrinterNotReadyError extends NimbrelError {
   constructor(message, status, reply) {

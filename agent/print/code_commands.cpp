@@ -65,8 +65,8 @@ void appendBarcode(std::string& out, const preview::LinearCode& code, int module
   out.append(data);
 }
 
-void appendRaster(std::string& out, const preview::Picture& picture, char alignment,
-                  int paperDots) {
+void appendRaster(std::string& out, const preview::Picture& picture, char alignment, int paperDots,
+                  std::vector<std::size_t>* breaks) {
   const int bytesAcross = (picture.width + 7) / 8;
   const int padded = bytesAcross * 8;
   int left = 0;
@@ -90,6 +90,7 @@ void appendRaster(std::string& out, const preview::Picture& picture, char alignm
             static_cast<char>(static_cast<unsigned char>(row[dot >> 3]) | (0x80 >> (dot & 7)));
       }
     }
+    if (breaks) breaks->push_back(out.size());
   }
 }
 

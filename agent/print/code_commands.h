@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/preview/codes.h"
 #include "agent/preview/picture.h"
@@ -24,6 +25,8 @@ void appendBarcode(std::string& out, const preview::LinearCode& code, int module
 // GS v 0, band by band. The rows are whole bytes wide; the dots are placed in them so that
 // they land on the paper where the same picture `alignment` aligns (ESC a n) would: the
 // printer aligns the padded width.
-void appendRaster(std::string& out, const preview::Picture& picture, char alignment, int paperDots);
+// Each band's end goes to `breaks` when it is given.
+void appendRaster(std::string& out, const preview::Picture& picture, char alignment, int paperDots,
+                  std::vector<std::size_t>* breaks = nullptr);
 
 }  // namespace dravok::print

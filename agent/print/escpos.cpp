@@ -20,7 +20,7 @@ struct WrapSpace {
 
 // The line's text, piece by piece, between its mode bytes.
 void appendText(std::string& out, const Line& line, std::int64_t width, std::int64_t codepage,
-                WrapSpace& space) {
+                WrapSpace& space, std::vector<std::size_t>& breaks) {
   if (line.bold) out.append("\x1b\x45\x01", 3);
   if (line.doubleSize) out.append("\x1d\x21\x11", 3);
   if (line.underline) out.append("\x1b\x2d\x01", 3);
@@ -30,6 +30,7 @@ void appendText(std::string& out, const Line& line, std::int64_t width, std::int
   for (std::string_view piece : space.pieces) {
     appendEncoded(out, piece, codepage);
     out.push_back('\n');
+    breaks.push_back(out.size());
   }
   // Modes off in the reverse order; the size back to normal before emphasis off.
   if (line.reverse) out.append("\x1d\x42\x00", 3);
@@ -39,10 +40,10 @@ void appendText(std::string& out, const Line& line, std::int64_t width, std::int
 }
 
 void appendContent(std::string& out, const Line& line, const LineContent& content, char align,
-                   int paper, bool codesAsImage) {
+                   int paper, bool codesAsImage, std::vector<std::size_t>& breaks) {
   if (const auto* qr = std::get_if<QrContent>(&content)) {
     if (codesAsImage)
-      return appendRaster(out, preview::qrPicture(qr->code, qr->moduleDots), align, paper);
+      return appendRaster(out, preview::qrPicture(qr->code, qr->moduleDots), align, paper, &breaks);
     return appendQr(out, line.qr, qr->moduleDots);
   }
   if (const auto* barcode = std::get_if<BarcodeContent>(&content)) {
@@ -50,12 +51,12 @@ void appendContent(std::string& out, const Line& line, const LineContent& conten
       return appendRaster(out,
                           preview::barcodePicture(barcode->code, barcode->moduleDots, kBarcodeDots,
                                                   preview::HumanText::below, paper),
-                          align, paper);
+                          align, paper, &breaks);
     }
     return appendBarcode(out, barcode->code, barcode->moduleDots);
   }
   if (const auto* picture = std::get_if<preview::Picture>(&content)) {
-    appendRaster(out, *picture, align, paper);
+    appendRaster(out, *picture, align, paper, &breaks);
   }
 }
 
@@ -94,17 +95,18 @@ Receipt buildReceipt(const PrintJob& job) {
     const bool plain =
         line.qr.empty() && line.barcode.empty() && line.barcodeType.empty() && line.image.empty();
     if (plain) {
-      appendText(out, line, width, job.codepage, space);
+      appendText(out, line, width, job.codepage, space, receipt.breaks);
       continue;
     }
     auto content = lineContent(line, paper);
     if (!content) {
       receipt.problems.push_back({i + 1, content.error().message});
     } else {
-      appendContent(out, line, *content, align, paper, job.codesAsImage);
+      appendContent(out, line, *content, align, paper, job.codesAsImage, receipt.breaks);
+      receipt.breaks.push_back(out.size());
     }
     // Below the code, its text when there is any.
-    if (!line.text.empty()) appendText(out, line, width, job.codepage, space);
+    if (!line.text.empty()) appendText(out, line, width, job.codepage, space, receipt.breaks);
   }
 
   out.append("\x1b\x61\x00", 3);

@@ -3,37 +3,22 @@
 #include <optional>
 #include <thread>
 
+#include "common/text/ascii.h"
 #include "common/text/case_fold.h"
 
 namespace dravok::print {
 
 namespace {
 
-std::optional<std::uint8_t> answerTo(PrinterLink& link, int request,
-                                     std::chrono::milliseconds limit) {
-  if (!link.write(statusRequest(request), limit)) return std::nullopt;
-  const auto got = link.read(1, limit);
-  if (!got || got->empty()) return std::nullopt;
-  const auto byte = static_cast<std::uint8_t>((*got)[0]);
-  if (!isStatusAnswer(byte)) return std::nullopt;
-  return byte;
+bool sameAddress(const NetworkAddress& a, const NetworkAddress& b) {
+  return a.port == b.port && equalsIgnoreAsciiCase(a.host, b.host);
 }
 
-std::string incomplete(PrinterStatus status, const std::string& printer) {
-  return "Fiş yazdırılırken yazıcıda sorun çıktı (" + std::string(statusWords(status)) +
-         "): " + printer + ". Fiş eksik çıkmış olabilir; yazıcıyı kontrol edin.";
+std::string busyMessage(const std::string& printer) {
+  return "Yazıcı meşgul: " + printer + ". Önceki fişler yazdırılıyor; biraz sonra yeniden deneyin.";
 }
 
 }  // namespace
-
-std::optional<PrinterStatus> askStatus(PrinterLink& link, std::chrono::milliseconds first,
-                                       std::chrono::milliseconds each) {
-  const auto printer = answerTo(link, 1, first);
-  if (!printer) return std::nullopt;
-  const auto cause = answerTo(link, 2, each);
-  const auto paper = cause ? answerTo(link, 4, each) : std::nullopt;
-  return statusFromAnswers(*printer, cause, paper);
-}
 
 std::vector<NetworkPrinter> networkPrintersOf(
     const std::vector<core::NetworkPrinterSetting>& settings,
@@ -57,9 +42,15 @@ std::vector<NetworkPrinter> networkPrintersOf(
 }
 
 NetworkPrinters::NetworkPrinters(std::vector<NetworkPrinter> printers, PrinterConnector& connector,
-                                 NetworkTimes times)
-    : printers_(std::move(printers)), connector_(connector), times_(times) {
-  for (std::size_t i = 0; i < printers_.size(); ++i) turns_.push_back(std::make_unique<Turn>());
+                                 NetworkTimes times, Clock& clock)
+    : printers_(std::move(printers)), connector_(connector), times_(times), clock_(clock) {
+  for (std::size_t i = 0; i < printers_.size(); ++i) {
+    std::shared_ptr<Turn> turn;
+    for (std::size_t j = 0; j < i && !turn; ++j) {
+      if (sameAddress(printers_[j].address, printers_[i].address)) turn = turns_[j];
+    }
+    turns_.push_back(turn ? turn : std::make_shared<Turn>());
+  }
 }
 
 const NetworkPrinter* NetworkPrinters::find(const std::string& name) const {
@@ -74,55 +65,59 @@ NetworkPrinters::Turn& NetworkPrinters::turnOf(const NetworkPrinter& printer) {
 }
 
 void NetworkPrinters::remember(Turn& turn, PrinterStatus status) {
-  std::lock_guard lock(turn.lastMutex);
+  std::lock_guard lock(turn.mutex);
   turn.last = status;
 }
 
-PrintReport NetworkPrinters::send(const NetworkPrinter& printer, std::string_view bytes) {
+PrintReport NetworkPrinters::send(const NetworkPrinter& printer, const JobBytes& job) {
   Turn& turn = turnOf(printer);
-  std::lock_guard lock(turn.lock);
   const std::string& name = printer.name;
+  {
+    std::lock_guard lock(turn.mutex);
+    if (turn.waiting >= kMostWaitingJobs + 1) return {503, busyMessage(name), std::nullopt};
+    ++turn.waiting;
+  }
+  const bool mine = turn.lock.try_lock_until(std::chrono::steady_clock::now() + times_.turn);
+  {
+    std::lock_guard lock(turn.mutex);
+    if (!mine) --turn.waiting;
+  }
+  if (!mine) return {503, busyMessage(name), std::nullopt};
+  std::lock_guard held(turn.lock, std::adopt_lock);
+  struct Leave {
+    Turn& turn;
+    ~Leave() {
+      std::lock_guard lock(turn.mutex);
+      --turn.waiting;
+    }
+  } leave{turn};
+
   auto link = connector_.connect(printer.address, times_.connect);
   if (!link) {
     remember(turn, PrinterStatus::unreachable);
     return {503, statusMessage(PrinterStatus::unreachable, name), PrinterStatus::unreachable};
   }
-  const std::optional<PrinterStatus> before = askStatus(**link, times_.answer, times_.answer);
-  if (before) remember(turn, *before);
-  if (before && !printable(*before)) return {503, statusMessage(*before, name), *before};
+  NetworkJobOutcome outcome = runNetworkJob(**link, clock_, times_, job, name);
+  if (outcome.told) remember(turn, *outcome.told);
+  return std::move(outcome.report);
+}
 
-  if (!(*link)->write(bytes, times_.write)) {
-    return {500,
-            "Fiş yazıcıya tam gönderilemedi: " + name +
-                ". Fiş eksik çıkmış olabilir; yazıcıyı kontrol edin.",
-            std::nullopt};
-  }
-  // A printer that tells nothing of itself prints as before.
-  if (!before) return {};
-
-  // A late answer from before the receipt is not taken for one after it.
-  (void)(*link)->read(64, std::chrono::milliseconds(2));
-  // It answered before: silent now, it went away during the receipt.
-  const PrinterStatus after =
-      askStatus(**link, times_.answerAfter, times_.answer).value_or(PrinterStatus::offline);
-  remember(turn, after);
-  if (!printable(after)) return {500, incomplete(after, name), after};
-  if (after == PrinterStatus::paperLow) {
-    return {200, statusMessage(PrinterStatus::paperLow, name), after};
-  }
-  return {200, "", after};
+std::size_t NetworkPrinters::jobsAt(const NetworkPrinter& printer) {
+  Turn& turn = turnOf(printer);
+  std::lock_guard lock(turn.mutex);
+  return turn.waiting;
 }
 
 PrinterStatus NetworkPrinters::statusNow(const NetworkPrinter& printer, Turn& turn) {
   std::unique_lock lock(turn.lock, std::defer_lock);
   if (!lock.try_lock_until(std::chrono::steady_clock::now() + times_.listConnect)) {
-    std::lock_guard last(turn.lastMutex);
+    std::lock_guard last(turn.mutex);
     return turn.last;
   }
   auto link = connector_.connect(printer.address, times_.listConnect);
   const PrinterStatus status =
       !link ? PrinterStatus::unreachable
-            : askStatus(**link, times_.answer, times_.answer).value_or(PrinterStatus::unknown);
+            : askStatus(**link, clock_, times_.answer).value_or(PrinterStatus::unknown);
   remember(turn, status);
   return status;
 }

@@ -4,19 +4,21 @@
 // connection per job, and nothing reached but the configured addresses.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "agent/core/config.h"
 #include "agent/print/network_address.h"
+#include "agent/print/network_job.h"
 #include "agent/print/print_report.h"
 #include "agent/print/printer_link.h"
 #include "agent/print/printer_status.h"
+#include "common/clock.h"
 #include "common/turn_lock.h"
 
 namespace dravok::print {
@@ -26,28 +28,26 @@ struct NetworkPrinter {
   NetworkAddress address;
 };
 
-struct NetworkTimes {
-  std::chrono::milliseconds connect{3000};  // a job's connection
-  // The list's: every printer is asked at once, so the list answers within about a second.
-  std::chrono::milliseconds listConnect{800};
-  std::chrono::milliseconds answer{500};  // each status answer
-  // The first answer after a receipt: a printer still taking the receipt in may be slow to it.
-  std::chrono::milliseconds answerAfter{2000};
-  std::chrono::milliseconds write{10000};  // the job's bytes
-};
+// Jobs that may wait for one printer behind the one it prints: a job beyond them is refused at
+// once, so that one slow printer holds few of the workers every route shares.
+inline constexpr std::size_t kMostWaitingJobs = 4;
 
 class NetworkPrinters {
  public:
   NetworkPrinters(std::vector<NetworkPrinter> printers, PrinterConnector& connector,
-                  NetworkTimes times = {});
+                  NetworkTimes times = {}, Clock& clock = systemClock());
 
   const std::vector<NetworkPrinter>& printers() const { return printers_; }
   // The printer of this name, letter case aside (as Windows names queues); null for none.
   const NetworkPrinter* find(const std::string& name) const;
 
   // One job: the printer asked how it is, the bytes sent when it can print them, and asked
-  // again. Jobs to one printer take turns.
-  PrintReport send(const NetworkPrinter& printer, std::string_view bytes);
+  // again. Jobs to one printer (one address, whatever the names) take turns; a job that cannot
+  // have its turn within times.turn, or finds kMostWaitingJobs waiting, is refused with 503.
+  PrintReport send(const NetworkPrinter& printer, const JobBytes& job);
+
+  // The jobs at the printer now: the one it prints and those waiting for it.
+  std::size_t jobsAt(const NetworkPrinter& printer);
 
   // Every printer's status now, in the order of printers(), all asked at once. A printer busy
   // with a job reports what it said last.
@@ -56,7 +56,8 @@ class NetworkPrinters {
  private:
   struct Turn {
     TurnLock lock;
-    std::mutex lastMutex;
+    std::mutex mutex;  // guards the two below
+    std::size_t waiting = 0;
     PrinterStatus last = PrinterStatus::unknown;
   };
   Turn& turnOf(const NetworkPrinter& printer);
@@ -64,9 +65,11 @@ class NetworkPrinters {
   PrinterStatus statusNow(const NetworkPrinter& printer, Turn& turn);
 
   std::vector<NetworkPrinter> printers_;
-  std::vector<std::unique_ptr<Turn>> turns_;  // one per printer, in the same order
+  std::vector<std::shared_ptr<Turn>> turns_;  // one per printer, in the same order; shared by
+                                              // the names of one address
   PrinterConnector& connector_;
   NetworkTimes times_;
+  Clock& clock_;
 };
 
 // The settings' network printers whose addresses read, the others skipped and each told to
@@ -74,12 +77,5 @@ class NetworkPrinters {
 std::vector<NetworkPrinter> networkPrintersOf(
     const std::vector<core::NetworkPrinterSetting>& settings,
     const std::function<void(std::string_view)>& skipped);
-
-// The printer's status from its answers to DLE EOT 1, 2 and 4, each waited for at most its
-// limit (the first's `first`): nothing when it does not answer the first in time or answers
-// with a byte that is no status (many cheap printers never answer). A request left unanswered
-// ends the asking, so that a late answer is never taken for the next one's.
-std::optional<PrinterStatus> askStatus(PrinterLink& link, std::chrono::milliseconds first,
-                                       std::chrono::milliseconds each);
 
 }  // namespace dravok::print

@@ -16,8 +16,11 @@ struct PrintReport {
   std::string message;
   // What the printer or the spooler said of itself, when it said anything.
   std::optional<PrinterStatus> status;
+  // The failure's own text for the log, when the message puts words of the reply before it.
+  std::string failure{};
 
   bool printed() const { return httpStatus == 200; }
+  const std::string& cause() const { return failure.empty() ? message : failure; }
 };
 
 }  // namespace dravok::print

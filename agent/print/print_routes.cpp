@@ -1,9 +1,11 @@
 #include "agent/print/print_routes.h"
 
+#include <memory>
 #include <string>
 
 #include "agent/core/logger.h"
 #include "agent/http/json_reply.h"
+#include "agent/http/slots.h"
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
@@ -18,6 +20,11 @@ namespace dravok::print {
 namespace {
 
 constexpr std::size_t kPrintBodyLimit = 1 << 20;
+// Receipts and drawer pulses under way at once, on all printers together: the workers beyond
+// them stay free for the routes that need no printer.
+constexpr std::size_t kMostJobsAtOnce = 16;
+constexpr std::string_view kTooManyJobs =
+    "Nimbrel şu anda çok sayıda fiş yazdırıyor; biraz sonra yeniden deneyin.";
 constexpr std::size_t kDrawerBodyLimit = 64 << 10;
 
 // Values 1 to 5 are honoured; anything else prints once, never five times.
@@ -39,11 +46,11 @@ bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
   return true;
 }
 
-// The receipt's bytes; writes the refusal, naming each line the printer could not print, when
-// a line's code or picture is invalid. Nothing of such a receipt is printed.
-std::optional<std::string> receiptBytes(const PrintJob& job, http::Reply& reply) {
+// The receipt; writes the refusal, naming each line the printer could not print, when a line's
+// code or picture is invalid. Nothing of such a receipt is printed.
+std::optional<Receipt> printableReceipt(const PrintJob& job, http::Reply& reply) {
   Receipt receipt = buildReceipt(job);
-  if (receipt.problems.empty()) return std::move(receipt.bytes);
+  if (receipt.problems.empty()) return receipt;
   std::vector<JsonMap> problems;
   for (const auto& p : receipt.problems) {
     problems.push_back(
@@ -68,17 +75,18 @@ void writeFailure(http::Reply& reply, const PrintReport& report) {
 // of that name, followed until the spooler says how it went. `what` heads the error of a
 // spooler failure ("Yazdırılamadı").
 PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
-                    const std::string& docName, std::string_view bytes, const char* what) {
+                    const std::string& docName, const JobBytes& job, const char* what) {
   if (const NetworkPrinter* network = places.network.find(printer)) {
-    return places.network.send(*network, bytes);
+    return places.network.send(*network, job);
   }
+  const auto failed = [what](const Error& error) {
+    return PrintReport{500, std::string(what) + ": " + error.message, std::nullopt, error.message};
+  };
   // Only a queue the spooler lists is opened: any other name would have it reach elsewhere.
-  if (!knownQueue(places.spooler, printer)) {
-    return {500, std::string(what) + ": " + noSuchQueue().message, std::nullopt};
-  }
-  auto job = rawPrint(places.spooler, printer, docName, bytes);
-  if (!job) return {500, std::string(what) + ": " + job.error().message, std::nullopt};
-  return followJob(places.spooler, places.clock, printer, *job);
+  if (!knownQueue(places.spooler, printer)) return failed(noSuchQueue());
+  auto spooled = rawPrint(places.spooler, printer, docName, job.bytes);
+  if (!spooled) return failed(spooled.error());
+  return followJob(places.spooler, places.clock, printer, *spooled);
 }
 
 }  // namespace
@@ -108,6 +116,8 @@ Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& 
 }
 
 void addPrintRoutes(http::Router& router, PrintPlaces places) {
+  auto jobs = std::make_shared<http::Slots>(kMostJobsAtOnce);
+
   router.add("/printers", [places](http::Request&, http::Reply& reply) {
     auto printers = allPrinters(places.spooler, places.network);
     if (!printers) {
@@ -120,16 +130,21 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
 
   router.add(
       "/print",
-      [places](http::Request& request, http::Reply& reply) {
+      [places, jobs](http::Request& request, http::Reply& reply) {
         PrintJob job;
         if (!readJob(request, reply, job)) return;
         if (job.printer.empty()) {
           http::writeError(reply, 400, "Yazıcı seçilmedi");
           return;
         }
-        const std::optional<std::string> built = receiptBytes(job, reply);
-        if (!built) return;
-        const std::string& bytes = *built;
+        std::optional<Receipt> receipt = printableReceipt(job, reply);
+        if (!receipt) return;
+        const auto place = jobs->tryTake();
+        if (!place) {
+          http::writeError(reply, 503, std::string(kTooManyJobs));
+          return;
+        }
+        const JobBytes bytes{receipt->bytes, receipt->breaks};
         const std::int64_t copies = copyCount(job.copies);
         std::string warning;
         for (std::int64_t copy = 0; copy < copies; ++copy) {
@@ -137,13 +152,13 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
               sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
           if (!report.printed()) {
             core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
-                          "): " + escapeControls(report.message));
+                          "): " + escapeControls(report.cause()));
             writeFailure(reply, report);
             return;
           }
           warning = report.message;
           // Printed once at least: the status page shows it even if a later copy fails.
-          if (copy == 0) places.lastReceipt.keep(bytes, paperDots(job.width));
+          if (copy == 0) places.lastReceipt.keep(receipt->bytes, paperDots(job.width));
         }
         JsonMap answer = JsonMap().set("ok", true);
         if (!warning.empty()) answer.set("warning", warning);
@@ -157,9 +172,9 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
       [](http::Request& request, http::Reply& reply) {
         PrintJob job;
         if (!readJob(request, reply, job)) return;
-        const std::optional<std::string> bytes = receiptBytes(job, reply);
-        if (!bytes) return;
-        std::string png = preview::previewPng(*bytes, paperDots(job.width));
+        const std::optional<Receipt> receipt = printableReceipt(job, reply);
+        if (!receipt) return;
+        std::string png = preview::previewPng(receipt->bytes, paperDots(job.width));
         if (png.empty()) {
           http::writeError(reply, 500, "Fiş önizlemesi çizilemedi");
           return;
@@ -172,7 +187,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
 
   router.add(
       "/drawer",
-      [places](http::Request& request, http::Reply& reply) {
+      [places, jobs](http::Request& request, http::Reply& reply) {
         // Only the printer matters: a body that does not decode fully still names it.
         PrintJob job;
         (void)decodeJson(request.readBody(kDrawerBodyLimit).data, job);
@@ -180,8 +195,13 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
           http::writeError(reply, 400, "Yazıcı seçilmedi");
           return;
         }
+        const auto place = jobs->tryTake();
+        if (!place) {
+          http::writeError(reply, 503, std::string(kTooManyJobs));
+          return;
+        }
         const PrintReport report =
-            sendJob(places, job.printer, "Talvoren çekmece", kDrawerPulse, "Çekmece açılamadı");
+            sendJob(places, job.printer, "Talvoren çekmece", {kDrawerPulse}, "Çekmece açılamadı");
         if (!report.printed()) {
           writeFailure(reply, report);
           return;

@@ -17,22 +17,25 @@ namespace dravok::print {
 class PrinterLink {
  public:
   virtual ~PrinterLink() = default;
-  // All of the bytes, within the limit; an error when the connection fails or the time runs out
-  // first (some of the bytes may have gone).
-  virtual Status write(std::string_view bytes, std::chrono::milliseconds limit) = 0;
-  // What the printer sends within the limit, at most `most` bytes: "" when it sends nothing in
-  // time, an error when the connection fails.
+  // All of the bytes; an error when the connection fails or the printer takes no byte for
+  // `stall` (a long receipt to a slow printer is no failure while it goes on). What the printer
+  // sends meanwhile is kept for read().
+  virtual Status write(std::string_view bytes, std::chrono::milliseconds stall) = 0;
+  // What the printer has sent, at most `most` bytes: at once when something has come, else what
+  // comes within `limit` ("" when nothing does); an error when the connection has failed and
+  // nothing is left to read.
   virtual Result<std::string> read(std::size_t most, std::chrono::milliseconds limit) = 0;
 };
 
 class PrinterConnector {
  public:
   virtual ~PrinterConnector() = default;
+  // A connection within `limit`, the host name's lookup included.
   virtual Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress& address,
                                                        std::chrono::milliseconds limit) = 0;
 };
 
-// TCP over IPv4, through Boost.Asio.
+// TCP over IPv4, through Boost.Asio; host names looked up off the request path (HostLookups).
 PrinterConnector& tcpConnector();
 
 }  // namespace dravok::print

@@ -88,6 +88,10 @@ bool isStatusAnswer(std::uint8_t byte) {
   return (byte & 0x93) == 0x12;
 }
 
+bool saysOffline(std::uint8_t printerAnswer) {
+  return (printerAnswer & kOffline) != 0;
+}
+
 PrinterStatus statusFromAnswers(std::uint8_t printer, std::optional<std::uint8_t> offlineCause,
                                 std::optional<std::uint8_t> paper) {
   // The cause first: a printer with its cover open or out of paper is off line as well.
@@ -96,7 +100,7 @@ PrinterStatus statusFromAnswers(std::uint8_t printer, std::optional<std::uint8_t
     return PrinterStatus::paperOut;
   }
   if (offlineCause && (*offlineCause & kErrorOccurred)) return PrinterStatus::error;
-  if (printer & kOffline) return PrinterStatus::offline;
+  if (saysOffline(printer)) return PrinterStatus::offline;
   if (paper && (*paper & kPaperNearEnd)) return PrinterStatus::paperLow;
   return PrinterStatus::ready;
 }

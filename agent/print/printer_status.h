@@ -37,6 +37,9 @@ std::string statusRequest(int n);
 // Whether a byte reads as an answer to a status request: bit 7 and bit 0 clear, bits 1 and 4
 // set, as every answer of the three has them.
 bool isStatusAnswer(std::uint8_t byte);
+// Whether an answer to DLE EOT 1 says the printer is off line (it stopped: paper out, cover
+// open, an error).
+bool saysOffline(std::uint8_t printerAnswer);
 // The printer's status from its answers to DLE EOT 1, 2 and 4 (each may be missing).
 PrinterStatus statusFromAnswers(std::uint8_t printer, std::optional<std::uint8_t> offlineCause,
                                 std::optional<std::uint8_t> paper);

@@ -2,9 +2,11 @@
 network printer) sees it.
 
 Each connection's bytes are one received document, but for the real-time status requests
-(DLE EOT 1, 2 and 4), which it answers at once as a printer does, by its status: "ready",
-"paper_low", "paper_out", "cover_open", "offline", or "silent" (it never answers). A connection
-that only asked for status is no document. Documents are kept in memory and, when a folder is
+(DLE EOT 1, 2 and 4), which it answers as a printer does, in the order asked, by its status:
+"ready", "paper_low", "paper_out", "cover_open", "offline", or "silent" (it never answers). A
+connection that only asked for status is no document. `set_pace` makes it a slow printer: one
+that takes its bytes in only as fast as it prints them (a small receive buffer, read at a rate),
+or one whose answers to some requests come late (a Wi-Fi printer in power save). Documents are kept in memory and, when a folder is
 given, written there as doc-0001.bin, doc-0002.bin, ... `render` shows a document as readable
 text: ESC/POS commands named in brackets, text decoded from the selected code page.
 
@@ -12,9 +14,12 @@ text: ESC/POS commands named in brackets, text decoded from the selected code pa
     python3 -m till.capture_printer render FILE...                  show stored documents
 """
 import argparse
+import queue
+import socket
 import socketserver
 import sys
 import threading
+import time
 from pathlib import Path
 
 # ESC t n numbers and the Python codecs that decode them; the printer's power-on table is PC437.
@@ -186,11 +191,49 @@ def text_of(data):
 class _DocumentServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
-    request_queue_size = 16
+    request_queue_size = 64
 
     def __init__(self, address, printer):
         self.printer = printer
         super().__init__(address, _DocumentHandler)
+
+    def server_bind(self):
+        # A printer's receive buffer is a few kilobytes: with it, the sender sees the printer take
+        # its bytes at the printer's own pace (set before listening, so the window is that small).
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        super().server_bind()
+
+
+class _Answers:
+    """A connection's answers, sent in the order their requests came, each no sooner than its
+    delay after its request."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.queue = queue.Queue()
+        self.thread = threading.Thread(target=self._send, daemon=True)
+        self.thread.start()
+
+    def put(self, byte, delay):
+        self.queue.put((time.monotonic() + delay, byte))
+
+    def _send(self):
+        while True:
+            item = self.queue.get()
+            if item is None:
+                return
+            due, byte = item
+            wait = due - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            try:
+                self.sock.sendall(bytes([byte]))
+            except OSError:
+                return
+
+    def close(self):
+        self.queue.put(None)
+        self.thread.join(timeout=10)
 
 
 class _DocumentHandler(socketserver.BaseRequestHandler):
@@ -199,16 +242,32 @@ class _DocumentHandler(socketserver.BaseRequestHandler):
 
     def handle(self):
         printer = self.server.printer
+        answers = _Answers(self.request)
+        try:
+            self._take(printer, answers)
+        finally:
+            answers.close()
+
+    def _take(self, printer, answers):
         data = bytearray()
         pending = bytearray()  # a status request may arrive in pieces
         asked = False
+        rate = printer.takes_per_second
+        started = time.monotonic()
+        taken = 0
         while True:
+            if rate:
+                # No faster than its rate: the bytes beyond it wait in the sender's buffers.
+                ahead = taken / rate - (time.monotonic() - started)
+                if ahead > 0:
+                    time.sleep(ahead)
             try:
-                chunk = self.request.recv(65536)
+                chunk = self.request.recv(256 if rate else 65536)
             except OSError:
                 break
             if not chunk:
                 break
+            taken += len(chunk)
             pending += chunk
             while True:
                 at = pending.find(DLE_EOT)
@@ -219,13 +278,11 @@ class _DocumentHandler(socketserver.BaseRequestHandler):
                     break
                 data += pending[:at]
                 asked = True
-                answer = printer.answer(pending[at + 2], receipt_seen=bool(data))
+                request = pending[at + 2]
+                answer = printer.answer(request, receipt_seen=bool(data))
                 del pending[:at + 3]
                 if answer is not None:
-                    try:
-                        self.request.sendall(bytes([answer]))
-                    except OSError:
-                        break
+                    answers.put(answer, printer.answer_delays.get(request, 0))
         data += pending
         # A connection that only asked how the printer is prints nothing.
         if data or not asked:
@@ -243,6 +300,8 @@ class CapturePrinter:
         self.status = "ready"
         # The status it turns to once a receipt's bytes have come: a fault during the receipt.
         self.status_after_receipt = None
+        self.takes_per_second = None  # None: as fast as they come
+        self.answer_delays = {}  # request number -> seconds its answer comes late
         self.status_requests = 0
         self._cond = threading.Condition()
         self._server = None
@@ -277,6 +336,13 @@ class CapturePrinter:
         with self._cond:
             self.status = status
             self.status_after_receipt = after_receipt
+
+    def set_pace(self, takes_per_second=None, answer_delays=None):
+        """A slow printer from now on: it takes in `takes_per_second` bytes a second (None: as
+        fast as they come), and answers request n `answer_delays[n]` seconds late."""
+        with self._cond:
+            self.takes_per_second = takes_per_second
+            self.answer_delays = dict(answer_delays or {})
 
     def answer(self, request, receipt_seen):
         """The byte it answers DLE EOT `request` with, None for no answer."""

@@ -37,10 +37,11 @@ class WinePrefix:
     def app_dir(self):
         return self.local_appdata() / "Talvoren" / "Nimbrel"
 
-    def popen(self, args, **kw):
+    def popen(self, args, wrap=(), **kw):
+        """`wrap`: a command that runs wine, such as one that gives it a namespace of its own."""
         kw.setdefault("stdout", subprocess.DEVNULL)
         kw.setdefault("stderr", subprocess.DEVNULL)
-        return subprocess.Popen(["wine"] + [str(a) for a in args], env=self.env, **kw)
+        return subprocess.Popen(list(wrap) + ["wine"] + [str(a) for a in args], env=self.env, **kw)
 
     @contextlib.contextmanager
     def server_kept(self):

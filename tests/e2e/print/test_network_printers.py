@@ -74,6 +74,7 @@ def net_till(shared_prefix):
 def kitchen(net_till):
     printer = net_till["kitchen"]
     printer.set_status("ready")
+    printer.set_pace()
     printer.clear()
     net_till["spooler"].settle()
     net_till["spooler"].clear()

@@ -88,7 +88,8 @@ def test_unknown_queue_fails_and_prints_nothing(fresh):
         "Yazdırılamadı: yazıcı açılamadı ()")
     fresh.settle()
     assert fresh.all_docs() == {"Kasa": [], "Mutfak": []}
-    assert "yazdırma hatası (Yok): Yazdırılamadı: yazıcı açılamadı (" in fresh.agent.log_text()
+    # The log line carries the error's own text, not the reply's words before it.
+    assert "yazdırma hatası (Yok): yazıcı açılamadı (" in fresh.agent.log_text()
 
 
 def test_body_over_a_mebibyte_whose_json_ends_within_the_limit_prints(fresh):

@@ -1,17 +1,22 @@
-// Network receipt printers against a fake one: how each status reads, when a job is refused
-// before anything is sent, what a fault during the receipt makes of the reply, and jobs to one
-// printer taking turns.
+// Network receipt printers against fake ones: the status bytes, jobs to one printer taking
+// turns (whatever names it has), the bound on the jobs that wait for a printer, and the list
+// asking every printer at once.
 #include "agent/print/network_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tests/unit/agent/print/fake_printer.h"
+#include "tests/unit/common/eventually.h"
 
 namespace dravok::print {
 namespace {
 
+using dravok::testing::eventually;
 using testing::FakePrinter;
 
 const NetworkAddress kAddress{"192.168.1.50", 9100};
@@ -50,142 +55,6 @@ TEST(PrinterStatusBytes, EachAnswerOfTheThreeRequestsReadsAsItsStatus) {
   }
 }
 
-struct JobCase {
-  const char* what;
-  std::map<int, std::optional<std::uint8_t>> answers;
-  unsigned httpStatus;
-  std::string message;  // "%s" is the printer's name
-  std::optional<PrinterStatus> status;
-  bool printed;  // the receipt's bytes reached the printer
-};
-
-std::string named(std::string text) {
-  const auto at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, "Mutfak");
-  return text;
-}
-
-TEST(NetworkPrinterJobs, ThePrinterIsAskedFirstAndAJobItCannotPrintIsNeverSent) {
-  const std::vector<JobCase> cases = {
-      {"ready", {{1, 0x12}, {2, 0x12}, {4, 0x12}}, 200, "", PrinterStatus::ready, true},
-      {"paper near its end",
-       {{1, 0x12}, {2, 0x12}, {4, 0x1E}},
-       200,
-       "Yazıcının kağıdı bitmek üzere: %s",
-       PrinterStatus::paperLow,
-       true},
-      {"paper out",
-       {{1, 0x1A}, {2, 0x32}, {4, 0x72}},
-       503,
-       "Yazıcının kağıdı bitti: %s",
-       PrinterStatus::paperOut,
-       false},
-      {"cover open",
-       {{1, 0x1A}, {2, 0x16}, {4, 0x12}},
-       503,
-       "Yazıcının kapağı açık: %s",
-       PrinterStatus::coverOpen,
-       false},
-      {"off line",
-       {{1, 0x1A}, {2, 0x12}, {4, 0x12}},
-       503,
-       "Yazıcı çevrim dışı: %s",
-       PrinterStatus::offline,
-       false},
-      {"an error",
-       {{1, 0x1A}, {2, 0x52}, {4, 0x12}},
-       503,
-       "Yazıcı hata bildiriyor: %s",
-       PrinterStatus::error,
-       false},
-      // Many cheap printers never answer: they print as before, without status.
-      {"silent", {}, 200, "", std::nullopt, true},
-      {"garbage", {{1, 'A'}, {2, 'B'}, {4, 'C'}}, 200, "", std::nullopt, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakePrinter printer;
-    printer.state.answers = c.answers;
-    NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
-    const PrintReport report = printers.send(printers.printers()[0], kReceipt);
-    EXPECT_EQ(report.httpStatus, c.httpStatus);
-    EXPECT_EQ(report.message, named(c.message));
-    EXPECT_EQ(report.status, c.status);
-    EXPECT_EQ(printer.received(), c.printed ? kReceipt : "");
-    EXPECT_EQ(printer.connections(), 1) << "one connection per job";
-    // Asked again after the receipt only when it answered before.
-    const auto asked = printer.requests();
-    const bool answers = c.status.has_value();
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "DLE EOT 1"), answers && c.printed ? 2 : 1);
-  }
-}
-
-TEST(NetworkPrinterJobs, AFaultDuringTheReceiptIsNeverAnsweredOk) {
-  const struct {
-    const char* what;
-    std::map<int, std::optional<std::uint8_t>> after;
-    std::string word;
-  } cases[] = {
-      {"the paper ran out", {{1, 0x1A}, {2, 0x32}, {4, 0x72}}, "kağıt bitti"},
-      {"the cover was opened", {{1, 0x1A}, {2, 0x16}, {4, 0x12}}, "kapak açık"},
-      {"it went silent", {}, "çevrim dışı"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakePrinter printer;
-    printer.state.answersAfterReceipt = c.after;
-    NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
-    const PrintReport report = printers.send(printers.printers()[0], kReceipt);
-    EXPECT_EQ(report.httpStatus, 500u);
-    EXPECT_EQ(report.message, "Fiş yazdırılırken yazıcıda sorun çıktı (" + c.word +
-                                  "): Mutfak. Fiş eksik çıkmış olabilir; yazıcıyı kontrol edin.");
-    EXPECT_EQ(printer.received(), kReceipt);
-  }
-}
-
-TEST(NetworkPrinterJobs, NoConnectionOrAWriteCutShortIsNoReceipt) {
-  {
-    FakePrinter printer;
-    printer.state.refuses = true;
-    NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
-    const PrintReport report = printers.send(printers.printers()[0], kReceipt);
-    EXPECT_EQ(report.httpStatus, 503u);
-    EXPECT_EQ(report.message, "Yazıcıya ulaşılamadı: Mutfak");
-    EXPECT_EQ(report.status, PrinterStatus::unreachable);
-  }
-  {
-    FakePrinter printer;
-    printer.state.cutAfter = 5;
-    NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
-    const PrintReport report = printers.send(printers.printers()[0], kReceipt);
-    EXPECT_EQ(report.httpStatus, 500u);
-    EXPECT_EQ(report.message,
-              "Fiş yazıcıya tam gönderilemedi: Mutfak. Fiş eksik çıkmış olabilir; yazıcıyı kontrol "
-              "edin.");
-    EXPECT_EQ(printer.received(), kReceipt.substr(0, 5));
-  }
-}
-
-TEST(NetworkPrinterJobs, AnAnswerThatComesLateIsNeverTakenForAnotherRequestsAnswer) {
-  FakePrinter printer;
-  // The offline cause "stopped at the paper's end" comes one read late: read as the paper
-  // sensor's answer, it would stop a printer that can print.
-  printer.state.answers = {{1, 0x12}, {2, 0x32}, {4, 0x12}};
-  printer.state.late = {2};
-  NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
-  const PrintReport report = printers.send(printers.printers()[0], kReceipt);
-  EXPECT_EQ(report.httpStatus, 200u) << report.message;
-  EXPECT_EQ(printer.received(), kReceipt);
-  // A printer whose first answer is late counts as one that does not answer.
-  FakePrinter slow;
-  slow.state.answers = {{1, 0x1A}, {2, 0x32}, {4, 0x72}};
-  slow.state.late = {1, 2, 4};
-  NetworkPrinters slowOnes({{"Mutfak", kAddress}}, slow);
-  EXPECT_EQ(slowOnes.send(slowOnes.printers()[0], kReceipt).httpStatus, 200u);
-  const auto asked = slow.requests();
-  EXPECT_EQ(asked, std::vector<std::string>{"DLE EOT 1"});
-}
-
 TEST(NetworkPrinterJobs, JobsToOnePrinterTakeTurns) {
   FakePrinter printer;
   printer.state.slowJob = std::chrono::milliseconds(50);
@@ -193,14 +62,104 @@ TEST(NetworkPrinterJobs, JobsToOnePrinterTakeTurns) {
   const std::string first(200, 'a');
   const std::string second(200, 'b');
   std::thread one(
-      [&] { EXPECT_EQ(printers.send(printers.printers()[0], first).httpStatus, 200u); });
+      [&] { EXPECT_EQ(printers.send(printers.printers()[0], {first}).httpStatus, 200u); });
   std::thread two(
-      [&] { EXPECT_EQ(printers.send(printers.printers()[0], second).httpStatus, 200u); });
+      [&] { EXPECT_EQ(printers.send(printers.printers()[0], {second}).httpStatus, 200u); });
   one.join();
   two.join();
   EXPECT_EQ(printer.mostAtOnce(), 1) << "two connections to one printer at once";
   const std::string got = printer.received();
   EXPECT_TRUE(got == first + second || got == second + first) << "interleaved: " << got;
+}
+
+TEST(NetworkPrinterJobs, TwoNamesOfOneAddressAreOnePrinter) {
+  FakePrinter printer;
+  printer.state.slowJob = std::chrono::milliseconds(50);
+  NetworkPrinters printers({{"Mutfak", kAddress}, {"Bar", {"192.168.1.50", 9100}}}, printer);
+  std::thread one(
+      [&] { EXPECT_EQ(printers.send(printers.printers()[0], {kReceipt}).httpStatus, 200u); });
+  std::thread two(
+      [&] { EXPECT_EQ(printers.send(printers.printers()[1], {kReceipt}).httpStatus, 200u); });
+  one.join();
+  two.join();
+  EXPECT_EQ(printer.mostAtOnce(), 1) << "two connections to one printer at once";
+}
+
+// A receipt the test holds at the printer until it lets it go.
+struct HeldReceipt {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, letGo = false;
+
+  void hold() {
+    std::unique_lock lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return letGo; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    letGo = true;
+    changed.notify_all();
+  }
+  bool isHeld() {
+    std::lock_guard lock(mutex);
+    return held;
+  }
+};
+
+TEST(NetworkPrinterJobs, OneSlowPrinterHoldsFewJobsAndNoneForLong) {
+  const std::string busy =
+      "Yazıcı meşgul: Mutfak. Önceki fişler yazdırılıyor; biraz sonra yeniden deneyin.";
+  {
+    // Beyond the jobs that may wait, one more is refused at once.
+    FakePrinter printer;
+    HeldReceipt gate;
+    printer.state.duringReceipt = [&] { gate.hold(); };
+    NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
+    const NetworkPrinter& kitchen = printers.printers()[0];
+    std::vector<std::thread> jobs;
+    std::atomic<int> printed = 0;
+    for (std::size_t i = 0; i < 1 + kMostWaitingJobs; ++i) {
+      jobs.emplace_back([&] { printed += printers.send(kitchen, {kReceipt}).httpStatus == 200; });
+    }
+    EXPECT_TRUE(eventually([&] { return printers.jobsAt(kitchen) == 1 + kMostWaitingJobs; }));
+    const PrintReport refused = printers.send(kitchen, {kReceipt});
+    EXPECT_EQ(refused.httpStatus, 503u);
+    EXPECT_EQ(refused.message, busy);
+    gate.release();
+    for (auto& t : jobs) t.join();
+    EXPECT_EQ(printed, static_cast<int>(1 + kMostWaitingJobs));
+    EXPECT_EQ(printers.jobsAt(kitchen), 0u);
+  }
+  {
+    // A job that cannot have its turn in time is refused while the one before it still prints.
+    FakePrinter printer;
+    HeldReceipt gate;
+    printer.state.duringReceipt = [&] { gate.hold(); };
+    NetworkTimes times;
+    times.turn = std::chrono::milliseconds(100);
+    NetworkPrinters printers({{"Mutfak", kAddress}}, printer, times);
+    const NetworkPrinter& kitchen = printers.printers()[0];
+    std::thread first([&] { EXPECT_EQ(printers.send(kitchen, {kReceipt}).httpStatus, 200u); });
+    EXPECT_TRUE(eventually([&] { return gate.isHeld(); }));
+    const PrintReport late = printers.send(kitchen, {kReceipt});
+    EXPECT_EQ(late.httpStatus, 503u);
+    EXPECT_EQ(late.message, busy);
+    EXPECT_EQ(printers.jobsAt(kitchen), 1u);
+    gate.release();
+    first.join();
+  }
+}
+
+TEST(NetworkPrinterJobs, APrinterThatRefusesTheConnectionIsUnreachable) {
+  FakePrinter printer;
+  printer.state.refuses = true;
+  NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
+  const PrintReport report = printers.send(printers.printers()[0], {kReceipt});
+  EXPECT_EQ(report.httpStatus, 503u);
+  EXPECT_EQ(report.message, "Yazıcıya ulaşılamadı: Mutfak");
+  EXPECT_EQ(report.status, PrinterStatus::unreachable);
 }
 
 TEST(NetworkPrinterList, EveryPrinterIsAskedAtOnceAndABusyOneSaysWhatItSaidLast) {

@@ -333,8 +333,7 @@ TEST_F(PrintRoutes, PrinterNameCannotForgeALogLine) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].ends_with(
-      " yazdırma hatası (Kasa\\r\\n2025/03/01 09:15:02 sahte\\x00satır): Yazdırılamadı: yazıcı "
-      "açılamadı (" +
+      " yazdırma hatası (Kasa\\r\\n2025/03/01 09:15:02 sahte\\x00satır): yazıcı açılamadı (" +
       winErrorText(1801) + ")"))
       << lines[0];
 }
