@@ -1,50 +1,17 @@
 """The simulated fiscal register: its state, its answer to every message, its faults and the
 journal of everything it received."""
 import copy
-import enum
 import json
 import secrets
 import threading
 import time
 
+from .register_codes import (BAD_COMMAND, BAD_PARAM, NOT_PAIRED, OK, TRAN_FINISHED,
+                             TRAN_PAYMENT_PHASE, TRAN_RECEIPT_OPEN, Outcome, Tag, tag_name)
+from .register_payments import PaymentCommands
+from .register_receipts import ReceiptCommands
+from .register_reports import ReportCommands
 
-class Tag(enum.IntEnum):
-    """The message tags the simulator knows, named as the vendor's library names them; a
-    response's tag is its request's plus one."""
-    msgREQ_GMP3Echo = 1
-    msgREQ_GMP3Pair = 3
-    msgREQ_Ping = 11
-    msgREQ_RcptBegin = 15
-    msgREQ_ReceiptEnd = 17
-    msgREQ_DoTran = 19
-    msgREQ_GetReceiptTot = 21
-    msgREQ_DoPayment = 23
-    msgREQ_InfoInquiry = 25
-    msgRSP_InfoInquiry = 26
-    msgREQ_PrintReport = 31
-    msgREQ_CashierLogin = 41
-    msgREQ_ChangeEcrMode = 43
-    msgREQ_BatchTran = 57
-    msgREQ_GetVatRates = 61
-    msgREQ_GetDepList = 63
-
-
-def tag_name(tag):
-    """The library's name of a tag, or its number as text when it has none."""
-    return Tag(tag).name if tag in Tag._value2member_map_ else str(tag)
-
-# The register's own codes.
-OK, BAD_COMMAND, UNEXPECTED, BAD_ITEM, BAD_PARAM, NO_RECEIPT, RECEIPT_OPEN = 0, 1, 2, 3, 4, 5, 6
-BAD_AMOUNT, BAD_CASHIER, NO_CASHIER, NOT_PAID, PAID_CANNOT_CANCEL = 7, 8, 9, 10, 12
-NOT_SALE_MODE, NOT_ADMIN_MODE, NOT_PAIRED, CARD_TIMEOUT = 15, 16, 18, 244
-# A refusal some registers give instead of NO_CASHIER: a cashier login is needed first.
-LOGIN_REQUIRED = 208
-# Transaction statuses: no receipt open, a receipt open, the open receipt in its payment phase.
-TRAN_FINISHED, TRAN_RECEIPT_OPEN, TRAN_PAYMENT_PHASE = 1, 3, 4
-MODE_SALE, MODE_ADMIN = 2, 3
-
-# The most lines one batch may carry.
-MAX_BATCH_ITEMS = 8
 
 # Faults: name -> (value when off, what it does).
 FAULTS = {
@@ -161,35 +128,12 @@ class Journal:
     def clear(self):
         self.entries = []
 
-# The department table the register answers msgREQ_GetDepList with: index, name, tax group,
-# unit price in kuruş, unit, programmed.
-DEPARTMENTS = [
-    ("1", "GIDA", "1", 0, "01", "1"),
-    ("2", "TEMIZLIK", "3", 0, "01", "1"),
-    ("3", "HIRDAVAT", "4", 0, "01", "1"),
-    ("4", "DEPARTMAN 4", "4", 0, "01", "0"),
-]
-# What the register tells about itself per information query type (msgREQ_InfoInquiry).
-PROCESS_TYPES = ["A1", "A7"]
-POINT_INFO = "Puan: 0"
+
+class Register(ReceiptCommands, PaymentCommands, ReportCommands):
+    """The register's state and its answer to every message: the link's pairing and status here,
+    each family of commands in a module of its own."""
 
 
-class Outcome:
-    """What the link does with a received message."""
-
-    def __init__(self, reply=None, drop=False, delay=0.0, garble=None):
-        self.reply = reply      # (tag, fields) or None for no answer
-        self.drop = drop        # close the link after (instead of) answering
-        self.delay = delay      # seconds before answering
-        self.garble = garble    # None | "checksum" | "cut"
-
-
-def amount_of(text):
-    text = (text or "").strip()
-    return int(text) if text.isdigit() else None
-
-
-class Register:
     def __init__(self, cashiers=None, mode=2, cashier="1", fiscal_id="JH20000123", z_num=42,
                  receipt_num=0, app_version="3.2.7", journal_path=None, faults=None):
         self.lock = threading.RLock()
@@ -347,226 +291,6 @@ class Register:
 
     def _ping(self, tag, req, items):
         return self._reply(tag, OK, self._status_fields())
-
-    def _receipt_begin(self, tag, req, items):
-        code = self.faults.take("receipt_open_code")
-        if code:
-            return self._reply(tag, code)
-        if self._receipt_is_open():
-            return self._reply(tag, RECEIPT_OPEN)
-        if self.mode != MODE_SALE:
-            return self._reply(tag, NOT_SALE_MODE)
-        if self.cashier is None:
-            return self._reply(tag, NO_CASHIER)
-        self.receipt_num += 1
-        self.lines, self.total, self.payments, self.paid = [], 0, [], 0
-        self.tran_status = TRAN_RECEIPT_OPEN
-        return self._reply(tag, OK, [("ReceiptNum", str(self.receipt_num)),
-                                     ("ZNum", str(self.z_num)), ("TranStatus", "3")])
-
-    def _batch(self, tag, req, items):
-        if self.tran_status != TRAN_RECEIPT_OPEN:
-            return self._reply(tag, UNEXPECTED if self.tran_status == TRAN_PAYMENT_PHASE else NO_RECEIPT)
-        count = amount_of(req.get("BatchItemCnt"))
-        if count is None or count != len(items) or not 0 < count <= MAX_BATCH_ITEMS:
-            return self._reply(tag, BAD_PARAM)
-        limit = self.faults["name_limit"]
-        accepted = []
-        for item in items:
-            name = item.get("ItemName", "")
-            amount = amount_of(item.get("Amount"))
-            if (limit and len(name) > limit) or amount is None or not name.strip():
-                if self.faults["partial_batch"]:
-                    self._add_lines(accepted)
-                return self._reply(tag, BAD_ITEM, [("TranStatus", "3")])
-            accepted.append(dict(item, amount=amount))
-        self._add_lines(accepted)
-        return self._reply(tag, OK, [("TranStatus", "3"), ("Amount", f"{self.total:012d}")])
-
-    def _add_lines(self, lines):
-        for line in lines:
-            self.lines.append(line)
-            self.total += line["amount"]
-
-    def _receipt_total(self, tag, req, items):
-        if not self._receipt_is_open():
-            return self._reply(tag, NO_RECEIPT)
-        return self._reply(tag, OK, [("Amount", f"{self.total:012d}"),
-                                     ("TranStatus", str(self.tran_status))])
-
-    def _payment(self, tag, req, items):
-        if not self._receipt_is_open():
-            return self._reply(tag, NO_RECEIPT)
-        kind = req.get("PaymentType", "")
-        amount = amount_of(req.get("Amount"))
-        if kind not in ("1", "2") or amount is None:
-            return self._reply(tag, BAD_PARAM)
-        drop = self.faults.take("drop_after_payment")
-        if drop:
-            if drop in ("finished", "paid"):
-                self._take_payment(kind, amount)
-            if drop == "finished":
-                self._close_receipt()
-            elif drop == "unpaid":
-                self.tran_status = TRAN_PAYMENT_PHASE
-            elif drop == "silent":
-                self.faults.set({"no_answer": True})
-            return Outcome(drop=True)
-        if kind == "2":
-            if self.faults["card_timeout"]:
-                return self._reply(tag, CARD_TIMEOUT)
-            if amount <= 0 or amount > self.total - self.paid:
-                return self._reply(tag, BAD_AMOUNT)
-            if self.faults["info_questions"] > 0:
-                self.pending = {"kind": kind, "amount": amount,
-                                "left": self.faults["info_questions"]}
-                return self._question()
-        return self._payment_done(kind, amount)
-
-    def _question(self):
-        return self._reply(Tag.msgREQ_DoPayment, OK,
-                           [("CardPrefix", "454360"),
-                            ("Amount", f"{self.pending['amount']:012d}")],
-                           rsp_tag=Tag.msgREQ_InfoInquiry)
-
-    def _info_answer(self, tag, req, items):
-        if self.pending is None:
-            return self._reply(tag, UNEXPECTED, rsp_tag=Tag.msgREQ_DoPayment + 1)
-        self.pending["left"] -= 1
-        if self.pending["left"] > 0:
-            return self._question()
-        pending, self.pending = self.pending, None
-        return self._payment_done(pending["kind"], pending["amount"])
-
-    def _take_payment(self, kind, amount):
-        payment = {"type": kind, "amount": amount}
-        if kind == "2":
-            payment["auth_code"] = f"{secrets.randbelow(1000000):06d}"
-        self.payments.append(payment)
-        self.paid += amount
-        self.tran_status = TRAN_PAYMENT_PHASE
-        return payment
-
-    def _payment_done(self, kind, amount):
-        payment = self._take_payment(kind, amount)
-        fields = [("TranStatus", "4"), ("Amount", f"{amount:012d}")]
-        if kind == "2":
-            fields += [("AuthCode", payment["auth_code"]), ("CardNum", "454360******1234")]
-        return self._reply(Tag.msgREQ_DoPayment, OK, fields)
-
-    def _close_receipt(self, cancelled=False):
-        self.receipts.append({"num": self.receipt_num, "z_num": self.z_num, "lines": self.lines,
-                              "total": self.total, "payments": self.payments,
-                              "cancelled": cancelled})
-        self.journal.record({"receipt": printed_receipt(self.receipts[-1])})
-        self.tran_status = TRAN_FINISHED
-        self.pending = None
-
-    def _receipt_end(self, tag, req, items):
-        if not self._receipt_is_open():
-            return self._reply(tag, NO_RECEIPT)
-        if self.paid < self.total:
-            return self._reply(tag, NOT_PAID)
-        self._close_receipt()
-        return self._reply(tag, OK, [("ReceiptNum", str(self.receipt_num)),
-                                     ("ZNum", str(self.z_num)), ("TranStatus", "1")])
-
-    def _do_tran(self, tag, req, items):
-        if req.get("ProcessType") != "A7":
-            return self._single_line(tag, req)
-        if self.tran_status == TRAN_PAYMENT_PHASE:
-            return self._reply(tag, PAID_CANNOT_CANCEL)
-        if self.tran_status == TRAN_RECEIPT_OPEN:
-            self._close_receipt(cancelled=True)
-        return self._reply(tag, OK, [("TranStatus", str(self.tran_status))])
-
-    # ---- what the technician console modes read and probe ----------------------------------
-
-    def _vat_rates(self, tag, req, items):
-        return self._reply(tag, OK)
-
-    def _department_list(self, tag, req, items):
-        fields = []
-        for i, (index, name, group, price, unit, programmed) in enumerate(DEPARTMENTS):
-            fields += [(f"DepartmentList.{i}.{k}", v) for k, v in (
-                ("Index", index), ("Name", name), ("TaxGroup", group),
-                ("UnitPrice", f"{price:012d}"), ("Unit", unit), ("Programmed", programmed))]
-        return self._reply(tag, OK, fields)
-
-    def _info_inquiry(self, tag, req, items):
-        kind = req.get("InfoQueryType", "")
-        if kind == "1":
-            return self._reply(tag, OK, [(f"ProcessList.{i}.ProcessType", t)
-                                         for i, t in enumerate(PROCESS_TYPES)])
-        if kind == "2":
-            return self._reply(tag, OK, [("PointInfo", POINT_INFO)])
-        return self._reply(tag, BAD_PARAM)
-
-    def _single_line(self, tag, req):
-        """One sale line by msgREQ_DoTran, accepted only in the configured field combination."""
-        if self.tran_status != TRAN_RECEIPT_OPEN:
-            return self._reply(tag, UNEXPECTED if self.tran_status == TRAN_PAYMENT_PHASE else NO_RECEIPT)
-        wanted = self.faults["tran_line_fields"]
-        if wanted is None or set(req) != set(wanted):
-            return self._reply(tag, self.faults["tran_line_code"])
-        amount = amount_of(req.get("Amount", "0"))
-        if amount is None:
-            return self._reply(tag, BAD_PARAM)
-        self._add_lines([dict(req, amount=amount, single=True)])
-        return self._reply(tag, OK, [("TranStatus", "3"), ("Amount", f"{self.total:012d}")])
-
-    def _report(self, tag, req, items):
-        kind = {"100000": "X", "200000": "Z"}.get(req.get("ReportType", ""))
-        if kind is None:
-            return self._reply(tag, BAD_PARAM)
-        if self._receipt_is_open():
-            return self._reply(tag, RECEIPT_OPEN)
-        if self.mode != MODE_ADMIN:
-            return self._reply(tag, self.faults["report_code"])
-        self.reports.append(kind)
-        if kind == "Z":
-            self.z_num += 1
-            self.receipt_num = 0
-        return self._reply(tag, OK, [("ZNum", str(self.z_num))])
-
-    def _login(self, tag, req, items):
-        if self._receipt_is_open():
-            return self._reply(tag, RECEIPT_OPEN)
-        cid, pwd = req.get("CashierId", ""), req.get("CashierPwd", "")
-        if cid not in self.cashiers or self.cashiers[cid] != pwd:
-            return self._reply(tag, BAD_CASHIER)
-        self.cashier = cid
-        return self._reply(tag, OK, [("EcrMode", str(self.mode))])
-
-    def _change_mode(self, tag, req, items):
-        if self._receipt_is_open():
-            return self._reply(tag, RECEIPT_OPEN)
-        mode = req.get("EcrMode", "")
-        if mode == str(MODE_SALE):
-            if self.cashier is None:
-                return self._reply(tag, NO_CASHIER)
-            self.mode = MODE_SALE
-        elif mode == str(MODE_ADMIN):
-            # The admin position logs the cashier out; sale mode needs a login again.
-            self.mode, self.cashier = MODE_ADMIN, None
-        else:
-            return self._reply(tag, BAD_PARAM)
-        return self._reply(tag, OK, [("EcrMode", str(self.mode))])
-
-
-def printed_receipt(receipt):
-    """A closed or cancelled receipt as the register prints it: amounts in kuruş, quantities in
-    thousandths, the department of each line and the payments by type."""
-    return {
-        "num": receipt["num"], "z_num": receipt["z_num"], "cancelled": receipt["cancelled"],
-        "lines": [{"name": line.get("ItemName", ""), "quantity": amount_of(line.get("Quantity")),
-                   "unit_price": amount_of(line.get("UnitPrice")), "amount": line["amount"],
-                   "department": line.get("DepartId", ""), "barcode": line.get("Barcode", "")}
-                  for line in receipt["lines"]],
-        "total": receipt["total"],
-        "payments": [{"type": {"1": "cash", "2": "card"}.get(p["type"], p["type"]),
-                      "amount": p["amount"]} for p in receipt["payments"]],
-    }
 
 
 def _items(fields):

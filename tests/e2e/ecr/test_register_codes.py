@@ -4,7 +4,7 @@ give them the same values, or the tests against it would prove nothing."""
 import re
 from pathlib import Path
 
-from till import register_state
+from till import register_codes
 
 ROOT = Path(__file__).resolve().parents[3]
 CODES_HEADER = ROOT / "bridge-program" / "session" / "register_codes.h"
@@ -21,5 +21,5 @@ def header_names():
 def test_the_simulator_gives_every_named_register_number_the_bridges_value():
     ours = header_names()
     assert len(ours) >= 11, "the patterns no longer read the header"
-    theirs = {name: getattr(register_state, name, None) for name in ours}
+    theirs = {name: getattr(register_codes, name, None) for name in ours}
     assert {n: (v, theirs[n]) for n, v in ours.items() if theirs[n] != v} == {}
