@@ -51,26 +51,8 @@ bool toDouble(std::string text, double& out) {
   return ec == std::errc() && ptr == end;
 }
 
-}  // namespace
-
-std::string printable(std::string_view data) {
-  std::string out;
-  for (const char ch : data) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b <= 0x7E) {
-      out.push_back(ch);
-    } else {
-      out.push_back('<');
-      if (b >= 0x10) out.push_back(kLowerHexDigits[b >> 4]);
-      out.push_back(kLowerHexDigits[b & 0xF]);
-      out.push_back('>');
-    }
-    if (out.size() > 300) break;
-  }
-  return out;
-}
-
-ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
+// Step 1: every terminator a line break, printable ASCII as it is, every other byte a space.
+std::string sanitised(std::string_view reply) {
   std::string text(reply.size(), ' ');
   for (std::size_t i = 0; i < reply.size(); ++i) {
     const auto b = static_cast<unsigned char>(reply[i]);
@@ -80,7 +62,12 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
       text[i] = reply[i];
     }
   }
+  return text;
+}
 
+// Step 2: the text trimmed of spaces and line breaks, split at every line break; at least one
+// line, which may be empty.
+std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   const std::string_view body = trimAscii(text, " \n");
   for (std::size_t start = 0;;) {
@@ -89,22 +76,41 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+  return lines;
+}
 
-  // A stream cut by the end of the read window leaves an incomplete last line: prefer the
-  // nearest complete line with a number.
+// Step 3: the last line with a number, trimmed. A stream cut by the end of the read window
+// leaves an incomplete last line: the nearest complete line with a number is preferred. With no
+// such line, the last one, whatever it holds.
+std::string_view chosenLine(const std::vector<std::string_view>& lines, std::string_view reply) {
   const bool lastComplete =
       !reply.empty() && isTerminator(static_cast<unsigned char>(reply.back()));
   const std::size_t n = lines.size();
-  std::string_view line = trimAscii(lines[n - 1], " ");
   for (std::size_t i = n; i-- > 0;) {
     const std::string_view candidate = trimAscii(lines[i], " ");
     if (candidate.empty() || (i == n - 1 && n >= 2 && !lastComplete)) continue;
-    if (!hasWeight(candidate)) continue;
-    line = candidate;
-    break;
+    if (hasWeight(candidate)) return candidate;
   }
+  return trimAscii(lines[n - 1], " ");
+}
 
-  std::string raw = printable(reply);
+// The weight's match in the line: the longest number (a comma not counted), or, failing that,
+// one with a unit after a choice without.
+const WeightMatch* bestMatch(const std::vector<WeightMatch>& matches) {
+  auto measure = [](const WeightMatch& m) {
+    return m.number.size() -
+           static_cast<std::size_t>(std::count(m.number.begin(), m.number.end(), ','));
+  };
+  const WeightMatch* chosen = &matches.front();
+  for (const WeightMatch& m : matches) {
+    if (measure(m) > measure(*chosen) || (!m.unit.empty() && chosen->unit.empty())) chosen = &m;
+  }
+  return chosen;
+}
+
+// Step 4: the chosen line read as a weight: overload, its numbers, the one chosen of them, and
+// that one in kilograms, rounded to three decimals.
+ScaleResult readLine(std::string_view line, std::int64_t decimals, std::string raw) {
   const std::string shout = toAsciiUpper(line);
   if (contains(shout, "OVER") || (contains(shout, "OL") && !contains(shout, "LB"))) {
     return failure(std::move(raw), "Terazi aşırı yük gösteriyor.");
@@ -121,16 +127,7 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
   if (matches.empty()) {
     return failure(std::move(raw), "Teraziden gelen veri okunamadı: " + std::string(line));
   }
-
-  auto measure = [](const WeightMatch& m) {
-    return m.number.size() -
-           static_cast<std::size_t>(std::count(m.number.begin(), m.number.end(), ','));
-  };
-  const WeightMatch* chosen = &matches.front();
-  for (const WeightMatch& m : matches) {
-    if (measure(m) > measure(*chosen) || (!m.unit.empty() && chosen->unit.empty())) chosen = &m;
-  }
-  const WeightMatch& match = *chosen;
+  const WeightMatch& match = *bestMatch(matches);
 
   double value = 0;
   const std::string number(match.number);
@@ -161,6 +158,31 @@ ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
                     contains(shout, "?") || contains(shout, "MOTION"));
   result.raw = std::move(raw);
   return result;
+}
+
+}  // namespace
+
+std::string printable(std::string_view data) {
+  std::string out;
+  for (const char ch : data) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b <= 0x7E) {
+      out.push_back(ch);
+    } else {
+      out.push_back('<');
+      if (b >= 0x10) out.push_back(kLowerHexDigits[b >> 4]);
+      out.push_back(kLowerHexDigits[b & 0xF]);
+      out.push_back('>');
+    }
+    if (out.size() > 300) break;
+  }
+  return out;
+}
+
+ScaleResult parseScale(std::string_view reply, std::int64_t decimals) {
+  const std::string text = sanitised(reply);
+  const std::string_view line = chosenLine(splitLines(text), reply);
+  return readLine(line, decimals, printable(reply));
 }
 
 }  // namespace dravok::scale
