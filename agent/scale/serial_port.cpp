@@ -32,7 +32,11 @@ constexpr std::uint32_t kPurgeRxClear = 0x0008;
 }  // namespace
 
 Status SerialPort::write(std::string_view data) {
-  return ports_->write(handle_.get(), data);
+  Status written = ports_->write(handle_.get(), data);
+  // A pulled USB adapter leaves its handle refusing every write, even once it is back: only a
+  // fresh open reaches the scale, as after a failed read.
+  if (!written) failed_ = true;
+  return written;
 }
 
 std::string SerialPort::readFor(std::chrono::milliseconds span) {

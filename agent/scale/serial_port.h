@@ -55,8 +55,8 @@ class SerialPort {
   void close() { handle_.reset(); }
   // The time on the port's clock.
   Clock::TimePoint now() const { return clock_->now(); }
-  // Whether a read has failed since the port was opened (the device went away, say): what
-  // follows from this handle is not worth waiting for.
+  // Whether a read or a write has failed since the port was opened (the device went away, say):
+  // what follows from this handle is not worth waiting for.
   bool failed() const { return failed_; }
 
  private:

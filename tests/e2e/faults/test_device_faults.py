@@ -1,7 +1,9 @@
 """The receipt printer and the scale failing under a running dravok.exe: the agent keeps
 answering, says what went wrong in Turkish, and works again once the device is back."""
 import concurrent.futures
+import time
 
+from till import net
 from till.agent import Agent
 from till.capture_printer import CapturePrinter
 from till.procs import wait_for
@@ -62,6 +64,49 @@ def test_scale_gone_mid_read_gives_a_turkish_error_and_the_next_read_works(scale
     assert r.status == 200, r.body
     assert r.json() == {"ok": True, "weight": 2.5, "stable": True,
                         "raw": "ST,GS,+0002.500kg<d><a>"}
+
+
+def readings_until(stream, done, timeout):
+    """The watch's readings until `done(reading)` holds (that one included), or fails after
+    `timeout` seconds or when the stream ends."""
+    seen = []
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            event = stream.next(timeout=max(0.1, deadline - time.monotonic()))
+        except TimeoutError:
+            break
+        assert event is not None, f"the stream ended after {seen}"
+        if event[0] == "data":
+            seen.append(event[1])
+            if done(event[1]):
+                return seen
+    raise AssertionError(f"not seen within {timeout} s: {seen[-5:]}")
+
+
+def test_a_watch_of_a_prompted_scale_comes_back_after_the_scale_is_pulled_and_put_back(
+        scale_till):
+    prefix, agent, scales = scale_till
+    scales[0].show(1.5)
+    body = {"port": SCALE_COM, "type": "w", "seconds": 60}
+    with net.EventStream("/scale/watch", body) as stream:
+        assert stream.status == 200, stream.reply and stream.reply.body
+        readings_until(stream, lambda r: r["ok"] and r["weight"] == 1.5, 20)
+        scales[0].stop()  # the adapter pulled while the watch prompts the scale
+        readings_until(stream, lambda r: not r["ok"], 20)
+        # Put back: a new line on the same COM port, as a replugged adapter gets.
+        second = ScaleSim().start().attach(prefix, SCALE_COM)
+        scales.append(second)
+        second.show(2.5)
+        back = time.monotonic()
+        seen = readings_until(stream, lambda r: r["ok"] and r["weight"] == 2.5, 20)
+        print(f"the watch showed weights again {(time.monotonic() - back) * 1000:.0f} ms after "
+              f"the scale was back; meanwhile: {[r.get('error') for r in seen[:-1]]}")
+        # A read of the port is served from the watch, which sees the scale again.
+        r = read(agent, timeout=400)
+        assert r.status == 200, r.body
+        assert r.json() == {"ok": True, "weight": 2.5, "stable": True,
+                            "raw": "ST,GS,+0002.500kg<d><a>"}
 
 
 def test_print_service_down_gives_a_turkish_error_and_the_agent_keeps_serving(printer_till):

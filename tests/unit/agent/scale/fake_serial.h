@@ -29,9 +29,13 @@ class FakeSerialPorts : public SerialPorts {
                                         // empty read (a read time-out)
   std::function<void(const std::string& written)> onWrite;  // e.g. queue the scale's answer
   std::function<void()> onRead, onClose;
+  std::function<void()> onOpen;  // after an open that succeeded
   // Consulted by open and read before anything else: an error fails the call (a device that
   // has gone away).
   std::function<std::optional<Error>()> fault;
+  // Consulted by write after `failures`: an error fails the call (a handle that a pulled
+  // adapter left refusing every write).
+  std::function<std::optional<Error>()> writeFault;
 
   // What was asked of it.
   std::vector<std::string> calls;
@@ -79,6 +83,7 @@ class FakeSerialPorts : public SerialPorts {
     }
     ++openNow;
     mostOpen = std::max(mostOpen.load(), openNow.load());
+    if (onOpen) onOpen();
     return SerialHandle{42};
   }
   Status getState(SerialHandle h, Dcb& state) override {
@@ -146,6 +151,9 @@ class FakeSerialPorts : public SerialPorts {
       check(h);
       writes.emplace_back(data);
       if (auto failure = failures.record("write")) return *failure;
+      if (writeFault) {
+        if (auto failure = writeFault()) return *failure;
+      }
       hook = onWrite;
     }
     if (hook) hook(std::string(data));

@@ -195,6 +195,38 @@ TEST(ScaleWatch, FailuresAreEventsAndTheWatchGoesOnUntilTheScaleIsBack) {
   EXPECT_EQ(till.port.openNow, 0);
 }
 
+TEST(ScaleWatch, APromptThatCannotGoOutOpensThePortAgainSoTheScaleComesBack) {
+  Till till;
+  till.says = [](milliseconds) { return std::string("ST,GS,+0002.000kg\r\n"); };
+  till.answersPrompts();
+  // The adapter is pulled just before the first prompt after 1 s and put back at 2 s. The
+  // handle open when it went refuses every prompt from then on, even once it is back, and
+  // gives nothing to read; only a fresh open reaches the scale, and none does while it is out.
+  bool pulled = false, handleDead = false;
+  till.port.onOpen = [&] { handleDead = false; };
+  till.port.writeFault = [&]() -> std::optional<Error> {
+    if (!pulled && till.since() >= 1s) pulled = handleDead = true;
+    if (handleDead) return Error{"Not ready.", 21};
+    return std::nullopt;
+  };
+  till.port.fault = [&]() -> std::optional<Error> {
+    if (pulled && till.since() < 2s) return Error{"Aygıt bağlı değil.", 1167};
+    return std::nullopt;
+  };
+  auto watch = till.watch("w", 3s);
+  const auto heard = listen(till, *watch);
+  EXPECT_EQ(texts(heard), (std::vector<std::string>{
+                              event(true, "2", "ST,GS,+0002.000kg<d><a>"),
+                              failed("", "Teraziye komut gönderilemedi: Not ready."),
+                              failed("", "COM3 açılamadı: Aygıt bağlı değil."),
+                              event(true, "2", "ST,GS,+0002.000kg<d><a>"),
+                              "end",
+                          }));
+  ASSERT_EQ(heard.size(), 5u);
+  EXPECT_LT(heard[3].at - 2s, kRetryPause + 50ms) << "back within a retry pause";
+  EXPECT_EQ(till.port.openNow, 0);
+}
+
 TEST(ScaleWatch, ASilentScaleSaysSoOnceThenOnlyKeepsAlive) {
   Till till;
   auto watch = till.watch("w", 12s);
