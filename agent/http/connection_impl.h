@@ -2,9 +2,9 @@
 // One connection's work, over any stream with Beast's asynchronous interface: the listener's
 // sockets in the agent, Beast's test stream in the tests and the fuzz target.
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <array>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <memory>
@@ -209,8 +209,8 @@ class BasicConnection final : public ConnectionBase {
     // The worker's job keeps the I/O threads running until its answer is back on the strand.
     auto backOnStrand = asio::make_work_guard(executor_);
     hub_.workers().post([self = self(), request = std::move(request_),
-                                handler = std::move(route_.handler),
-                                backOnStrand = std::move(backOnStrand)]() mutable {
+                         handler = std::move(route_.handler),
+                         backOnStrand = std::move(backOnStrand)]() mutable {
       // A request that waited for a worker until its reply could no longer be sent is
       // not carried out at all.
       if (SteadyClock::now() >= request.replyBy) {
@@ -264,9 +264,9 @@ class BasicConnection final : public ConnectionBase {
   }
 
   // A reply that stays open: its head, then each piece its stream makes on a worker, sent as a
-  // chunk, until the stream ends, the caller goes or the stream's longest time has passed. The
-  // connection serves no other request meanwhile and closes after it; reading goes on only to
-  // see the caller go.
+  // chunk (to HTTP/1.0, which has no chunks, as it is, the close ending the body), until the
+  // stream ends, the caller goes or the stream's longest time has passed. The connection serves
+  // no other request meanwhile and closes after it; reading goes on only to see the caller go.
   void answerStream(Reply reply) {
     source_ = std::move(reply.stream);
     streamPlace_ = hub_.takeStream();
@@ -283,7 +283,8 @@ class BasicConnection final : public ConnectionBase {
     try {
       streamHead_.emplace(static_cast<bhttp::status>(reply.status), version_);
       for (const auto& [name, value] : reply.headers) streamHead_->insert(name, value);
-      streamHead_->chunked(true);
+      chunked_ = version_ >= 11;
+      streamHead_->chunked(chunked_);
       streamHead_->keep_alive(false);
       streamSerializer_.emplace(*streamHead_);
     } catch (...) {
@@ -310,31 +311,32 @@ class BasicConnection final : public ConnectionBase {
   void nextPiece() {
     auto backOnStrand = asio::make_work_guard(executor_);
     hub_.workers().post([self = self(), source = source_,
-                                backOnStrand = std::move(backOnStrand)]() mutable {
+                         backOnStrand = std::move(backOnStrand)]() mutable {
       std::optional<std::string> piece;
       try {
         piece = source->next();
       } catch (...) {
         // A stream that fails ends the reply.
       }
-      asio::post(self->executor_, [self, piece = std::move(piece)]() mutable {
-        self->sendPiece(std::move(piece));
-      });
+      asio::post(self->executor_,
+                 [self, piece = std::move(piece)]() mutable { self->sendPiece(std::move(piece)); });
     });
   }
 
   void sendPiece(std::optional<std::string> piece) {
     if (closed_) return;
     if (!piece) {
+      if (!chunked_) return close();
       return asio::async_write(stream_, bhttp::make_chunk_last(),
                                [self = self()](beast::error_code, std::size_t) { self->close(); });
     }
     pieceOut_ = std::move(*piece);
-    asio::async_write(stream_, bhttp::make_chunk(asio::buffer(pieceOut_)),
-                      [self = self()](beast::error_code ec, std::size_t) {
-                        if (ec || self->watchdog_.fired()) return self->close();
-                        self->nextPiece();
-                      });
+    auto written = [self = self()](beast::error_code ec, std::size_t) {
+      if (ec || self->watchdog_.fired()) return self->close();
+      self->nextPiece();
+    };
+    if (!chunked_) return asio::async_write(stream_, asio::buffer(pieceOut_), std::move(written));
+    asio::async_write(stream_, bhttp::make_chunk(asio::buffer(pieceOut_)), std::move(written));
   }
 
   void writeRawAndClose(std::string text) {
@@ -389,6 +391,7 @@ class BasicConnection final : public ConnectionBase {
   std::optional<bhttp::response<bhttp::empty_body>> streamHead_;
   std::optional<bhttp::serializer<false, bhttp::empty_body>> streamSerializer_;
   std::string pieceOut_;
+  bool chunked_ = true;  // false for an HTTP/1.0 caller
   std::array<char, 64> callerBytes_{};
 };
 

@@ -1,5 +1,7 @@
 """The live weight under Wine: dravok.exe watching the simulated scale on a pseudo-terminal
 while its weight changes, the port shared with reads, and the refusals before a stream."""
+import json
+import socket
 import time
 
 import pytest
@@ -60,6 +62,47 @@ def test_the_stream_shows_each_change_and_settles(scale_agent, scale, body, sim)
         seen = readings_until(stream, lambda r: r["stable"])
         assert (seen[-1]["weight"], seen[-1]["ok"]) == (1.25, True), seen
         assert all(list(r) == KEYS for r in seen)
+
+
+def watch_over_http_10(body, timeout=20):
+    """The whole reply to a watch asked over HTTP/1.0 on a raw socket, read until the agent
+    closes the connection (which, to HTTP/1.0, ends the body)."""
+    body = json.dumps(body).encode()
+    received = b""
+    with socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=timeout) as sock:
+        sock.sendall(b"POST /scale/watch HTTP/1.0\r\nHost: 127.0.0.1:17788\r\n"
+                     b"Content-Type: application/json\r\n"
+                     b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+        deadline = time.monotonic() + timeout
+        while (piece := sock.recv(65536)) and time.monotonic() < deadline:
+            received += piece
+        assert not piece, f"not closed within {timeout} s: {received!r}"
+    return received
+
+
+def test_an_http_10_caller_gets_the_events_as_they_are_and_the_close_ends_them(
+        scale_agent, scale):
+    scale.show(1.5)
+    # As watch() does: a watch just let go of may hold the port for a moment.
+    deadline = time.monotonic() + 2
+    while True:
+        received = watch_over_http_10({"port": COM, "type": "w", "seconds": 1})
+        if b" 409 " not in received.partition(b"\r\n")[0] or time.monotonic() > deadline:
+            break
+    head, _, events = received.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    assert lines[0].startswith("HTTP/1.0 200 "), head
+    fields = {name.strip().lower(): value.strip()
+              for name, _, value in (line.partition(":") for line in lines[1:])}
+    assert "transfer-encoding" not in fields and "content-length" not in fields, head
+    assert fields["content-type"].startswith("text/event-stream"), head
+    # Nothing but the events themselves, each a reading.
+    blocks = events.decode("utf-8").split("\n\n")
+    assert blocks[-1] == "" and len(blocks) >= 2, events
+    readings = [json.loads(b[len("data: "):]) for b in blocks[:-1] if b.startswith("data: ")]
+    assert len(readings) == len(blocks) - 1, events
+    assert readings[-1] == {"ok": True, "weight": 1.5, "stable": True,
+                            "raw": "ST,GS,+0001.500kg<d><a>"}, readings
 
 
 def test_a_failing_scale_is_an_event_and_the_watch_goes_on(scale_agent, scale):

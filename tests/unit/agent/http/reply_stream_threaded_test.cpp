@@ -65,10 +65,12 @@ struct Served {
   bool connectionGone = false;
 };
 
+const std::string kPost = "POST /izle HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+
 // One POST answered by `stream`; the peer closes its side once the stream waits when
 // `peerLeaves`.
 Served serveStream(const std::shared_ptr<FakeStream>& stream, bool peerLeaves,
-                   ServeOptions options = {}) {
+                   ServeOptions options = {}, const std::string& request = kPost) {
   Served served;
   asio::io_context ioc;
   std::weak_ptr<ConnectionBase> weak;
@@ -82,8 +84,7 @@ Served serveStream(const std::shared_ptr<FakeStream>& stream, bool peerLeaves,
     TestStream peer(ioc);
     server.connect(peer);
     weak = hub.start(std::move(server));
-    asio::write(peer, asio::buffer(std::string(
-                          "POST /izle HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+    asio::write(peer, asio::buffer(request));
     if (peerLeaves) {
       stream->onWait = [&] { asio::post(ioc, [&] { peer.close(); }); };
     }
@@ -97,25 +98,49 @@ Served serveStream(const std::shared_ptr<FakeStream>& stream, bool peerLeaves,
   return served;
 }
 
-TEST(ReplyStream, PiecesGoOutAsChunksAndTheReplyEndsWithTheStream) {
-  auto stream = std::make_shared<FakeStream>(std::deque<std::string>{"data: 1\n\n", ": k\n\n"},
-                                             /*endAfterPieces=*/true, std::chrono::seconds(30));
-  const Served s = serveStream(stream, /*peerLeaves=*/false);
-  bhttp::response_parser<bhttp::string_body> parser;
-  beast::error_code ec;
-  std::size_t used = 0;
-  while (!ec && !parser.is_done() && used < s.out.size()) {
-    used += parser.put(asio::buffer(s.out.data() + used, s.out.size() - used), ec);
+TEST(ReplyStream, PiecesGoOutAsChunksToHttp11AndAsTheyAreToHttp10AndTheReplyEndsWithTheStream) {
+  const struct {
+    const char* request;
+    bool chunked;
+  } cases[] = {
+      {"POST /izle HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", true},
+      {"POST /izle HTTP/1.1\r\nHost: x\r\n\r\n", true},
+      // HTTP/1.0 has no chunks: the body is the pieces' bytes, and the close ends it.
+      {"POST /izle HTTP/1.0\r\nHost: x\r\n\r\n", false},
+      {"POST /izle HTTP/1.0\r\nHost: x\r\nConnection: keep-alive\r\n\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    auto stream = std::make_shared<FakeStream>(std::deque<std::string>{"data: 1\n\n", ": k\n\n"},
+                                               /*endAfterPieces=*/true, std::chrono::seconds(30));
+    const Served s = serveStream(stream, /*peerLeaves=*/false, {}, c.request);
+    bhttp::response_parser<bhttp::string_body> parser;
+    beast::error_code ec;
+    std::size_t used = 0;
+    while (!ec && !parser.is_done() && used < s.out.size()) {
+      used += parser.put(asio::buffer(s.out.data() + used, s.out.size() - used), ec);
+    }
+    if (ec == bhttp::error::need_more && !c.chunked) ec = {};
+    // A body without a length ends where the bytes end: at the close.
+    if (!ec && !parser.is_done()) parser.put_eof(ec);
+    ASSERT_FALSE(ec) << ec.message() << "\n" << s.out;
+    ASSERT_TRUE(parser.is_done()) << s.out;
+    const auto& reply = parser.get();
+    EXPECT_EQ(reply.result_int(), 200u);
+    EXPECT_EQ(reply.version(), c.chunked ? 11u : 10u);
+    EXPECT_EQ(reply.chunked(), c.chunked);
+    EXPECT_EQ(reply.count(bhttp::field::transfer_encoding), c.chunked ? 1u : 0u) << s.out;
+    EXPECT_EQ(reply.count(bhttp::field::content_length), 0u) << s.out;
+    EXPECT_FALSE(reply.keep_alive());
+    EXPECT_EQ(reply[bhttp::field::content_type], "text/event-stream");
+    EXPECT_EQ(reply.body(), "data: 1\n\n: k\n\n");
+    if (!c.chunked) {
+      const std::size_t head = s.out.find("\r\n\r\n");
+      ASSERT_NE(head, std::string::npos) << s.out;
+      EXPECT_EQ(s.out.substr(head + 4), "data: 1\n\n: k\n\n") << "nothing but the pieces";
+    }
+    EXPECT_TRUE(s.connectionGone);
   }
-  ASSERT_FALSE(ec) << s.out;
-  ASSERT_TRUE(parser.is_done()) << s.out;
-  const auto& reply = parser.get();
-  EXPECT_EQ(reply.result_int(), 200u);
-  EXPECT_TRUE(reply.chunked());
-  EXPECT_FALSE(reply.keep_alive());
-  EXPECT_EQ(reply[bhttp::field::content_type], "text/event-stream");
-  EXPECT_EQ(reply.body(), "data: 1\n\n: k\n\n");
-  EXPECT_TRUE(s.connectionGone);
 }
 
 TEST(ReplyStream, TheCallerGoingOrTheLongestTimePassingStopsTheStream) {
