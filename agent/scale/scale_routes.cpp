@@ -1,7 +1,5 @@
 #include "agent/scale/scale_routes.h"
 
-#include <limits>
-
 #include "agent/http/json_reply.h"
 #include "agent/scale/serial_port.h"
 
@@ -10,10 +8,10 @@ namespace dravok::scale {
 namespace {
 
 constexpr std::size_t kScaleBodyLimit = 65536;
-constexpr std::int64_t kSecondsLeftOut = std::numeric_limits<std::int64_t>::min();
 
+// Left out (or null), the seconds stay the default: no number a body can hold stands for it.
 struct WatchSpan {
-  std::int64_t seconds = kSecondsLeftOut;
+  std::int64_t seconds = kDefaultWatchSeconds;
 };
 
 }  // namespace
@@ -110,7 +108,6 @@ void addScaleRoutes(http::Router& router, ScaleStation& scale) {
         if (!readSettings(request, reply, settings, body)) return;
         WatchSpan span;
         const bool decoded = decodeJson(body, span).ok();
-        if (span.seconds == kSecondsLeftOut) span.seconds = kDefaultWatchSeconds;
         if (!decoded || span.seconds < 1 || span.seconds > kMostWatchSeconds) {
           http::writeError(reply, 400, "İzleme süresi 1 ile 120 saniye arasında olmalı");
           return;
@@ -131,4 +128,3 @@ void addScaleRoutes(http::Router& router, ScaleStation& scale) {
 }
 
 }  // namespace dravok::scale
-

@@ -173,6 +173,7 @@ def test_refusals_before_a_stream_are_json_replies(scale_agent, scale):
         ({"type": "w"}, 400, no_port),
         ({"port": COM, "seconds": 0}, 400, bad_span),
         ({"port": COM, "seconds": 121}, 400, bad_span),
+        ({"port": COM, "seconds": -2**63}, 400, bad_span),
         ({"port": COM, "seconds": "on"}, 400, bad_span),
     ]:
         r = net.request("POST", "/scale/watch", body=body)

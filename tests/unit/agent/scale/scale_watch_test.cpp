@@ -369,6 +369,8 @@ TEST(ScaleWatchRoute, RefusalsAreTheJsonRepliesOfAReadAndNoPortIsOpened) {
       {"POST", "{\"port\":\"COM3\",\"seconds\":0}", 400, badSpan},
       {"POST", "{\"port\":\"COM3\",\"seconds\":121}", 400, badSpan},
       {"POST", "{\"port\":\"COM3\",\"seconds\":-5}", 400, badSpan},
+      {"POST", "{\"port\":\"COM3\",\"seconds\":-9223372036854775808}", 400, badSpan},
+      {"POST", "{\"port\":\"COM3\",\"seconds\":9223372036854775807}", 400, badSpan},
       {"POST", "{\"port\":\"COM3\",\"seconds\":\"30\"}", 400, badSpan},
       {"POST", "{\"port\":\"COM3\",\"seconds\":2.5}", 400, badSpan},
       {"POST", "{\"port\":\"LPT1\",\"seconds\":5}", 500, ""},
