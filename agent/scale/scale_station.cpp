@@ -18,8 +18,10 @@ std::variant<ScaleResult, ScaleRefusal> ScaleStation::read(const ScaleConfig& se
     // long as a read of its own would have waited.
     const std::shared_ptr<WatchShare> share = watch_;
     const auto window = std::chrono::milliseconds(withScaleDefaults(settings).timeout);
+    ++waits_.reads;
     const bool came =
         changed_.wait_for(lock, window, [&] { return share->latest || share->ended; });
+    --waits_.reads;
     if (share->latest) return *share->latest;
     if (!came) return failedReading(std::string(kNoDataMessage));
     // The watch ended before its first reading: the port is free again.
@@ -44,7 +46,9 @@ std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> ScaleStation::watch(
     // Taken at once, so reads that come from now on see the watch; a read already under way
     // ends within its window.
     watch_ = share;
+    ++waits_.watches;
     changed_.wait(lock, [&] { return readsUnderWay_ == 0; });
+    --waits_.watches;
   }
   auto opened = openSerial(ports_, settings, clock_);
   if (!opened) {
@@ -52,6 +56,11 @@ std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> ScaleStation::watch(
     return ScaleRefusal{500, request.port + " açılamadı: " + opened.error().message};
   }
   return std::make_shared<ScaleWatch>(*this, share, settings, std::move(*opened), span, clock_);
+}
+
+StationWaits ScaleStation::waiting() {
+  std::lock_guard lock(mutex_);
+  return waits_;
 }
 
 void ScaleStation::publish(const std::shared_ptr<WatchShare>& share, const ScaleResult& reading) {

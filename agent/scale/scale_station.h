@@ -32,6 +32,13 @@ struct ScaleRefusal {
 // The 409 of a read or watch that would need a port while a watch holds one.
 std::string watchRunsMessage(const std::string& port);
 
+// Who waits on another thread at a moment: reads of the watched port for the watch's first
+// reading, watches for the reads under way to end.
+struct StationWaits {
+  int reads = 0;
+  int watches = 0;
+};
+
 class ScaleStation {
  public:
   explicit ScaleStation(SerialPorts& ports, Clock& clock = systemClock())
@@ -47,6 +54,9 @@ class ScaleStation {
   std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> watch(const ScaleConfig& settings,
                                                                 std::chrono::seconds span);
   SerialPorts& ports() { return ports_; }
+  // Counted under the lock that the waits let go of only as they begin, so a count seen here is
+  // a wait under way: what the threaded tests wait for before they let the other side go on.
+  StationWaits waiting();
 
  private:
   friend class ScaleWatch;
@@ -59,6 +69,7 @@ class ScaleStation {
   std::mutex mutex_;
   std::condition_variable changed_;
   int readsUnderWay_ = 0;
+  StationWaits waits_;
   std::shared_ptr<WatchShare> watch_;  // the running watch's, or none
 };
 
