@@ -20,21 +20,21 @@ void ping(http::Request&, http::Reply& reply) {
 }  // namespace
 
 void addAgentRoutes(http::Router& router, QuitActions quit) {
-  router.add("/ping", ping);
-  router.add("/quit", [quit = std::move(quit)](http::Request& request, http::Reply& reply) {
-    if (request.method != "POST") {
-      http::writeError(reply, 405, "POST gerekli");
-      return;
-    }
-    logLine("kapatma isteği alındı (" + request.remoteAddress + ")");
-    quit.stopBridge();
-    http::writeJSON(reply, 200, JsonMap().set("ok", true).set("version", kVersion));
-    // The listener stays open: ending the process frees the port, after the reply has left.
-    std::thread([exit = quit.exitProcess] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      exit();
-    }).detach();
-  });
+  // Answered by constants alone, on the I/O thread: found even while every worker waits.
+  router.add("/ping", ping, http::RouteRules{.onIoThread = true});
+  router.add(
+      "/quit",
+      [quit = std::move(quit)](http::Request& request, http::Reply& reply) {
+        logLine("kapatma isteği alındı (" + request.remoteAddress + ")");
+        quit.stopBridge();
+        http::writeJSON(reply, 200, JsonMap().set("ok", true).set("version", kVersion));
+        // The listener stays open: ending the process frees the port, after the reply has left.
+        std::thread([exit = quit.exitProcess] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          exit();
+        }).detach();
+      },
+      http::RouteRules{.postOnly = true});
 }
 
 }  // namespace dravok::core

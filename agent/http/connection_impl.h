@@ -2,7 +2,6 @@
 // One connection's work, over any stream with Beast's asynchronous interface: the listener's
 // sockets in the agent, Beast's test stream in the tests and the fuzz target.
 
-#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -21,7 +20,9 @@
 #include "agent/http/request_head.h"
 #include "agent/http/request_reader.h"
 #include "agent/http/stream_ops.h"
+#include "agent/http/streamed_reply.h"
 #include "agent/http/watchdog.h"
+#include "agent/http/whole_reply.h"
 
 namespace dravok::http {
 
@@ -35,6 +36,11 @@ using SteadyClock = std::chrono::steady_clock;
 // the body its route takes, answering, reading the next. While a handler runs on a worker the
 // connection does nothing else. Its deadlines are kept by its watchdog, which closes the stream
 // when one passes even while bytes keep arriving.
+//
+// What lives as long as the connection is its members; what one phase needs is that phase's
+// alone: the exchange of a request (read, then handled), a whole reply, a reply that stays
+// open, a plain answer that ends the connection, the stream handed to a refused connection, or
+// closed. A reply's pending writes hold the reply itself, so a phase may end under them.
 template <class Stream>
 class BasicConnection final : public ConnectionBase {
  public:
@@ -53,9 +59,9 @@ class BasicConnection final : public ConnectionBase {
   // with an error, and the port is not held by a half-closed connection.
   void abort() override {
     asio::post(executor_, [self = self()] {
-      if (self->handedOff_) return;
-      self->closed_ = true;
-      if (self->source_) self->source_->stop();
+      if (self->handedOff()) return;
+      self->stopStream();
+      self->phase_ = Closed{};
       StreamOps<Stream>::close(self->stream_);
       self->watchdog_.cancel();
     });
@@ -64,6 +70,56 @@ class BasicConnection final : public ConnectionBase {
   std::size_t heldBytes() const { return reader_.heldBytes(); }
 
  private:
+  friend class WholeReply<BasicConnection>;
+  friend class StreamedReply<BasicConnection>;
+  using Whole = WholeReply<BasicConnection>;
+  using Streamed = StreamedReply<BasicConnection>;
+
+  // ---- The phases ----
+
+  // One request, from its head until its reply begins: read, then handled on a worker.
+  struct Exchange {
+    Request request;
+    Route route;
+    bool inBody = false;  // its head is read, its body is being read
+    bool continueSent = false;
+    bool headOnly = false;  // a HEAD request
+    unsigned version = 11;
+    SteadyClock::time_point headersDone;
+    // Held from the head of a request with a large body until its reply is written.
+    std::optional<Slots::Token> largeBody;
+  };
+  // A plain answer that ends the connection, written as it is.
+  struct PlainAnswer {
+    std::shared_ptr<const std::string> text;
+  };
+  // The stream went to a refused connection of its own, which answers and drains it.
+  struct HandedOff {};
+  struct Closed {};
+  using Phase = std::variant<Exchange, std::shared_ptr<Whole>, std::shared_ptr<Streamed>,
+                             PlainAnswer, HandedOff, Closed>;
+
+  // ---- What the replies use of the connection ----
+
+  Stream& stream() { return stream_; }
+  Watchdog& watchdog() { return watchdog_; }
+  ConnectionHub& hub() { return hub_; }
+  const asio::any_io_executor& executor() const { return executor_; }
+  // Whether this reply is still the connection's phase: one that was closed under it does
+  // nothing more.
+  template <class R>
+  bool holds(const std::shared_ptr<R>& reply) const {
+    const auto* held = std::get_if<std::shared_ptr<R>>(&phase_);
+    return held != nullptr && *held == reply;
+  }
+
+  bool handedOff() const { return std::holds_alternative<HandedOff>(phase_); }
+  Exchange& exchange() { return std::get<Exchange>(phase_); }
+  // A reply that stays open stops: its port or device is let go soon after the caller.
+  void stopStream() {
+    if (auto* streamed = std::get_if<std::shared_ptr<Streamed>>(&phase_)) (*streamed)->stop();
+  }
+
   void begin() {
     registration_ = hub_.enter(this);
     if (!registration_) return close();
@@ -79,7 +135,7 @@ class BasicConnection final : public ConnectionBase {
 
   void readHead() {
     reader_.startHead();
-    continueSent_ = false;
+    phase_ = Exchange{};
     expireAt(SteadyClock::now() + hub_.options().timeouts.read);
     read();
   }
@@ -92,6 +148,7 @@ class BasicConnection final : public ConnectionBase {
     stream_.async_read_some(reader_.prepareRead(),
                             [self = self()](beast::error_code ec, std::size_t n) {
                               self->reader_.commitRead(n);
+                              if (!std::holds_alternative<Exchange>(self->phase_)) return;
                               if (!ec && self->watchdog_.expired()) ec = beast::error::timeout;
                               if (ec == asio::error::eof) ec = self->reader_.endOfStream();
                               if (ec) return self->parsed(ec);
@@ -100,7 +157,7 @@ class BasicConnection final : public ConnectionBase {
   }
 
   void parsed(beast::error_code ec) {
-    if (readingBody_) {
+    if (exchange().inBody) {
       bodyPieceRead(ec);
     } else {
       headRead(ec);
@@ -120,7 +177,8 @@ class BasicConnection final : public ConnectionBase {
     if (ec == bhttp::error::header_limit) return writeRawAndClose(plainError(kHeaderTooLarge));
     if (gone(ec) || watchdog_.fired()) return close();
     if (ec) return writeRawAndClose(plainError(kBadRequest));
-    headersDone_ = SteadyClock::now();
+    Exchange& ex = exchange();
+    ex.headersDone = SteadyClock::now();
 
     const auto& msg = reader_.parser().get();
     HeaderFields fields;
@@ -128,37 +186,40 @@ class BasicConnection final : public ConnectionBase {
     std::optional<Request> request =
         requestFromHead(msg.method_string(), msg.target(), std::move(fields), remoteAddress_);
     if (!request) return writeRawAndClose(plainError(kBadRequest));
-    request_ = std::move(*request);
-    request_.replyBy = headersDone_ + hub_.options().timeouts.write;
-    head_ = request_.method == "HEAD";
-    version_ = msg.version();
+    ex.request = std::move(*request);
+    ex.request.replyBy = ex.headersDone + hub_.options().timeouts.write;
+    ex.headOnly = ex.request.method == "HEAD";
+    ex.version = msg.version();
 
     // The access phase and the route, on the head alone: a refusal, a preflight or a redirect
     // is answered before any of the body is read.
     std::optional<HeadDecision> decision;
     try {
-      decision = hub_.phase()(request_);
+      decision = hub_.phase()(ex.request);
     } catch (...) {
       return writeRawAndClose(plainError(kInternalError));
     }
     if (Reply* answered = std::get_if<Reply>(&*decision)) return answer(std::move(*answered));
-    route_ = std::get<Route>(std::move(*decision));
+    ex.route = std::get<Route>(std::move(*decision));
 
-    const std::size_t bodyLimit = reader_.messageDone() ? 0 : route_.bodyLimit;
-    if (bodyLimit == 0) return dispatch(BodyRead{}, route_.quick && reader_.messageDone());
+    const std::size_t bodyLimit = reader_.messageDone() ? 0 : ex.route.rules.bodyLimit;
+    if (bodyLimit == 0) {
+      return dispatch(BodyRead{}, ex.route.rules.onIoThread && reader_.messageDone());
+    }
     // A body that may be large waits for no place: it is refused before it is read.
     const auto length = reader_.parser().content_length();
     if (bodyLimit > kLargeBody && (!length || *length > kLargeBody)) {
-      largeBody_ = hub_.takeLargeBody();
-      if (!largeBody_) return handOffRefused(kLargeBodiesBusy);
+      ex.largeBody = hub_.takeLargeBody();
+      if (!ex.largeBody) return handOffRefused(kLargeBodiesBusy);
     }
     reader_.startBody(bodyLimit);
-    readingBody_ = true;
-    if (!continueSent_ && reader_.expectsContinue()) {
-      continueSent_ = true;
+    ex.inBody = true;
+    if (!ex.continueSent && reader_.expectsContinue()) {
+      ex.continueSent = true;
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       asio::async_write(stream_, asio::buffer(kContinue),
                         [self = self()](beast::error_code ec, std::size_t) {
+                          if (!std::holds_alternative<Exchange>(self->phase_)) return;
                           if (ec) return self->close();
                           self->readBodyPiece();
                         });
@@ -188,28 +249,29 @@ class BasicConnection final : public ConnectionBase {
   // ends here.
   void handOffRefused(std::string_view message) {
     watchdog_.cancel();
-    handedOff_ = true;
+    phase_ = HandedOff{};
     (void)hub_.refuse(std::move(stream_), message);
   }
 
   // ---- Handling ----
 
-  // The whole request, body up to its route's limit included, goes to the route's handler; a
-  // quick one without a body is answered here on the I/O thread.
-  void dispatch(BodyRead body, bool quick = false) {
-    readingBody_ = false;
-    request_.body = std::make_shared<StringBody>(std::move(body.data), body.failed);
-    if (quick) {
-      answer(runHandler(route_.handler, request_));
+  // The whole request, body up to its route's limit included, goes to the route's handler; one
+  // answered on the I/O thread without a body is answered here.
+  void dispatch(BodyRead body, bool onIoThread = false) {
+    Exchange& ex = exchange();
+    ex.inBody = false;
+    ex.request.body = std::make_shared<StringBody>(std::move(body.data), body.failed);
+    if (onIoThread) {
+      answer(runHandler(ex.route.handler, ex.request));
       return;
     }
     // The request is read: from now on only the reply's deadline counts, however long the
     // handler takes (a sale of minutes).
-    expireAt(request_.replyBy);
+    expireAt(ex.request.replyBy);
     // The worker's job keeps the I/O threads running until its answer is back on the strand.
     auto backOnStrand = asio::make_work_guard(executor_);
-    hub_.workers().post([self = self(), request = std::move(request_),
-                         handler = std::move(route_.handler),
+    hub_.workers().post([self = self(), request = std::move(ex.request),
+                         handler = std::move(ex.route.handler),
                          backOnStrand = std::move(backOnStrand)]() mutable {
       // A request that waited for a worker until its reply could no longer be sent is
       // not carried out at all.
@@ -218,139 +280,69 @@ class BasicConnection final : public ConnectionBase {
         return;
       }
       Reply reply = runHandler(handler, request);
-      asio::post(self->executor_,
-                 [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
+      asio::post(self->executor_, [self, reply = std::move(reply)]() mutable {
+        if (!std::holds_alternative<Exchange>(self->phase_)) return;  // closed meanwhile
+        self->answer(std::move(reply));
+      });
     });
   }
 
   // ---- Answering ----
 
-  // One whole reply, or one that stays open (answerStream).
+  // One whole reply, or one that stays open.
   void answer(Reply reply) {
     if (reply.stream) return answerStream(std::move(reply));
+    Exchange& ex = exchange();
     // A body left unread, by the handler or by an answer on the head, is not skipped over: the
     // connection ends after the reply.
     const bool keepAlive = reader_.parser().get().keep_alive() && reader_.messageDone();
-    expireAt(headersDone_ + hub_.options().timeouts.write);
+    expireAt(ex.headersDone + hub_.options().timeouts.write);
     if (const char* refusal = unsendableHeader(reply)) return writeRawAndClose(plainError(refusal));
-    try {
-      response_.emplace(static_cast<bhttp::status>(reply.status), version_);
-      for (const auto& [name, value] : reply.headers) response_->insert(name, value);
-      const bool noBody = reply.status == 204 || reply.status == 304 || reply.status < 200;
-      if (!noBody) {
-        const std::size_t length = reply.body.size();
-        if (!head_) response_->body() = std::move(reply.body);
-        response_->content_length(length);
-      }
-      response_->keep_alive(keepAlive);
-      serializer_.emplace(*response_);
-    } catch (...) {
-      // Nothing has been sent when building the reply fails.
-      return writeRawAndClose(plainError(kInternalError));
-    }
-    auto written = [self = self(), keepAlive](beast::error_code ec, std::size_t) {
-      self->serializer_.reset();
-      self->response_.reset();
-      self->largeBody_.reset();
-      if (ec || !keepAlive || self->watchdog_.fired()) return self->close();
-      self->readHead();
-    };
-    if (head_) {
-      serializer_->split(true);
-      bhttp::async_write_header(stream_, *serializer_, std::move(written));
-    } else {
-      bhttp::async_write(stream_, *serializer_, std::move(written));
-    }
+    auto whole = Whole::make(std::move(reply),
+                             {ex.version, ex.headOnly, keepAlive, std::move(ex.largeBody)});
+    // Nothing has been sent when building the reply fails.
+    if (!whole) return writeRawAndClose(plainError(kInternalError));
+    phase_ = whole;
+    whole->start(*this);
   }
 
-  // A reply that stays open: its head, then each piece its stream makes on a worker, sent as a
-  // chunk (to HTTP/1.0, which has no chunks, as it is, the close ending the body), until the
-  // stream ends, the caller goes or the stream's longest time has passed. The connection serves
-  // no other request meanwhile and closes after it; reading goes on only to see the caller go.
   void answerStream(Reply reply) {
-    source_ = std::move(reply.stream);
-    streamPlace_ = hub_.takeStream();
-    if (!streamPlace_) {
-      source_->stop();
-      source_.reset();
+    std::optional<Slots::Token> place = hub_.takeStream();
+    if (!place) {
+      reply.stream->stop();
       Reply busy;
       busy.headers = std::move(reply.headers);
       writeError(busy, 503, std::string(kStreamsBusy));
       return answer(std::move(busy));
     }
-    expireAt(SteadyClock::now() + source_->longest());
-    if (const char* refusal = unsendableHeader(reply)) return writeRawAndClose(plainError(refusal));
-    try {
-      streamHead_.emplace(static_cast<bhttp::status>(reply.status), version_);
-      for (const auto& [name, value] : reply.headers) streamHead_->insert(name, value);
-      chunked_ = version_ >= 11;
-      streamHead_->chunked(chunked_);
-      streamHead_->keep_alive(false);
-      streamSerializer_.emplace(*streamHead_);
-    } catch (...) {
+    const unsigned version = exchange().version;
+    expireAt(SteadyClock::now() + reply.stream->longest());
+    if (const char* refusal = unsendableHeader(reply)) {
+      reply.stream->stop();
+      return writeRawAndClose(plainError(refusal));
+    }
+    const std::shared_ptr<ReplyStream> source = reply.stream;
+    auto streamed = Streamed::make(std::move(reply), version, std::move(*place));
+    if (!streamed) {
+      source->stop();
       return writeRawAndClose(plainError(kInternalError));
     }
-    bhttp::async_write_header(stream_, *streamSerializer_,
-                              [self = self()](beast::error_code ec, std::size_t) {
-                                if (ec || self->watchdog_.fired()) return self->close();
-                                self->watchCaller();
-                                self->nextPiece();
-                              });
-  }
-
-  // A read that ends only when the caller closes its side or the connection fails; what the
-  // caller sends meanwhile is dropped.
-  void watchCaller() {
-    stream_.async_read_some(asio::buffer(callerBytes_),
-                            [self = self()](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              self->watchCaller();
-                            });
-  }
-
-  void nextPiece() {
-    auto backOnStrand = asio::make_work_guard(executor_);
-    hub_.workers().post([self = self(), source = source_,
-                         backOnStrand = std::move(backOnStrand)]() mutable {
-      std::optional<std::string> piece;
-      try {
-        piece = source->next();
-      } catch (...) {
-        // A stream that fails ends the reply.
-      }
-      asio::post(self->executor_,
-                 [self, piece = std::move(piece)]() mutable { self->sendPiece(std::move(piece)); });
-    });
-  }
-
-  void sendPiece(std::optional<std::string> piece) {
-    if (closed_) return;
-    if (!piece) {
-      if (!chunked_) return close();
-      return asio::async_write(stream_, bhttp::make_chunk_last(),
-                               [self = self()](beast::error_code, std::size_t) { self->close(); });
-    }
-    pieceOut_ = std::move(*piece);
-    auto written = [self = self()](beast::error_code ec, std::size_t) {
-      if (ec || self->watchdog_.fired()) return self->close();
-      self->nextPiece();
-    };
-    if (!chunked_) return asio::async_write(stream_, asio::buffer(pieceOut_), std::move(written));
-    asio::async_write(stream_, bhttp::make_chunk(asio::buffer(pieceOut_)), std::move(written));
+    phase_ = streamed;
+    streamed->start(*this);
   }
 
   void writeRawAndClose(std::string text) {
-    rawOut_ = std::move(text);
+    auto out = std::make_shared<const std::string>(std::move(text));
+    phase_ = PlainAnswer{out};
     expireAt(SteadyClock::now() + hub_.options().timeouts.write);
-    asio::async_write(stream_, asio::buffer(rawOut_),
-                      [self = self()](beast::error_code, std::size_t) { self->close(); });
+    asio::async_write(stream_, asio::buffer(*out),
+                      [self = self(), out](beast::error_code, std::size_t) { self->close(); });
   }
 
   void close() {
-    if (handedOff_) return;
-    closed_ = true;
-    // A stream under way stops: its port or device is let go soon after the caller.
-    if (source_) source_->stop();
+    if (handedOff()) return;
+    stopStream();
+    phase_ = Closed{};
     StreamOps<Stream>::shutdownSend(stream_);
     StreamOps<Stream>::close(stream_);
     watchdog_.cancel();
@@ -370,29 +362,7 @@ class BasicConnection final : public ConnectionBase {
   std::optional<ConnectionHub::Registration> registration_;
   std::string remoteAddress_;
   RequestReader reader_;
-  bool readingBody_ = false;
-  bool continueSent_ = false;
-  bool handedOff_ = false;  // the stream went to a refused connection
-  bool head_ = false;
-  unsigned version_ = 11;
-  SteadyClock::time_point headersDone_;
-  Request request_;
-  Route route_;
-  // Held from the head of a request with a large body until its reply is written.
-  std::optional<Slots::Token> largeBody_;
-  std::optional<bhttp::response<bhttp::string_body>> response_;
-  std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
-  std::string rawOut_;
-  bool closed_ = false;
-  // A reply that stays open: its source, its place among those served at once, its head and
-  // the piece being written.
-  std::shared_ptr<ReplyStream> source_;
-  std::optional<Slots::Token> streamPlace_;
-  std::optional<bhttp::response<bhttp::empty_body>> streamHead_;
-  std::optional<bhttp::serializer<false, bhttp::empty_body>> streamSerializer_;
-  std::string pieceOut_;
-  bool chunked_ = true;  // false for an HTTP/1.0 caller
-  std::array<char, 64> callerBytes_{};
+  Phase phase_ = Closed{};
 };
 
 }  // namespace detail

@@ -5,10 +5,9 @@
 
 namespace dravok::http {
 
-HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins,
-                     std::function<bool(const Request&)> quick) {
-  return [router = std::move(router), &origins,
-          quick = std::move(quick)](const Request& request) -> HeadDecision {
+HeadPhase frontPhase(std::shared_ptr<const Router> router,
+                     const std::vector<std::string>& origins) {
+  return [router = std::move(router), &origins](const Request& request) -> HeadDecision {
     if (auto refused = refuseHost(request)) return std::move(*refused);
     OriginCheck origin = checkOrigin(request, origins);
     if (origin.answer) return std::move(*origin.answer);
@@ -24,7 +23,6 @@ HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std
       return reply;
     }
     Route& route = std::get<Route>(decision);
-    route.quick = quick && quick(request);
     if (!origin.crossOrigin.empty()) {
       // Set before the handler runs, as a handler may replace one of them.
       route.handler = [inner = std::move(route.handler), headers = std::move(origin.crossOrigin)](

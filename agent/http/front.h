@@ -13,9 +13,7 @@
 
 namespace dravok::http {
 
-// `origins` is read on every request and must outlive the phase; `quick` picks the routes
-// answered on the I/O thread.
-HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins,
-                     std::function<bool(const Request&)> quick);
+// `origins` is read on every request and must outlive the phase.
+HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins);
 
 }  // namespace dravok::http

@@ -10,13 +10,20 @@
 
 namespace dravok::http {
 
-struct Route {
-  Handler handler;
+// How a route is served, set where it is added.
+struct RouteRules {
   // The most of its body the handler reads; that much is read before a worker takes it.
   std::size_t bodyLimit = 0;
+  // Any method but POST is answered 405 "POST gerekli" on the head, its body left unread.
+  bool postOnly = false;
   // Its handling never waits (no device, no file, no body): answered on the I/O thread itself,
   // so it is served even while every worker waits on a device.
-  bool quick = false;
+  bool onIoThread = false;
+};
+
+struct Route {
+  Handler handler;
+  RouteRules rules;
 };
 
 // A refused Host or origin, a preflight, a redirect or a missing route is answered at once;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/http/html.h"
+#include "agent/http/json_reply.h"
 #include "common/text/ascii.h"
 
 namespace dravok::http {
@@ -34,7 +35,11 @@ std::string encodePath(std::string_view path) {
 }  // namespace
 
 void Router::add(const std::string& path, Handler handler, std::size_t bodyLimit) {
-  routes_[path] = Route{std::move(handler), bodyLimit};
+  add(path, std::move(handler), RouteRules{.bodyLimit = bodyLimit});
+}
+
+void Router::add(const std::string& path, Handler handler, RouteRules rules) {
+  routes_[path] = Route{std::move(handler), rules};
 }
 
 const Route* Router::find(const std::string& path) const {
@@ -46,7 +51,7 @@ const Route* Router::find(const std::string& path) const {
 std::size_t Router::bodyLimit(const Request& request) const {
   const HeadDecision decision = route(request);
   const Route* found = std::get_if<Route>(&decision);
-  return found != nullptr ? found->bodyLimit : 0;
+  return found != nullptr ? found->rules.bodyLimit : 0;
 }
 
 std::string cleanPath(const std::string& path) {
@@ -94,6 +99,11 @@ HeadDecision Router::route(const Request& request) const {
   if (!found) {
     Reply reply;
     writeNotFound(reply);
+    return reply;
+  }
+  if (found->rules.postOnly && request.method != "POST") {
+    Reply reply;
+    writeError(reply, 405, "POST gerekli");
     return reply;
   }
   return *found;

@@ -17,8 +17,10 @@ class Router {
   // Paths match exactly; a path without an entry goes to the "/" entry. bodyLimit is the most
   // of a request body the handler reads; the server reads that much before it runs.
   void add(const std::string& path, Handler handler, std::size_t bodyLimit = 0);
+  void add(const std::string& path, Handler handler, RouteRules rules);
   // On the head: the 301 to the canonical path of one that is not in canonical form (doubled
-  // slashes, "." or ".." segments), the 404 when no entry matches, else the matching route.
+  // slashes, "." or ".." segments), the 404 when no entry matches, the 405 of a POST route
+  // asked with another method, else the matching route.
   HeadDecision route(const Request& request) const;
   // The route's answer to a request whose body is at hand (the route tests): route, then its
   // handler.

@@ -35,7 +35,8 @@ void WorkerPool::work(std::list<std::thread>::iterator self) {
     if (queue_.empty()) {
       if (joining_) return;
       ++idle_;
-      const bool woken = wake_.wait_for(lock, idleEnd_, [&] { return !queue_.empty() || joining_; });
+      const bool woken =
+          wake_.wait_for(lock, idleEnd_, [&] { return !queue_.empty() || joining_; });
       --idle_;
       if (!woken && running_.size() > kept_) {
         // Idle for a while beyond the few kept: this worker ends; the next post joins it.

@@ -113,10 +113,8 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   static scale::ScaleStation scaleStation(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleStation);
   addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
-  // "/ping" is answered by constants alone; preflights by the origin guard.
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),
-                          core::config().origins,
-                          [](const http::Request& request) { return request.path == "/ping"; });
+                          core::config().origins);
 }
 
 std::string boxTitle() {

@@ -34,10 +34,6 @@ std::int64_t copyCount(std::int64_t copies) {
 
 // The body of "/print" and "/print/preview" as a job; writes the error reply when it is none.
 bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
-  if (request.method != "POST") {
-    http::writeError(reply, 405, "POST gerekli");
-    return false;
-  }
   const http::BodyRead body = request.readBody(kPrintBodyLimit);
   if (body.failed || !decodeJson(body.data, job)) {
     http::writeError(reply, 400, "Geçersiz istek");
@@ -89,6 +85,43 @@ PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
   return followJob(places.spooler, places.clock, printer, *spooled);
 }
 
+// "/print": the job's receipt to its printer once per copy; the first copy that fails ends it
+// (the copies before it stay printed).
+void print(const PrintPlaces& places, http::Slots& jobs, http::Request& request,
+           http::Reply& reply) {
+  PrintJob job;
+  if (!readJob(request, reply, job)) return;
+  if (job.printer.empty()) {
+    http::writeError(reply, 400, "Yazıcı seçilmedi");
+    return;
+  }
+  std::optional<Receipt> receipt = printableReceipt(job, reply);
+  if (!receipt) return;
+  const auto place = jobs.tryTake();
+  if (!place) {
+    http::writeError(reply, 503, std::string(kTooManyJobs));
+    return;
+  }
+  const JobBytes bytes{receipt->bytes, receipt->breaks};
+  const std::int64_t copies = copyCount(job.copies);
+  std::string warning;
+  for (std::int64_t copy = 0; copy < copies; ++copy) {
+    const PrintReport report = sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
+    if (!report.printed()) {
+      core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
+                    "): " + escapeControls(report.cause()));
+      writeFailure(reply, report);
+      return;
+    }
+    warning = report.message;
+    // Printed once at least: the status page shows it even if a later copy fails.
+    if (copy == 0) places.lastReceipt.keep(receipt->bytes, paperDots(job.width));
+  }
+  JsonMap answer = JsonMap().set("ok", true);
+  if (!warning.empty()) answer.set("warning", warning);
+  http::writeJSON(reply, 200, answer);
+}
+
 }  // namespace
 
 Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& network) {
@@ -131,40 +164,9 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
   router.add(
       "/print",
       [places, jobs](http::Request& request, http::Reply& reply) {
-        PrintJob job;
-        if (!readJob(request, reply, job)) return;
-        if (job.printer.empty()) {
-          http::writeError(reply, 400, "Yazıcı seçilmedi");
-          return;
-        }
-        std::optional<Receipt> receipt = printableReceipt(job, reply);
-        if (!receipt) return;
-        const auto place = jobs->tryTake();
-        if (!place) {
-          http::writeError(reply, 503, std::string(kTooManyJobs));
-          return;
-        }
-        const JobBytes bytes{receipt->bytes, receipt->breaks};
-        const std::int64_t copies = copyCount(job.copies);
-        std::string warning;
-        for (std::int64_t copy = 0; copy < copies; ++copy) {
-          const PrintReport report =
-              sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
-          if (!report.printed()) {
-            core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
-                          "): " + escapeControls(report.cause()));
-            writeFailure(reply, report);
-            return;
-          }
-          warning = report.message;
-          // Printed once at least: the status page shows it even if a later copy fails.
-          if (copy == 0) places.lastReceipt.keep(receipt->bytes, paperDots(job.width));
-        }
-        JsonMap answer = JsonMap().set("ok", true);
-        if (!warning.empty()) answer.set("warning", warning);
-        http::writeJSON(reply, 200, answer);
+        print(places, *jobs, request, reply);
       },
-      kPrintBodyLimit);
+      http::RouteRules{.bodyLimit = kPrintBodyLimit, .postOnly = true});
 
   // The same job as "/print", drawn from the very bytes "/print" would send; no printer needed.
   router.add(
@@ -183,7 +185,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
         reply.setHeader("Content-Type", "image/png");
         reply.body = std::move(png);
       },
-      kPrintBodyLimit);
+      http::RouteRules{.bodyLimit = kPrintBodyLimit, .postOnly = true});
 
   router.add(
       "/drawer",

@@ -1,5 +1,6 @@
 #include "agent/scale/scale_routes.h"
 
+#include "agent/http/event_stream.h"
 #include "agent/http/json_reply.h"
 #include "agent/scale/serial_port.h"
 
@@ -48,15 +49,15 @@ void writeReading(http::Reply& reply, const std::variant<ScaleResult, ScaleRefus
   http::writeJSON(reply, result.ok ? 200 : 500, result);
 }
 
-// The watch's events as the reply's body.
-class WatchStream final : public http::ReplyStream {
+// The watch's readings as the reply's events.
+class WatchEvents final : public http::EventSource {
  public:
-  WatchStream(std::shared_ptr<ScaleWatch> watch, std::chrono::seconds span)
+  WatchEvents(std::shared_ptr<ScaleWatch> watch, std::chrono::seconds span)
       : watch_(std::move(watch)), span_(span) {}
-  std::optional<std::string> next() override {
+  std::optional<http::Event> next() override {
     const auto event = watch_->next();
     if (!event) return std::nullopt;
-    return eventText(*event);
+    return watchEvent(*event);
   }
   void stop() override { watch_->stop(); }
   std::chrono::milliseconds longest() const override { return span_ + kWatchMargin; }
@@ -68,12 +69,15 @@ class WatchStream final : public http::ReplyStream {
 
 }  // namespace
 
+http::Event watchEvent(const ScaleWatch::Event& event) {
+  if (!event.reading) return {};
+  http::Event out;
+  writeJson(out.data, *event.reading);
+  return out;
+}
+
 std::string eventText(const ScaleWatch::Event& event) {
-  if (!event.reading) return ": keep-alive\n\n";
-  std::string text = "data: ";
-  writeJson(text, *event.reading);
-  text += "\n\n";
-  return text;
+  return http::eventText(watchEvent(event));
 }
 
 void addScaleRoutes(http::Router& router, ScaleStation& scale) {
@@ -99,10 +103,6 @@ void addScaleRoutes(http::Router& router, ScaleStation& scale) {
   router.add(
       "/scale/watch",
       [&scale](http::Request& request, http::Reply& reply) {
-        if (request.method != "POST") {
-          http::writeError(reply, 405, "POST gerekli");
-          return;
-        }
         ScaleConfig settings;
         std::string body;
         if (!readSettings(request, reply, settings, body)) return;
@@ -118,13 +118,11 @@ void addScaleRoutes(http::Router& router, ScaleStation& scale) {
           http::writeError(reply, refusal->status, refusal->message);
           return;
         }
-        reply.status = 200;
-        reply.setHeader("Content-Type", "text/event-stream; charset=utf-8");
-        reply.setHeader("Cache-Control", "no-cache");
-        reply.stream = std::make_shared<WatchStream>(
-            std::get<std::shared_ptr<ScaleWatch>>(std::move(outcome)), seconds);
+        http::answerWithEvents(
+            reply, std::make_shared<WatchEvents>(
+                       std::get<std::shared_ptr<ScaleWatch>>(std::move(outcome)), seconds));
       },
-      kScaleBodyLimit);
+      http::RouteRules{.bodyLimit = kScaleBodyLimit, .postOnly = true});
 }
 
 }  // namespace dravok::scale

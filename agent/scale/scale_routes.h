@@ -2,6 +2,7 @@
 // "/scale/ports", "/scale/read" and "/scale/watch": the serial port list, one weight reading,
 // and the live reading as a stream of events.
 
+#include "agent/http/event_stream.h"
 #include "agent/http/router.h"
 #include "agent/scale/scale_station.h"
 
@@ -16,8 +17,9 @@ inline constexpr std::int64_t kMostWatchSeconds = 120;
 // The stream is closed this long after its time at the latest, whatever the scale does.
 inline constexpr std::chrono::seconds kWatchMargin{5};
 
-// One event of the stream as it is sent: "data: " and the reading's JSON, or the keep-alive
-// comment.
+// A watch's event as the stream's: the reading's JSON, or the keep-alive.
+http::Event watchEvent(const ScaleWatch::Event& event);
+// The same as it is sent.
 std::string eventText(const ScaleWatch::Event& event);
 
 }  // namespace dravok::scale

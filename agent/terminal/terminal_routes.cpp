@@ -57,10 +57,6 @@ bool fileExists(const std::string& path) {
 
 http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalContext> context) {
   return [kind, context](http::Request& request, http::Reply& reply) {
-    if (request.method != "POST") {
-      http::writeError(reply, 405, "POST gerekli");
-      return;
-    }
     const http::BodyRead body = request.readBody(kTerminalBodyLimit);
     if (body.failed) {
       http::writeError(reply, 400, "Geçersiz istek");
@@ -133,9 +129,10 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
 
 void addTerminalRoutes(http::Router& router, TerminalContext context) {
   auto shared = std::make_shared<const TerminalContext>(std::move(context));
-  router.add("/terminal", terminalHandler(TerminalKind::sale, shared), kTerminalBodyLimit);
-  router.add("/terminal/test", terminalHandler(TerminalKind::test, shared), kTerminalBodyLimit);
-  router.add("/terminal/cmd", terminalHandler(TerminalKind::cmd, shared), kTerminalBodyLimit);
+  const http::RouteRules rules{.bodyLimit = kTerminalBodyLimit, .postOnly = true};
+  router.add("/terminal", terminalHandler(TerminalKind::sale, shared), rules);
+  router.add("/terminal/test", terminalHandler(TerminalKind::test, shared), rules);
+  router.add("/terminal/cmd", terminalHandler(TerminalKind::cmd, shared), rules);
 }
 
 void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir,

@@ -1,11 +1,13 @@
 // Bytes from the network as one connection of the agent's HTTP front takes them: the real
 // connection code over Beast's test stream, cut into pieces where the input says, with a failing
 // read or write where it says, in front of the agent's real router and guards with fake areas.
+// A route of its own answers with a few events, so that replies that stay open are fuzzed too.
 // On every input:
 //  - every request a handler ran for is answered exactly once, in order, unless the connection
 //    ended under it; the only other answer is one that ends the connection, and nothing follows
 //    it;
-//  - whatever the agent wrote reads as HTTP responses, each with its status line;
+//  - whatever the agent wrote reads as HTTP responses, each with its status line (a reply that
+//    stays open may be cut where the sender went);
 //  - the bytes the connection holds stay under a fixed bound, whatever the sender does;
 //  - no handler runs before its body is whole (or cut at its route's limit, or unreadable);
 //  - once the sender has gone, nothing of the connection is left waiting.
@@ -14,6 +16,7 @@
 // operation that fails (0: none). Then pieces, each sent when the agent has done what it could
 // with the one before: a length byte n below 255 and n bytes; or 255, a count c and a byte b,
 // for b repeated c × 4096 times (a sender that never stops).
+#include <atomic>
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,7 @@
 
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
+#include "agent/http/event_stream.h"
 #include "agent/http/front.h"
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
@@ -63,6 +67,21 @@ class EchoBridge final : public terminal::TerminalBridge {
   void close() override {}
 };
 
+// A few events at once, then the end: a reply that stays open, as the live weight's.
+class FewEvents final : public http::EventSource {
+ public:
+  std::optional<http::Event> next() override {
+    if (stopped_ || given_ == 3) return std::nullopt;
+    return http::Event{given_++ == 1 ? "" : "{\"n\":" + std::to_string(given_) + "}"};
+  }
+  void stop() override { stopped_ = true; }
+  std::chrono::milliseconds longest() const override { return std::chrono::seconds(5); }
+
+ private:
+  std::atomic<bool> stopped_ = false;
+  int given_ = 0;
+};
+
 class NoWaitClock final : public Clock {
  public:
   TimePoint now() override { return std::chrono::steady_clock::now(); }
@@ -89,8 +108,10 @@ struct Agent {
     terminal.clock = &clock;
     terminal.log = [](std::string_view) {};
     terminal::addTerminalRoutes(*router, std::move(terminal));
-    front = http::frontPhase(router, config.origins,
-                             [](const http::Request& r) { return r.path == "/ping"; });
+    router->add("/olaylar", [](http::Request&, http::Reply& reply) {
+      http::answerWithEvents(reply, std::make_shared<FewEvents>());
+    });
+    front = http::frontPhase(router, config.origins);
   }
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "dravok-connection-fuzz";
@@ -151,7 +172,7 @@ http::HeadPhase counted(Runs& runs) {
       return decision;
     }
     auto& route = std::get<http::Route>(decision);
-    route.handler = [&runs, inner = std::move(route.handler), limit = route.bodyLimit](
+    route.handler = [&runs, inner = std::move(route.handler), limit = route.rules.bodyLimit](
                         http::Request& request, http::Reply& reply) {
       const int run = runs.add(request.method);
       // The body the server read for it: whole, cut at the route's limit, or unreadable.
@@ -226,7 +247,12 @@ void checkOutput(std::string_view out, const std::vector<std::string>& methods, 
         if (!ec && parser.is_done()) used = out.size();
       }
       if (!parser.is_done()) {
-        FUZZ_CHECK(mayBeCut);
+        // A reply that stays open ends when the caller goes, as the fuzzed sender does at its
+        // last byte.
+        const bool streamed =
+            parser.is_header_done() &&
+            parser.get()[bhttp::field::content_type].starts_with("text/event-stream");
+        FUZZ_CHECK(mayBeCut || streamed);
         return;
       }
     }

@@ -83,7 +83,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
       reply.status = 204;
     });
     return new http::HeadPhase(
-        http::frontPhase(std::make_shared<const http::Router>(std::move(router)), kOrigins, {}));
+        http::frontPhase(std::make_shared<const http::Router>(std::move(router)), kOrigins));
   }();
   if (size == 0) return 0;
 

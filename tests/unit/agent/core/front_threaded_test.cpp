@@ -40,7 +40,7 @@ class Front : public ::testing::Test {
     addAgentRoutes(
         router, QuitActions{.stopBridge = [this] { ++stops; }, .exitProcess = [this] { ++exits; }});
     front =
-        http::frontPhase(std::make_shared<const http::Router>(std::move(router)), cfg.origins, {});
+        http::frontPhase(std::make_shared<const http::Router>(std::move(router)), cfg.origins);
   }
   http::Reply call(http::Request r) { return http::serveThrough(front, r); }
   Config cfg{{"https://dukkan.example"}, "", ""};

@@ -123,8 +123,7 @@ TEST(HttpConnection, ARefusedRequestIsAnsweredOnItsHeadWithoutReadingItsBody) {
   Router router;
   router.add(
       "/print", [&handled](Request&, Reply&) { ++handled; }, std::size_t{1} << 20);
-  const HeadPhase front =
-      frontPhase(std::make_shared<const Router>(std::move(router)), origins, {});
+  const HeadPhase front = frontPhase(std::make_shared<const Router>(std::move(router)), origins);
   struct Case {
     const char* name;
     std::string head;

@@ -11,13 +11,14 @@
 
 namespace dravok::http {
 
-// Every request goes to `handler`, which gets its body up to `bodyLimit`; the ones `quick`
+// Every request goes to `handler`, which gets its body up to `bodyLimit`; the ones `onIoThread`
 // picks are answered on the I/O thread.
 inline HeadPhase everyRequestTo(Handler handler, std::size_t bodyLimit = 0,
-                                std::function<bool(const Request&)> quick = {}) {
+                                std::function<bool(const Request&)> onIoThread = {}) {
   return [handler = std::move(handler), bodyLimit,
-          quick = std::move(quick)](const Request& request) -> HeadDecision {
-    return Route{handler, bodyLimit, quick && quick(request)};
+          onIoThread = std::move(onIoThread)](const Request& request) -> HeadDecision {
+    return Route{handler, RouteRules{.bodyLimit = bodyLimit,
+                                     .onIoThread = onIoThread && onIoThread(request)}};
   };
 }
 

@@ -65,7 +65,7 @@ class HostGuard : public ::testing::Test {
       ++served;
       r.body = "ok";
     });
-    front = frontPhase(std::make_shared<const Router>(std::move(router)), origins, {});
+    front = frontPhase(std::make_shared<const Router>(std::move(router)), origins);
   }
   Reply call(Request r) { return serveThrough(front, r); }
   std::vector<std::string> origins{"https://dukkan.example"};

@@ -35,6 +35,7 @@ class FakeStream : public ReplyStream {
       pieces_.pop_front();
       return piece;
     }
+    ended = true;
     if (!endAfterPieces_) {
       if (onWait) onWait();
       waitedForStop = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return stops > 0; });
@@ -49,6 +50,7 @@ class FakeStream : public ReplyStream {
   std::chrono::milliseconds longest() const override { return most_; }
 
   int stops = 0;
+  bool ended = false;  // next() gave the end
   bool waitedForStop = false;
   std::function<void()> onWait;  // when it starts waiting for the stop
 
@@ -70,7 +72,8 @@ const std::string kPost = "POST /izle HTTP/1.1\r\nHost: x\r\nConnection: close\r
 // One POST answered by `stream`; the peer closes its side once the stream waits when
 // `peerLeaves`.
 Served serveStream(const std::shared_ptr<FakeStream>& stream, bool peerLeaves,
-                   ServeOptions options = {}, const std::string& request = kPost) {
+                   ServeOptions options = {}, const std::string& request = kPost,
+                   std::size_t failAt = 0) {
   Served served;
   asio::io_context ioc;
   std::weak_ptr<ConnectionBase> weak;
@@ -80,7 +83,8 @@ Served serveStream(const std::shared_ptr<FakeStream>& stream, bool peerLeaves,
                         reply.stream = stream;
                       }),
                       options, 1);
-    TestStream server(ioc);
+    beast::test::fail_count failures(failAt == 0 ? std::size_t(-1) : failAt);
+    TestStream server(ioc, failures);
     TestStream peer(ioc);
     server.connect(peer);
     weak = hub.start(std::move(server));
@@ -161,6 +165,34 @@ TEST(ReplyStream, TheCallerGoingOrTheLongestTimePassingStopsTheStream) {
     EXPECT_TRUE(stream->waitedForStop) << "next() ended by the stop, not by its own time";
     EXPECT_TRUE(s.connectionGone);
     EXPECT_NE(s.out.find("200 OK"), std::string::npos) << s.out;
+  }
+}
+
+TEST(ReplyStream, EveryReadAndWriteFailingInTurnEndsTheReplyThereAndLetsTheStreamGo) {
+  const std::deque<std::string> pieces{"data: 1\n\n", "data: 2\n\n", ": k\n\n"};
+  for (const char* request :
+       {"POST /izle HTTP/1.1\r\nHost: x\r\n\r\n", "POST /izle HTTP/1.0\r\nHost: x\r\n\r\n"}) {
+    SCOPED_TRACE(request);
+    auto whole =
+        std::make_shared<FakeStream>(pieces, /*endAfterPieces=*/true, std::chrono::seconds(30));
+    const std::string all = serveStream(whole, false, {}, request).out;
+    // How many stream operations a whole run takes, counted by failing later and later: once a
+    // run is whole, no operation failed.
+    for (std::size_t failAt = 1;; ++failAt) {
+      SCOPED_TRACE(failAt);
+      auto stream =
+          std::make_shared<FakeStream>(pieces, /*endAfterPieces=*/true, std::chrono::seconds(30));
+      const Served s = serveStream(stream, false, {}, request, failAt);
+      EXPECT_TRUE(s.connectionGone) << "nothing is left waiting";
+      // What arrived is the start of the whole reply, never a piece out of place.
+      EXPECT_EQ(s.out, all.substr(0, s.out.size()));
+      // Once the stream was given out, it ended or was stopped: its device is let go.
+      if (s.out.find("200 OK") != std::string::npos) {
+        EXPECT_TRUE(stream->ended || stream->stops > 0);
+      }
+      if (s.out == all) break;
+      ASSERT_LT(failAt, 100u) << "the run never completes";
+    }
   }
 }
 
