@@ -2,6 +2,9 @@
 // Time as the waiting loops see it, so tests can run them on a clock of their own.
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace dravok {
 
@@ -11,9 +14,13 @@ class Clock {
   virtual ~Clock() = default;
   virtual TimePoint now() = 0;
   virtual void sleep(std::chrono::milliseconds duration) = 0;
+  // A pause that another thread may cut short: waits on `wake` (with `lock` held on entry and on
+  // return) until `woken()` holds or `until` has come; whether `woken()` held.
+  virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                         TimePoint until, const std::function<bool()>& woken) = 0;
 };
 
-// The steady clock and a real sleep.
+// The steady clock, a real sleep and a real wait.
 Clock& systemClock();
 
 }  // namespace dravok

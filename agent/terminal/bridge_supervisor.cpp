@@ -1,5 +1,6 @@
 #include "agent/terminal/bridge_supervisor.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "agent/terminal/json_object.h"
@@ -82,31 +83,42 @@ void BridgeSupervisor::warmLoop() {
       }
       warmDue_ = false;
     }
-    bool failed = false;
+    std::optional<Clock::TimePoint> pauseUntil;
+    bool backingOff = false;
     {
       // Behind a call under way, which may have started a bridge itself.
       std::lock_guard turn(turn_);
       if (closing_) break;
-      if (const Status running = runningChildLocked(); !running) {
+      reapEndedLocked();
+      if (child_) continue;
+      if (options_.clock->now() < warmNotBefore_) {
+        pauseUntil = warmNotBefore_;
+        backingOff = true;
+      } else if (const Status running = runningChildLocked(); !running) {
         options_.log("pos köprüsü önceden başlatılamadı: " + running.error().message);
-        failed = true;
+        pauseUntil = options_.clock->now() + kWarmRetryPause;
       }
     }
-    if (!failed) continue;
-    // Tried again a while later, without holding the turn meanwhile (a start can fail while the
-    // system is busy); a request meanwhile starts one itself.
+    if (!pauseUntil) continue;
+    // Without holding the turn meanwhile; a request meanwhile starts a bridge itself. A failed
+    // start (the system was busy) is tried again early when a start is asked for; a back-off
+    // is not cut short by the ends of further bridges.
     std::unique_lock lock(warmMutex_);
-    if (!warmWake_.wait_for(lock, kWarmRetryPause, [this] { return warmDue_ || closing_; })) {
-      warmDue_ = true;
-    }
+    options_.clock->waitUntil(lock, warmWake_, *pauseUntil,
+                              [this, backingOff] { return closing_ || (!backingOff && warmDue_); });
+    warmDue_ = true;
   }
   std::lock_guard lock(warmMutex_);
   warmerRunning_ = false;
 }
 
-Status BridgeSupervisor::runningChildLocked() {
+void BridgeSupervisor::reapEndedLocked() {
   // A bridge that has ended (crashed while idle) answers nothing: a fresh one serves.
-  if (child_ && child_->ended()) stopLocked();
+  if (child_ && child_->ended()) stopLocked(/*endedByItself=*/true);
+}
+
+Status BridgeSupervisor::runningChildLocked() {
+  reapEndedLocked();
   if (child_) return {};
   auto started = BridgeChild::start(*options_.launcher, options_.exe, [this] {
     // A bridge that ended by itself is replaced while the supervisor keeps one warm.
@@ -114,6 +126,7 @@ Status BridgeSupervisor::runningChildLocked() {
   });
   if (!started) return started.error();
   child_ = std::move(*started);
+  childStarted_ = options_.clock->now();
   return {};
 }
 
@@ -164,7 +177,8 @@ std::optional<CallResult> BridgeSupervisor::exchangeLocked(const std::string& li
     return CallResult(failed(running.error().message));
   }
   if (!child_->write(line)) {
-    stopLocked();
+    // Its input closed: it has ended.
+    stopLocked(/*endedByItself=*/true);
     return std::nullopt;
   }
   std::optional<Result<std::string>> read = child_->readLine(timeout);
@@ -173,7 +187,7 @@ std::optional<CallResult> BridgeSupervisor::exchangeLocked(const std::string& li
     return CallResult(failed("yazarkasa zamanında yanıt vermedi; bağlantı yeniden kurulacak"));
   }
   if (!*read) {
-    stopLocked();
+    stopLocked(/*endedByItself=*/true);
     return CallResult(failed("köprü yanıt vermedi: " + read->error().message));
   }
   const std::string_view text = trimLineSpace(**read);
@@ -208,8 +222,19 @@ void BridgeSupervisor::close() {
   stop();
 }
 
-void BridgeSupervisor::stopLocked() {
-  if (child_) child_->stop(options_.stopGrace);
+void BridgeSupervisor::stopLocked(bool endedByItself) {
+  if (child_) {
+    const Clock::TimePoint now = options_.clock->now();
+    if (now - childStarted_ >= kShortLife) {
+      backoff_ = std::chrono::milliseconds(0);
+    } else if (endedByItself && warm_ && !closing_) {
+      backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min(2 * backoff_, kLongestBackoff);
+      warmNotBefore_ = now + backoff_;
+      options_.log("POS köprüsü başladıktan hemen sonra kapandı; " +
+                   std::to_string(backoff_.count() / 1000) + " sn sonra yeniden başlatılacak");
+    }
+    child_->stop(options_.stopGrace);
+  }
   child_.reset();
   if (warm_ && !closing_) wantWarm();
 }

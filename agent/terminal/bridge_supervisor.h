@@ -3,7 +3,8 @@
 // "servis", exchanges one JSON line for one JSON line, stops it, and starts a fresh one once when
 // the bridge asks for it with "restart". Kept warm, it starts a bridge in the background as soon
 // as none runs, so that a sale never waits for a process to start; an idle bridge does nothing
-// at the register (it connects for a request).
+// at the register (it connects for a request). Bridges that end as soon as they start are
+// started ever later by the warmer, with a log line for each.
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +27,8 @@ namespace dravok::terminal {
 struct BridgeSupervisorOptions {
   std::string exe;  // the bridge program
   ProcessLauncher* launcher = &systemLauncher();
-  Clock* clock = &systemClock();  // the pause before the second attempt
+  // The pause before the second attempt, the warmer's pauses and the bridges' lifetimes.
+  Clock* clock = &systemClock();
   LogHook log = core::logLine;
   // How long a stopped child may take to end by itself after its input closed.
   std::chrono::milliseconds stopGrace{3000};
@@ -37,6 +39,17 @@ class BridgeSupervisor final : public TerminalBridge {
   static constexpr std::chrono::milliseconds kRetryPause{1500};
   // A warm start that failed is tried again after this long.
   static constexpr std::chrono::milliseconds kWarmRetryPause{2000};
+  // A bridge that ended by itself sooner than this after its start did not get going (a broken
+  // or half-written program, or one that a security product ends as it starts): a bridge that
+  // starts at all has, well within 10 s even on a busy till under Wine, loaded the register's
+  // library and waits for requests, and one that runs that long and then crashes is restarted
+  // at most six times a minute without a back-off.
+  static constexpr std::chrono::milliseconds kShortLife{10000};
+  // The warm start after such a bridge waits the first back-off, doubled after each further
+  // one up to the longest; a bridge that lived kShortLife starts it afresh. A request that needs
+  // the register starts its bridge at once all the same.
+  static constexpr std::chrono::milliseconds kFirstBackoff{2000};
+  static constexpr std::chrono::milliseconds kLongestBackoff{60000};
   // What an attempt leaves for writing its reply before the caller's reply time.
   static constexpr std::chrono::milliseconds kReplyMargin{2000};
 
@@ -67,8 +80,13 @@ class BridgeSupervisor final : public TerminalBridge {
   // could not be written (nothing reached the bridge: a fresh child may be tried).
   std::optional<CallResult> exchangeLocked(const std::string& line,
                                            std::chrono::milliseconds timeout);
-  // Closes the child's input, gives it stopGrace to end, then kills it.
-  void stopLocked();
+  // Closes the child's input, gives it stopGrace to end, then kills it. endedByItself: it had
+  // ended unasked (its output or input closed); one that did so within kShortLife of its start
+  // puts the next warm start off by the next back-off, and logs it. One that lived kShortLife
+  // starts the back-off afresh.
+  void stopLocked(bool endedByItself = false);
+  // A child that has ended by itself is let go.
+  void reapEndedLocked();
 
   // Whether an attempt begun now, given timeout, would end in time for a reply by replyBy.
   static bool inTime(std::chrono::milliseconds timeout, TimePoint replyBy);
@@ -80,7 +98,12 @@ class BridgeSupervisor final : public TerminalBridge {
 
   TurnLock turn_;
   std::atomic<bool> closing_{false};
+  // With the turn: the child, when it started, the last back-off (0: none) and the earliest
+  // time of the next warm start.
   std::unique_ptr<BridgeChild> child_;
+  Clock::TimePoint childStarted_{};
+  std::chrono::milliseconds backoff_{0};
+  Clock::TimePoint warmNotBefore_{};
   BridgeSupervisorOptions options_;
   std::mutex warmMutex_;
   std::condition_variable warmWake_;

@@ -86,6 +86,10 @@ class NoWaitClock final : public Clock {
  public:
   TimePoint now() override { return std::chrono::steady_clock::now(); }
   void sleep(std::chrono::milliseconds) override {}
+  bool waitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, TimePoint,
+                 const std::function<bool()>& woken) override {
+    return woken();
+  }
 };
 
 // The agent's areas over fakes that never wait, built once.

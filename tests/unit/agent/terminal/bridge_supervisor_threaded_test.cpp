@@ -333,7 +333,9 @@ TEST_F(Supervisor, KeptWarmItHoldsNoThreadWhileNothingIsDue) {
   ASSERT_TRUE(startedWithin(*launcher, 1));
   const auto idle = [&] { return eventually([&] { return !bridge.warming(); }); };
   EXPECT_TRUE(idle());
-  // A bridge that ends calls a warmer up again, and it ends once the fresh one runs.
+  // A bridge that ends (after a while: no pause) calls a warmer up again, and it ends once the
+  // fresh one runs.
+  clock.advance(BridgeSupervisor::kShortLife);
   launcher->child(0)->crash();
   ASSERT_TRUE(startedWithin(*launcher, 2));
   EXPECT_TRUE(idle());
@@ -343,6 +345,8 @@ TEST_F(Supervisor, KeptWarmItHoldsNoThreadWhileNothingIsDue) {
   bridge.close();
   EXPECT_FALSE(bridge.warming());
   EXPECT_EQ(launcher->started, 3);
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(logs.empty()) << ::testing::PrintToString(logs);
 }
 
 TEST_F(Supervisor, AWarmStartThatFailedIsTriedAgain) {
@@ -350,16 +354,117 @@ TEST_F(Supervisor, AWarmStartThatFailedIsTriedAgain) {
   launcher->failures.fail("start", 1, Error{"Sistem meşgul."});
   bridge.keepWarm();
   ASSERT_TRUE(startedWithin(*launcher, 1));  // the second try, after the pause
+  ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+  EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{2s});
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0], "pos köprüsü önceden başlatılamadı: Sistem meşgul.");
+}
+
+// The supervisor's log lines of bridges that ended soon after their start, as the pauses in
+// seconds that they announce.
+std::vector<int> announcedPauses(const std::vector<std::string>& logs) {
+  static const std::string before = "POS köprüsü başladıktan hemen sonra kapandı; ";
+  static const std::string after = " sn sonra yeniden başlatılacak";
+  std::vector<int> pauses;
+  for (const std::string& line : logs) {
+    if (line.rfind(before, 0) != 0 || !line.ends_with(after)) continue;
+    pauses.push_back(std::stoi(line.substr(before.size())));
+  }
+  return pauses;
+}
+
+TEST_F(Supervisor, BridgesThatEndAtOnceAreStartedAgainEverLaterUpToAMinuteEachEndLoggedOnce) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  launcher->endsAtOnce = true;
+  // After the eighth pause the bridges live again, and the warmer has nothing more to do.
+  clock.onSleep = [&](int count) {
+    if (count == 8) launcher->endsAtOnce = false;
+  };
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 9));
+  ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+  EXPECT_EQ(launcher->started, 9);
+  const std::vector<std::chrono::milliseconds> pauses{2s, 4s, 8s, 16s, 32s, 60s, 60s, 60s};
+  EXPECT_EQ(clock.sleeps, pauses);
+  EXPECT_EQ(announcedPauses(logs), (std::vector<int>{2, 4, 8, 16, 32, 60, 60, 60}));
+  EXPECT_EQ(logs.size(), pauses.size()) << ::testing::PrintToString(logs);
+}
+
+TEST_F(Supervisor, ABridgeThatLivedLongEnoughStartsTheBackOffAfresh) {
+  struct Case {
+    std::chrono::milliseconds lived;  // how long the third bridge ran before it crashed
+    std::vector<std::chrono::milliseconds> pauses;
+    int starts;
+  };
+  const Case cases[] = {
+      // Started again at once, and the next one that ends at once waits the first pause.
+      {BridgeSupervisor::kShortLife, {2s, 4s, 2s}, 5},
+      // Still a short life: the next pause is twice the last.
+      {BridgeSupervisor::kShortLife - 1ms, {2s, 4s, 8s}, 4},
+  };
+  for (const Case& c : cases) {
+    clock.sleeps.clear();
+    logs.clear();
+    auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+    const auto live = [this](int afterPauses) {
+      clock.onSleep = [this, afterPauses](int count) {
+        if (count == afterPauses) launcher->endsAtOnce = false;
+      };
+    };
+    launcher->endsAtOnce = true;
+    live(2);
+    bridge.keepWarm();
+    ASSERT_TRUE(startedWithin(*launcher, 3));
+    ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+    clock.advance(c.lived);
+    launcher->endsAtOnce = true;
+    live(3);
+    launcher->child(2)->crash();
+    ASSERT_TRUE(startedWithin(*launcher, c.starts));
+    ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+    EXPECT_EQ(launcher->started, c.starts) << c.lived.count();
+    EXPECT_EQ(clock.sleeps, c.pauses) << c.lived.count();
+    std::vector<int> announced;
+    for (auto p : c.pauses) announced.push_back(static_cast<int>(p / 1s));
+    EXPECT_EQ(announcedPauses(logs), announced) << c.lived.count();
+    proc.reset();
+  }
+}
+
+TEST_F(Supervisor, ARequestDuringTheBackOffStartsItsBridgeAtOnce) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  launcher->endsAtOnce = true;
+  // The warmer stays in its first pause until the request has been answered.
+  std::atomic<bool> pausing{false};
+  std::atomic<bool> answered{false};
+  clock.onSleep = [&](int) {
+    launcher->endsAtOnce = false;
+    pausing = true;
+    (void)eventually([&] { return answered.load(); });
+  };
+  bridge.keepWarm();
+  ASSERT_TRUE(eventually([&] { return pausing.load(); }));
+  const auto reply = bridge.call(bj::object{{"action", "sale"}}, 1s);
+  answered = true;
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(*reply, (bj::object{{"status", "paid"}}));
+  ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+  // The request's bridge serves; the warmer, after its pause, starts none beside it.
+  EXPECT_EQ(launcher->started, 2);
+  EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{2s});
+  const auto calls = launcher->calls();
+  EXPECT_EQ(calls.back(), "write#1 {\"action\":\"sale\"}\n") << ::testing::PrintToString(calls);
 }
 
 TEST_F(Supervisor, KeptWarmABridgeIsStartedAgainAfterAStopAndAfterACrash) {
   auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
   bridge.keepWarm();
   ASSERT_TRUE(startedWithin(*launcher, 1));
-  bridge.stop();  // as a "release" does
+  bridge.stop();  // as a "release" does, however soon after the start
   ASSERT_TRUE(startedWithin(*launcher, 2));
+  ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+  // Crashed after a while: replaced at once.
+  clock.advance(BridgeSupervisor::kShortLife);
   launcher->child(1)->crash();
   ASSERT_TRUE(startedWithin(*launcher, 3));
   // The call goes to the fresh bridge, with no failed write to the one that crashed.
@@ -374,6 +479,8 @@ TEST_F(Supervisor, KeptWarmABridgeIsStartedAgainAfterAStopAndAfterACrash) {
   bridge.close();
   EXPECT_EQ(launcher->started, 3);
   EXPECT_EQ(launcher->calls().back(), "waitExit#2 3000");
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(logs.empty()) << ::testing::PrintToString(logs);
 }
 
 }  // namespace

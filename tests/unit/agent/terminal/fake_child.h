@@ -59,11 +59,14 @@ struct FakeRecord {
 
 class FakeChild final : public terminal::ChildProcess {
  public:
-  FakeChild(int id, std::shared_ptr<FakeRecord> record, FakeScript script, bool endsOnClose)
+  // endedAtStart: it ends as soon as it starts, as a broken bridge program does.
+  FakeChild(int id, std::shared_ptr<FakeRecord> record, FakeScript script, bool endsOnClose,
+            bool endedAtStart = false)
       : id_(id),
         record_(std::move(record)),
         script_(std::move(script)),
-        endsOnClose_(endsOnClose) {}
+        endsOnClose_(endsOnClose),
+        ended_(endedAtStart) {}
 
   Status write(std::string_view bytes) override {
     const std::string line(bytes);
@@ -136,7 +139,7 @@ class FakeLauncher final : public terminal::ProcessLauncher {
     for (const auto& a : args) call += " " + a;
     record->add(call);
     if (auto failure = failures.record("start")) return *failure;
-    auto child = std::make_shared<FakeChild>(started++, record, script_, endsOnClose);
+    auto child = std::make_shared<FakeChild>(started++, record, script_, endsOnClose, endsAtOnce);
     {
       std::lock_guard lock(childrenMutex_);
       children_.push_back(child);
@@ -155,6 +158,8 @@ class FakeLauncher final : public terminal::ProcessLauncher {
   std::shared_ptr<FakeRecord> record = std::make_shared<FakeRecord>();
   FakeFailures& failures = record->failures;
   bool endsOnClose = true;  // children end politely when their input closes
+  // Children started while it is set end as soon as they start; may be changed while they start.
+  std::atomic<bool> endsAtOnce{false};
   std::atomic<int> started{0};
 
  private:
