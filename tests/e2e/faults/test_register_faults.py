@@ -298,7 +298,10 @@ def test_bridge_file_spoiled_while_the_agent_runs_is_put_right_by_the_next_start
     assert r.status == 500, r.body
     assert r.json()["error"].startswith("POS cihazına ulaşılamadı: "), r.body
     assert till.bridges() == []
-    assert "pos köprüsü önceden başlatılamadı: " in till.agent.log_text()
+    # The warmer tries too, after its back-off when the overwritten bridge crashed soon after it
+    # started.
+    assert wait_for(lambda: "pos köprüsü önceden başlatılamadı: " in till.agent.log_text(), 30), \
+        till.agent.log_text()[-3000:]
     assert till.agent.get("/ping").status == 200
 
     till.agent.stop()
