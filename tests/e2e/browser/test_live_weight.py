@@ -12,7 +12,8 @@ SHOWS = [(0.4, False), (0.9, False), (1.25, True)]
 
 
 def shown(value, stable):
-    return (f"(e => e.dataset.weight === {json.dumps(str(value))} && "
+    # Evaluated from the navigation on: before the page has made the element, not yet.
+    return (f"(e => e !== null && e.dataset.weight === {json.dumps(str(value))} && "
             f"e.dataset.stable === {json.dumps(str(stable).lower())})"
             f"(document.getElementById('live-weight'))")
 
