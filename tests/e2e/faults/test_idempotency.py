@@ -171,13 +171,16 @@ def test_a_receipt_found_ended_after_an_unanswered_payment_is_not_called_paid(ti
 def test_a_journal_held_by_another_program_refuses_keyed_sales_until_it_is_let_go(till):
     key = new_key()
     assert post_sale(till, key).json()["status"] == "paid"
-    till.release()
     journal = till.prefix.app_dir() / JOURNAL
+    # Taken while the bridge that read the journal idles (it opens the file only to read or
+    # append).
     holder = till.prefix.popen([str(FILE_HOLDER), "Z:" + str(journal).replace("/", "\\")],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         assert holder.stdout.readline() == b"tutuluyor\n"
-        # A bridge starts while the journal is held; what needs no key goes on.
+        # Only then does that bridge end: every bridge after it starts while the journal is held,
+        # however soon the warm one comes. What needs no key goes on.
+        till.release()
         status = till.agent.post("/terminal/cmd", dict(till.settings, cmd="status"), timeout=60)
         assert status.status == 200 and status.json()["status"] == "paid", status.body
         refused = post_sale(till, key)
