@@ -95,8 +95,11 @@ void BridgeSupervisor::warmLoop() {
         pauseUntil = warmNotBefore_;
         backingOff = true;
       } else if (const Status running = runningChildLocked(); !running) {
+        // A program that cannot be started (half written, refused) is tried ever later, as a
+        // bridge that ends at once is.
         options_.log("pos köprüsü önceden başlatılamadı: " + running.error().message);
-        pauseUntil = options_.clock->now() + kWarmRetryPause;
+        backoff_ = nextBackoff(backoff_);
+        pauseUntil = options_.clock->now() + backoff_;
       }
     }
     if (!pauseUntil) continue;
@@ -110,6 +113,10 @@ void BridgeSupervisor::warmLoop() {
   }
   std::lock_guard lock(warmMutex_);
   warmerRunning_ = false;
+}
+
+std::chrono::milliseconds BridgeSupervisor::nextBackoff(std::chrono::milliseconds last) {
+  return last.count() == 0 ? kFirstBackoff : std::min(2 * last, kLongestBackoff);
 }
 
 void BridgeSupervisor::reapEndedLocked() {
@@ -228,7 +235,7 @@ void BridgeSupervisor::stopLocked(bool endedByItself) {
     if (now - childStarted_ >= kShortLife) {
       backoff_ = std::chrono::milliseconds(0);
     } else if (endedByItself && warm_ && !closing_) {
-      backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min(2 * backoff_, kLongestBackoff);
+      backoff_ = nextBackoff(backoff_);
       warmNotBefore_ = now + backoff_;
       options_.log("POS köprüsü başladıktan hemen sonra kapandı; " +
                    std::to_string(backoff_.count() / 1000) + " sn sonra yeniden başlatılacak");

@@ -37,17 +37,15 @@ struct BridgeSupervisorOptions {
 class BridgeSupervisor final : public TerminalBridge {
  public:
   static constexpr std::chrono::milliseconds kRetryPause{1500};
-  // A warm start that failed is tried again after this long.
-  static constexpr std::chrono::milliseconds kWarmRetryPause{2000};
   // A bridge that ended by itself sooner than this after its start did not get going (a broken
   // or half-written program, or one that a security product ends as it starts): a bridge that
   // starts at all has, well within 10 s even on a busy till under Wine, loaded the register's
   // library and waits for requests, and one that runs that long and then crashes is restarted
   // at most six times a minute without a back-off.
   static constexpr std::chrono::milliseconds kShortLife{10000};
-  // The warm start after such a bridge waits the first back-off, doubled after each further
-  // one up to the longest; a bridge that lived kShortLife starts it afresh. A request that needs
-  // the register starts its bridge at once all the same.
+  // The warm start after such a bridge, or after a start that failed, waits the first
+  // back-off, doubled after each further one up to the longest; a bridge that lived kShortLife
+  // starts it afresh. A request that needs the register starts its bridge at once all the same.
   static constexpr std::chrono::milliseconds kFirstBackoff{2000};
   static constexpr std::chrono::milliseconds kLongestBackoff{60000};
   // What an attempt leaves for writing its reply before the caller's reply time.
@@ -87,6 +85,8 @@ class BridgeSupervisor final : public TerminalBridge {
   void stopLocked(bool endedByItself = false);
   // A child that has ended by itself is let go.
   void reapEndedLocked();
+  // The back-off after `last`.
+  static std::chrono::milliseconds nextBackoff(std::chrono::milliseconds last);
 
   // Whether an attempt begun now, given timeout, would end in time for a reply by replyBy.
   static bool inTime(std::chrono::milliseconds timeout, TimePoint replyBy);

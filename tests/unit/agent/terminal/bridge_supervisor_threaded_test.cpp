@@ -360,6 +360,18 @@ TEST_F(Supervisor, AWarmStartThatFailedIsTriedAgain) {
   EXPECT_EQ(logs[0], "pos köprüsü önceden başlatılamadı: Sistem meşgul.");
 }
 
+TEST_F(Supervisor, AWarmStartThatKeepsFailingIsTriedEverLater) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  launcher->failures.fail("start", 1, Error{"Geçerli bir Win32 uygulaması değil."});
+  launcher->failures.fail("start", 2, Error{"Geçerli bir Win32 uygulaması değil."});
+  launcher->failures.fail("start", 3, Error{"Geçerli bir Win32 uygulaması değil."});
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 1));  // the fourth try
+  ASSERT_TRUE(eventually([&] { return !bridge.warming(); }));
+  EXPECT_EQ(clock.sleeps, (std::vector<std::chrono::milliseconds>{2s, 4s, 8s}));
+  EXPECT_EQ(logs.size(), 3u) << ::testing::PrintToString(logs);
+}
+
 // The supervisor's log lines of bridges that ended soon after their start, as the pauses in
 // seconds that they announce.
 std::vector<int> announcedPauses(const std::vector<std::string>& logs) {
