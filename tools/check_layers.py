@@ -4,7 +4,9 @@
 - common/ includes nothing of the agent or the bridge;
 - the agent and the bridge include nothing of each other (they meet only in common/);
 - agent/http/ and agent/core/ include no area of the agent (print, scale, terminal, preview,
-  instance, window, install, main): the areas add their routes, the front never knows them.
+  instance, window, install, main): the areas add their routes, the front never knows them;
+- what handlers see of HTTP (agent/http/ outside serving/) includes nothing of the server that
+  carries it (agent/http/serving/).
 
 Prints each include that breaks a rule and exits 1 when there is one."""
 import re
@@ -22,7 +24,10 @@ RULES = [
     ("bridge-program/", ("agent/",), "the bridge meets the agent only in common/"),
     ("agent/http/", tuple(f"agent/{a}/" for a in AREAS), "the front knows no area"),
     ("agent/core/", tuple(f"agent/{a}/" for a in AREAS), "the core knows no area"),
+    ("agent/http/", ("agent/http/serving/",), "handlers know nothing of the server"),
 ]
+# Folders a rule about their parent does not hold for.
+EXEMPT = {"handlers know nothing of the server": ("agent/http/serving/",)}
 
 
 def broken(root=ROOT):
@@ -34,6 +39,8 @@ def broken(root=ROOT):
         text = path.read_text(encoding="utf-8", errors="replace")
         for included in INCLUDE.findall(text):
             for folder, banned, why in RULES:
+                if name.startswith(EXEMPT.get(why, ())):
+                    continue
                 if name.startswith(folder) and included.startswith(banned):
                     found.append(f"{name}: includes {included} ({why})")
     return found

@@ -1,6 +1,6 @@
 #include "agent/instance/instance_control.h"
 
-#include "agent/http/server.h"
+#include "agent/http/serving/server.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::instance {
@@ -36,7 +36,7 @@ std::string InstanceControl::runningVersion() {
 
 bool InstanceControl::portFree() {
   // The listener closes again when the result goes out of scope.
-  return http::Server::bind(address_.host, address_.port).ok();
+  return http::serving::Server::bind(address_.host, address_.port).ok();
 }
 
 bool InstanceControl::waitPortFree(std::chrono::milliseconds limit) {

@@ -12,7 +12,7 @@
 #include "agent/core/core_routes.h"
 #include "agent/core/logger.h"
 #include "agent/http/front.h"
-#include "agent/http/server.h"
+#include "agent/http/serving/server.h"
 #include "agent/install/install.h"
 #include "agent/print/print_routes.h"
 #include "agent/print/printers.h"
@@ -142,7 +142,7 @@ int agentRole(const std::string& first) {
     }
   }
 
-  auto server = http::Server::bind(core::kAgentHost, core::kAgentPort);
+  auto server = http::serving::Server::bind(core::kAgentHost, core::kAgentPort);
   if (!server) {
     if (first != "--sessiz") {
       install::notify(boxTitle(),
@@ -157,7 +157,7 @@ int agentRole(const std::string& first) {
   static terminal::BridgeSupervisor bridge(
       {.exe = joinPath(appDir(), std::string(kBridgeExeName))});
   startupWork().begin(bridge);
-  http::ServeOptions options;
+  http::serving::ServeOptions options;
   options.log = core::logLine;
   const Error failure = (*server)->serve(agentFront(bridge), std::move(options));
   core::logLine(failure.message);

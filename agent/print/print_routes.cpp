@@ -5,13 +5,13 @@
 
 #include "agent/core/logger.h"
 #include "agent/http/json_reply.h"
-#include "agent/http/slots.h"
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
 #include "agent/print/print_job.h"
 #include "agent/print/printers.h"
 #include "common/log/log_line.h"
+#include "common/slots.h"
 #include "common/text/case_fold.h"
 #include "common/version.h"
 
@@ -87,8 +87,7 @@ PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
 
 // "/print": the job's receipt to its printer once per copy; the first copy that fails ends it
 // (the copies before it stay printed).
-void print(const PrintPlaces& places, http::Slots& jobs, http::Request& request,
-           http::Reply& reply) {
+void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http::Reply& reply) {
   PrintJob job;
   if (!readJob(request, reply, job)) return;
   if (job.printer.empty()) {
@@ -149,7 +148,7 @@ Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& 
 }
 
 void addPrintRoutes(http::Router& router, PrintPlaces places) {
-  auto jobs = std::make_shared<http::Slots>(kMostJobsAtOnce);
+  auto jobs = std::make_shared<Slots>(kMostJobsAtOnce);
 
   router.add("/printers", [places](http::Request&, http::Reply& reply) {
     auto printers = allPrinters(places.spooler, places.network);

@@ -36,7 +36,7 @@
 #include "agent/terminal/terminal_routes.h"
 #include "common/json/json_codec.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/unit/agent/http/test_stream.h"
+#include "tests/unit/agent/http/serving/test_stream.h"
 #include "tests/unit/agent/print/fake_spooler.h"
 #include "tests/unit/agent/scale/fake_serial.h"
 
@@ -281,10 +281,10 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const Input in = readInput(data, size);
   Runs runs;
   asio::io_context ioc;
-  std::weak_ptr<http::ConnectionBase> weak;
+  std::weak_ptr<http::serving::ConnectionBase> weak;
   std::string out;
   {
-    http::ConnectionHub hub(counted(runs), http::ServeOptions{}, 1);
+    http::serving::ConnectionHub hub(counted(runs), http::serving::ServeOptions{}, 1);
     beast::test::fail_count failures(in.failAt == 0 ? std::size_t(-1) : in.failAt);
     TestStream server(ioc, failures);
     TestStream peer(ioc);
@@ -301,7 +301,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
       ioc.poll();
       ioc.restart();
       if (const auto alive = weak.lock()) {
-        const auto& held = static_cast<const http::BasicConnection<TestStream>&>(*alive);
+        const auto& held = static_cast<const http::serving::BasicConnection<TestStream>&>(*alive);
         FUZZ_CHECK(held.heldBytes() <= kHeldBound);
       }
       out += std::string(peer.str());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/http/server.h"
+#include "agent/http/serving/server.h"
 #include "tests/unit/agent/install/fakes.h"
 #include "tests/unit/agent/instance/local_agent.h"
 
@@ -98,7 +98,7 @@ TEST(RunningVersion, EmptyWhenNothingListensOrNothingAnswersInTime) {
 }
 
 TEST(PortFree, UsesTheAgentsExclusiveBind) {
-  auto server = http::Server::bind("127.0.0.1", 0);
+  auto server = http::serving::Server::bind("127.0.0.1", 0);
   ASSERT_TRUE(server.ok());
   const unsigned short port = (*server)->port();
   Fixture f;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "agent/http/server.h"
+#include "agent/http/serving/server.h"
 #include "agent/terminal/bridge_supervisor.h"
 #include "agent/terminal/line_reader.h"
 #include "common/files/platform.h"
@@ -133,9 +133,9 @@ TEST_F(BridgeProcess, TheChildHoldsOnlyItsOwnStandardHandles) {
   // The agent's server with its listening socket and one open connection, and a pipe that
   // anything careless could hand on: none of them may reach the bridge, or the port and the
   // connection would outlive the agent in an orphaned bridge.
-  auto bound = http::Server::bind("127.0.0.1", 0);
+  auto bound = http::serving::Server::bind("127.0.0.1", 0);
   ASSERT_TRUE(bound) << bound.error().message;
-  std::unique_ptr<http::Server> server = std::move(*bound);
+  std::unique_ptr<http::serving::Server> server = std::move(*bound);
   const unsigned short port = server->port();
   std::thread serving(
       [&] { (void)server->serve(http::everyRequestTo([](http::Request&, http::Reply&) {})); });

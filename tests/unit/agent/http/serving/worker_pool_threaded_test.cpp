@@ -1,6 +1,6 @@
 // The handlers' workers: started under load up to the cap, queued beyond it, ended when idle
 // beyond the few kept, and every posted task run before join() returns.
-#include "agent/http/worker_pool.h"
+#include "agent/http/serving/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "tests/unit/common/eventually.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 namespace {
 
 using namespace std::chrono_literals;
@@ -105,4 +105,4 @@ TEST(WorkerPool, JoinRunsEveryPostedTaskAndLaterPostsAreDropped) {
 }
 
 }  // namespace
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -1,10 +1,10 @@
 // A parsed request head turned into what handlers see.
 
-#include "agent/http/request_head.h"
+#include "agent/http/serving/request_head.h"
 
 #include <gtest/gtest.h>
 
-namespace dravok::http {
+namespace dravok::http::serving {
 namespace {
 
 TEST(RequestHead, TargetsBecomePathAndQuery) {
@@ -57,4 +57,4 @@ TEST(RequestHead, HeadersKeepTheirOrderAndTheCallerIsNamed) {
 }
 
 }  // namespace
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -1,14 +1,14 @@
-#include "agent/http/connection.h"
+#include "agent/http/serving/connection.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <vector>
 
-#include "agent/http/connection_impl.h"
+#include "agent/http/serving/connection_impl.h"
 #include "common/text/ascii.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -116,4 +116,4 @@ void ConnectionHub::joinWorkers() {
   workers_.join();
 }
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

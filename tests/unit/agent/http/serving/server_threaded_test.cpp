@@ -1,4 +1,4 @@
-#include "agent/http/server.h"
+#include "agent/http/serving/server.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "tests/unit/agent/http/every_request.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 namespace {
 
 namespace asio = boost::asio;
@@ -579,4 +579,4 @@ TEST(Server, SecondBindOfTheSamePortFails) {
 }
 
 }  // namespace
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

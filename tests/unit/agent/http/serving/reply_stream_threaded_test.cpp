@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 
-#include "agent/http/connection_parts.h"
+#include "agent/http/serving/connection_parts.h"
 #include "tests/unit/agent/http/every_request.h"
-#include "tests/unit/agent/http/test_stream.h"
+#include "tests/unit/agent/http/serving/test_stream.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 namespace {
 
 namespace asio = boost::asio;
@@ -209,4 +209,4 @@ TEST(ReplyStream, BeyondTheStreamsServedAtOnceTheReplyIs503AndTheStreamStopped) 
 }
 
 }  // namespace
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -3,9 +3,9 @@
 // closing its sending side or all of it. Specialised per stream (the listener's sockets in
 // connection.cpp, Beast's test stream in the tests).
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 template <class Stream>
 struct StreamOps;
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "agent/http/connection.h"
-#include "agent/http/connection_parts.h"
 #include "agent/http/json_reply.h"
-#include "agent/http/stream_ops.h"
-#include "agent/http/watchdog.h"
+#include "agent/http/serving/connection.h"
+#include "agent/http/serving/connection_parts.h"
+#include "agent/http/serving/stream_ops.h"
+#include "agent/http/serving/watchdog.h"
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -84,4 +84,4 @@ class RefusedConnection final : public ConnectionBase {
   char dropped_[kDrainPiece];
 };
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

@@ -11,7 +11,7 @@
 
 #include "agent/http/message.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
@@ -23,4 +23,4 @@ std::optional<Request> requestFromHead(std::string_view method, std::string_view
 // The text with each "%XY" turned into its byte; nothing for a "%" without two hex digits.
 std::optional<std::string> percentDecode(std::string_view text);
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

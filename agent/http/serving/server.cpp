@@ -1,4 +1,4 @@
-#include "agent/http/server.h"
+#include "agent/http/serving/server.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core/error.hpp>
@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "agent/http/connection.h"
-#include "agent/http/keep_from_children.h"
+#include "agent/http/serving/connection.h"
+#include "agent/http/serving/keep_from_children.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -139,4 +139,4 @@ void Server::stop() {
   });
 }
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -16,7 +16,7 @@
 #include "agent/http/route.h"
 #include "common/result.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 struct ServerTimeouts {
   std::chrono::milliseconds read{20000};
@@ -75,4 +75,4 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -11,7 +11,7 @@
 
 #include "agent/http/message.h"
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 namespace bhttp = boost::beast::http;
 
@@ -56,4 +56,4 @@ using Parser = bhttp::request_parser<bhttp::buffer_body>;
 // Runs the handler; whatever it throws becomes a plain 500 answer.
 Reply runHandler(const Handler& handler, Request& request);
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

@@ -10,11 +10,11 @@
 #include <optional>
 #include <utility>
 
-#include "agent/http/connection_parts.h"
 #include "agent/http/message.h"
-#include "agent/http/slots.h"
+#include "agent/http/serving/connection_parts.h"
+#include "common/slots.h"
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 template <class Connection>
 class WholeReply : public std::enable_shared_from_this<WholeReply<Connection>> {
@@ -75,4 +75,4 @@ class WholeReply : public std::enable_shared_from_this<WholeReply<Connection>> {
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
 };
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

@@ -13,11 +13,11 @@
 
 #include "agent/http/message.h"
 #include "agent/http/route.h"
-#include "agent/http/server.h"
-#include "agent/http/slots.h"
-#include "agent/http/worker_pool.h"
+#include "agent/http/serving/server.h"
+#include "agent/http/serving/worker_pool.h"
+#include "common/slots.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 // One open connection, as the hub sees it.
 class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
@@ -99,4 +99,4 @@ class ConnectionHub {
   bool closing_ = false;
 };
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

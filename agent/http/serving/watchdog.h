@@ -7,7 +7,7 @@
 #include <chrono>
 #include <utility>
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 class Watchdog {
  public:
@@ -42,4 +42,4 @@ class Watchdog {
   bool fired_ = false;
 };
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

@@ -1,8 +1,8 @@
-#include "agent/http/request_head.h"
+#include "agent/http/serving/request_head.h"
 
 #include "common/text/ascii.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 std::optional<std::string> percentDecode(std::string_view text) {
   std::string out;
@@ -42,4 +42,4 @@ std::optional<Request> requestFromHead(std::string_view method, std::string_view
   return request;
 }
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

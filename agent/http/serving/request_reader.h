@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <optional>
 
-#include "agent/http/connection_parts.h"
 #include "agent/http/message.h"
+#include "agent/http/serving/connection_parts.h"
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 class RequestReader {
  public:
@@ -74,4 +74,4 @@ class RequestReader {
   std::string piece_;
 };
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

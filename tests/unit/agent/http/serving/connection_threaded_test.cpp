@@ -11,9 +11,9 @@
 
 #include "agent/http/front.h"
 #include "tests/unit/agent/http/every_request.h"
-#include "tests/unit/agent/http/test_stream.h"
+#include "tests/unit/agent/http/serving/test_stream.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 namespace {
 
 namespace asio = boost::asio;
@@ -166,4 +166,4 @@ TEST(HttpConnection, ARefusedRequestIsAnsweredOnItsHeadWithoutReadingItsBody) {
 }
 
 }  // namespace
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -13,18 +13,18 @@
 #include <utility>
 #include <variant>
 
-#include "agent/http/connection.h"
-#include "agent/http/connection_parts.h"
 #include "agent/http/json_reply.h"
-#include "agent/http/refused_connection.h"
-#include "agent/http/request_head.h"
-#include "agent/http/request_reader.h"
-#include "agent/http/stream_ops.h"
-#include "agent/http/streamed_reply.h"
-#include "agent/http/watchdog.h"
-#include "agent/http/whole_reply.h"
+#include "agent/http/serving/connection.h"
+#include "agent/http/serving/connection_parts.h"
+#include "agent/http/serving/refused_connection.h"
+#include "agent/http/serving/request_head.h"
+#include "agent/http/serving/request_reader.h"
+#include "agent/http/serving/stream_ops.h"
+#include "agent/http/serving/streamed_reply.h"
+#include "agent/http/serving/watchdog.h"
+#include "agent/http/serving/whole_reply.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 namespace detail {
 
@@ -395,4 +395,4 @@ std::shared_ptr<ConnectionBase> ConnectionHub::refuse(Stream stream, std::string
   }
 }
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

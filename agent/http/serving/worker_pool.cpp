@@ -1,6 +1,6 @@
-#include "agent/http/worker_pool.h"
+#include "agent/http/serving/worker_pool.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 WorkerPool::WorkerPool(std::size_t most, std::size_t kept, std::chrono::milliseconds idleEnd)
     : most_(most), kept_(std::min(kept, most)), idleEnd_(idleEnd) {}
@@ -91,4 +91,4 @@ void WorkerPool::join() {
   }
 }
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "agent/http/connection_parts.h"
 #include "agent/http/message.h"
-#include "agent/http/slots.h"
+#include "agent/http/serving/connection_parts.h"
+#include "common/slots.h"
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 template <class Connection>
 class StreamedReply : public std::enable_shared_from_this<StreamedReply<Connection>> {
@@ -125,4 +125,4 @@ class StreamedReply : public std::enable_shared_from_this<StreamedReply<Connecti
   std::array<char, 64> callerBytes_{};
 };
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

@@ -4,11 +4,11 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 // Marks the socket as not inherited by child processes (not inheritable on Windows, closed on
 // exec elsewhere). Failures leave it as it was: children are also started with an explicit list
 // of what they inherit.
 void keepFromChildren(boost::asio::ip::tcp::socket::native_handle_type socket);
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -1,4 +1,4 @@
-#include "agent/http/request_reader.h"
+#include "agent/http/serving/request_reader.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "common/text/ascii.h"
 
-namespace dravok::http::detail {
+namespace dravok::http::serving::detail {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -113,4 +113,4 @@ bool RequestReader::expectsContinue() const {
   return equalsIgnoreAsciiCase(parser_->get()[bhttp::field::expect], "100-continue");
 }
 
-}  // namespace dravok::http::detail
+}  // namespace dravok::http::serving::detail

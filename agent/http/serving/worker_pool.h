@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 class WorkerPool {
  public:
@@ -65,4 +65,4 @@ class WorkerPool {
   bool joining_ = false;
 };
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace dravok::http {
+namespace dravok {
 
 class Slots {
  public:
@@ -56,4 +56,4 @@ class Slots {
   std::size_t free_;
 };
 
-}  // namespace dravok::http
+}  // namespace dravok

@@ -5,9 +5,9 @@
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <string>
 
-#include "agent/http/connection_impl.h"
+#include "agent/http/serving/connection_impl.h"
 
-namespace dravok::http {
+namespace dravok::http::serving {
 
 using TestStream = boost::beast::test::stream;
 
@@ -18,4 +18,4 @@ struct StreamOps<TestStream> {
   static void close(TestStream& stream) { stream.close(); }
 };
 
-}  // namespace dravok::http
+}  // namespace dravok::http::serving
