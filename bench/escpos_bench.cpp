@@ -1,4 +1,5 @@
-// buildEscPos on a long Turkish receipt: bytes produced per second.
+// buildReceipt on a long Turkish receipt, as long as a receipt may be (its preview draws 16,384
+// dots; 300 of these lines take some 14,000): bytes produced per second.
 #include <benchmark/benchmark.h>
 
 #include "agent/print/escpos.h"
@@ -11,14 +12,18 @@ void BM_BuildEscPos(benchmark::State& state) {
       dravok::bench::turkishReceipt(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = dravok::print::buildEscPos(job);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out);
+    dravok::print::Receipt receipt = dravok::print::buildReceipt(job);
+    if (!receipt.problems.empty()) {
+      state.SkipWithError(dravok::print::problemMessage(receipt.problems).c_str());
+      return;
+    }
+    bytes += receipt.bytes.size();
+    benchmark::DoNotOptimize(receipt.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["stream_bytes"] = static_cast<double>(bytes / state.iterations());
 }
-BENCHMARK(BM_BuildEscPos)->Arg(1000);
+BENCHMARK(BM_BuildEscPos)->Arg(300);
 
 }  // namespace
 

@@ -113,7 +113,10 @@ export interface PrintJob {
   codes_as_image?: boolean;
 }
 
-/** The reply of a receipt refused for its lines (400), as `AgentError.reply`. */
+/**
+ * The reply of a receipt refused for its lines (400), as `AgentError.reply`: each invalid line,
+ * and the line where a receipt longer than its preview (16,384 dots, about 2 m) goes past.
+ */
 export interface PrintRefused {
   ok: false;
   /** "Satır N: ..." for each line, joined by "; ". */

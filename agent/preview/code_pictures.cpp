@@ -26,6 +26,11 @@ void drawText(Picture& picture, std::string_view text, int x, int top) {
 
 }  // namespace
 
+int barcodePictureHeight(int barDots, HumanText text) {
+  const int bands = text == HumanText::none ? 0 : text == HumanText::both ? 2 : 1;
+  return barDots + bands * (kGlyphHeight + kHumanTextGapDots);
+}
+
 Picture qrPicture(const QrCode& code, int moduleDots) {
   Picture picture(code.size * moduleDots, code.size * moduleDots);
   for (int y = 0; y < picture.height; ++y) {
@@ -44,7 +49,7 @@ Picture barcodePicture(const LinearCode& code, int moduleDots, int barDots, Huma
   const bool below = text == HumanText::below || text == HumanText::both;
   const int textBand = kGlyphHeight + kHumanTextGapDots;
   const int width = std::max(1, std::min(std::max(barsWidth, textWidth), maxWidth));
-  Picture picture(width, barDots + (above ? textBand : 0) + (below ? textBand : 0));
+  Picture picture(width, barcodePictureHeight(barDots, text));
 
   const int barsLeft = std::max(0, (std::max(barsWidth, textWidth) - barsWidth) / 2);
   const int barsTop = above ? textBand : 0;

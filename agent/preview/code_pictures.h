@@ -17,6 +17,9 @@ enum class HumanText { none, above, below, both };
 // Each module `moduleDots` square; no quiet zone, as the printer prints none.
 Picture qrPicture(const QrCode& code, int moduleDots);
 
+// How tall barcodePicture draws bars `barDots` tall with their text.
+int barcodePictureHeight(int barDots, HumanText text);
+
 // Bars `moduleDots` wide per module and `barDots` tall, the text centred on them; at most
 // `maxWidth` dots wide (the paper), cut at its right edge.
 Picture barcodePicture(const LinearCode& code, int moduleDots, int barDots, HumanText text,

@@ -85,15 +85,32 @@ Row plainRow(Row::Kind kind, int dots) {
   return row;
 }
 
+// A row as long as a picture of `dots` rows, with nothing to draw.
+Picture lengthOnly(int dots) {
+  Picture picture;
+  picture.height = dots;
+  return picture;
+}
+
 class Reader {
  public:
-  Reader(std::string_view bytes, int widthDots) : bytes_(bytes) { receipt_.widthDots = widthDots; }
+  // `draw`: the rows with their characters and pictures, as readEscPos gives them; else only
+  // the paper's length is counted, and no picture is made.
+  Reader(int widthDots, bool draw) : draw_(draw) { receipt_.widthDots = widthDots; }
 
-  PrintedReceipt read() {
-    while (pos_ < bytes_.size() && !full_) step();
-    if (!line_.empty()) addRow(lineRow(Row::Kind::unprinted));
-    return std::move(receipt_);
+  // Reads on in `bytes`, the same stream as before with more at its end. A command that is not
+  // all there waits for the bytes after it, unless `last` says none come.
+  void readOn(std::string_view bytes, bool last) {
+    bytes_ = bytes;
+    last_ = last;
+    waiting_ = false;
+    while (pos_ < bytes_.size() && !full_ && !waiting_) step();
+    if (last && lineLength_ > 0) addRow(lineRow(Row::Kind::unprinted));
   }
+
+  PrintedReceipt& receipt() { return receipt_; }
+  int dots() const { return receipt_.heightDots; }
+  bool full() const { return full_; }
 
  private:
   // One command, control byte or character.
@@ -107,7 +124,7 @@ class Reader {
     }
     if (static_cast<unsigned char>(b) < 0x20 || b == 0x7F) return unknown(1);
     ++pos_;
-    addCharacter(printedCharacter(modes_.table, static_cast<unsigned char>(b)));
+    addCharacter(static_cast<unsigned char>(b));
   }
 
   void escape() {
@@ -116,8 +133,7 @@ class Reader {
     switch (bytes_[pos_ + 1]) {
       case '@':
         pos_ += 2;
-        if (!line_.empty()) addRow(lineRow(Row::Kind::unprinted));
-        line_.clear();
+        if (lineLength_ > 0) addRow(lineRow(Row::Kind::unprinted));
         modes_ = Modes{};
         return;
       case 'p':
@@ -220,6 +236,10 @@ class Reader {
   void barcode(unsigned char m) {
     if (m <= 6) {
       const std::size_t end = bytes_.find('\0', pos_ + 3);
+      if (end == std::string_view::npos && !last_) {
+        waiting_ = true;
+        return;
+      }
       return unknown(end == std::string_view::npos ? bytes_.size() - pos_ : end + 1 - pos_);
     }
     if (!complete(4)) return;
@@ -235,6 +255,8 @@ class Reader {
       return unknown(size);
     }
     pos_ += size;
+    if (!draw_)
+      return addPicture(lengthOnly(barcodePictureHeight(modes_.barDots, modes_.humanText)));
     addPicture(barcodePicture(*code, modes_.moduleDots, modes_.barDots, modes_.humanText,
                               receipt_.widthDots));
   }
@@ -277,6 +299,7 @@ class Reader {
         const auto code = encodeQr(qr.data, qr.level);
         if (!code || code->size * qr.moduleDots > receipt_.widthDots) return unknown(size);
         pos_ += size;
+        if (!draw_) return addPicture(lengthOnly(code->size * qr.moduleDots));
         return addPicture(qrPicture(*code, qr.moduleDots));
       }
       case 'R':  // the size of the stored symbol, sent back to the host
@@ -304,6 +327,10 @@ class Reader {
       pos_ += size;
       return addRow(plainRow(Row::Kind::picture, rows * down));  // marks the rest not drawn
     }
+    if (!draw_) {
+      pos_ += size;
+      return addPicture(lengthOnly(rows * down));
+    }
     Picture picture(std::min(bytesAcross * 8 * across, receipt_.widthDots), rows * down);
     const std::string_view data = bytes_.substr(pos_ + 8, size - 8);
     for (int y = 0; y < picture.height; ++y) {
@@ -319,7 +346,7 @@ class Reader {
 
   // A picture starts on a line of its own: text before it prints first.
   void addPicture(Picture picture) {
-    if (!line_.empty()) addRow(lineRow(Row::Kind::text));
+    if (lineLength_ > 0) addRow(lineRow(Row::Kind::text));
     Row row = plainRow(Row::Kind::picture, picture.height);
     row.align = modes_.align;
     row.picture = std::move(picture);
@@ -329,36 +356,43 @@ class Reader {
   bool available(std::size_t count) const { return bytes_.size() - pos_ >= count; }
 
   // Whether a command of `count` bytes is all there; if the data ends first, its rest becomes an
-  // unknown row.
+  // unknown row, or waits for more when more may come.
   bool complete(std::size_t count) {
     if (available(count)) return true;
-    unknown(bytes_.size() - pos_);
+    if (last_) {
+      unknown(bytes_.size() - pos_);
+    } else {
+      waiting_ = true;
+    }
     return false;
   }
 
   void unknown(std::size_t count) {
     Row row = plainRow(Row::Kind::unknown, kAnnotationDots);
-    row.bytes = bytes_.substr(pos_, count);
+    if (draw_) row.bytes = bytes_.substr(pos_, count);
     addRow(std::move(row));
     pos_ += count;
   }
 
   // A character goes to the line; one that does not fit prints the line first, as the printer
   // does.
-  void addCharacter(char32_t c) {
-    const PrintedCharacter pc{
-        c, modes_.bold, modes_.widthScale, modes_.heightScale, modes_.underline, modes_.reverse};
-    const int width = kDotsPerCharacter * pc.widthScale;
-    if (!line_.empty() && lineWidth_ + width > receipt_.widthDots) printLine(1);
-    if (line_.empty()) lineAlign_ = modes_.align;  // alignment counts at the start of a line
-    line_.push_back(pc);
+  void addCharacter(unsigned char b) {
+    const int width = kDotsPerCharacter * modes_.widthScale;
+    if (lineLength_ > 0 && lineWidth_ + width > receipt_.widthDots) printLine(1);
+    if (lineLength_ == 0) lineAlign_ = modes_.align;  // alignment counts at the start of a line
+    if (draw_) {
+      line_.push_back({printedCharacter(modes_.table, b), modes_.bold, modes_.widthScale,
+                       modes_.heightScale, modes_.underline, modes_.reverse});
+    }
+    ++lineLength_;
     lineWidth_ += width;
+    lineTallest_ = std::max(lineTallest_, modes_.heightScale);
   }
 
   // ESC d and a full line: the line, if any, takes the first of `lines` line feeds.
   void printLine(int lines) {
     int feeds = lines;
-    if (!line_.empty()) {
+    if (lineLength_ > 0) {
       addRow(lineRow(Row::Kind::text));
       feeds = std::max(0, lines - 1);
     }
@@ -366,40 +400,49 @@ class Reader {
   }
 
   void cut(int feedDots) {
-    if (!line_.empty()) addRow(lineRow(Row::Kind::text));
+    if (lineLength_ > 0) addRow(lineRow(Row::Kind::text));
     if (feedDots > 0) addRow(plainRow(Row::Kind::feed, feedDots));
     addRow(plainRow(Row::Kind::cut, kCutDots));
   }
 
   Row lineRow(Row::Kind kind) {
-    int tallest = 1;
-    for (const auto& c : line_) tallest = std::max(tallest, c.heightScale);
-    Row row = plainRow(kind, std::max(kLineSpacingDots, tallest * kGlyphHeight));
+    Row row = plainRow(kind, std::max(kLineSpacingDots, lineTallest_ * kGlyphHeight));
     row.align = lineAlign_;
     row.characters = std::move(line_);
-    line_.clear();
-    lineWidth_ = 0;
+    clearLine();
     return row;
+  }
+
+  void clearLine() {
+    line_.clear();
+    lineLength_ = 0;
+    lineWidth_ = 0;
+    lineTallest_ = 1;
   }
 
   void addRow(Row row) {
     if (full_) return;
     if (receipt_.heightDots + row.dots > kMaxHeightDots) {
-      receipt_.rows.push_back(plainRow(Row::Kind::notDrawn, kAnnotationDots));
+      if (draw_) receipt_.rows.push_back(plainRow(Row::Kind::notDrawn, kAnnotationDots));
       receipt_.heightDots += kAnnotationDots;
       full_ = true;
-      line_.clear();
+      clearLine();
       return;
     }
     receipt_.heightDots += row.dots;
-    receipt_.rows.push_back(std::move(row));
+    if (draw_) receipt_.rows.push_back(std::move(row));
   }
 
+  const bool draw_;
   std::string_view bytes_;
+  bool last_ = false;
+  bool waiting_ = false;
   std::size_t pos_ = 0;
   Modes modes_;
-  std::vector<PrintedCharacter> line_;
+  std::vector<PrintedCharacter> line_;  // drawn only
+  int lineLength_ = 0;                  // characters on the line
   int lineWidth_ = 0;
+  int lineTallest_ = 1;  // height scale
   Align lineAlign_ = Align::left;
   PrintedReceipt receipt_;
   bool full_ = false;
@@ -408,7 +451,32 @@ class Reader {
 }  // namespace
 
 PrintedReceipt readEscPos(std::string_view bytes, int widthDots) {
-  return Reader(bytes, widthDots).read();
+  Reader reader(widthDots, true);
+  reader.readOn(bytes, true);
+  return std::move(reader.receipt());
+}
+
+struct PaperLength::Impl {
+  Reader reader;
+};
+
+PaperLength::PaperLength(int widthDots) : impl_(new Impl{Reader(widthDots, false)}) {}
+PaperLength::~PaperLength() = default;
+
+void PaperLength::readOn(std::string_view stream) {
+  impl_->reader.readOn(stream, false);
+}
+
+void PaperLength::end(std::string_view stream) {
+  impl_->reader.readOn(stream, true);
+}
+
+int PaperLength::dots() const {
+  return impl_->reader.dots();
+}
+
+bool PaperLength::fits() const {
+  return !impl_->reader.full();
 }
 
 std::vector<std::string> textLines(const PrintedReceipt& receipt) {

@@ -6,6 +6,7 @@
 // in the stream goes unseen.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,31 @@ struct PrintedReceipt {
 
 // The rows of `bytes` on paper `widthDots` wide (576 for 48 characters); never fails.
 PrintedReceipt readEscPos(std::string_view bytes, int widthDots);
+
+// The paper length of a stream as readEscPos lays it out, read on while the stream is written, so
+// that a receipt can be stopped where its preview would stop. Nothing is drawn: a raster image is
+// skipped over and a code is only sized.
+class PaperLength {
+ public:
+  explicit PaperLength(int widthDots);
+  ~PaperLength();
+  PaperLength(const PaperLength&) = delete;
+  PaperLength& operator=(const PaperLength&) = delete;
+
+  // Reads on in `stream`, the whole stream written so far (the bytes read before first); a
+  // command that is not all there yet waits for the bytes after it.
+  void readOn(std::string_view stream);
+  // `stream` is all there is: what its end cut short counts as readEscPos counts it.
+  void end(std::string_view stream);
+
+  int dots() const;
+  // Whether readEscPos draws all of it: false from the first row past kMaxHeightDots.
+  bool fits() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The printed lines as UTF-8, one per text row; a character the table lacks reads as U+FFFD.
 std::vector<std::string> textLines(const PrintedReceipt& receipt);

@@ -60,6 +60,11 @@ void appendContent(std::string& out, const Line& line, const LineContent& conten
   }
 }
 
+std::string tooLong() {
+  return "Fiş çok uzun: en fazla " + std::to_string(preview::kMaxHeightDots) +
+         " nokta (yaklaşık 2 m) basılabilir";
+}
+
 }  // namespace
 
 std::int64_t effectiveWidth(std::int64_t width) {
@@ -87,6 +92,7 @@ Receipt buildReceipt(const PrintJob& job) {
   }
 
   WrapSpace space;
+  preview::PaperLength length(paper);
   for (std::size_t i = 0; i < job.lines.size(); ++i) {
     const Line& line = job.lines[i];
     const char align = line.align == "c" ? 1 : line.align == "r" ? 2 : 0;
@@ -96,22 +102,31 @@ Receipt buildReceipt(const PrintJob& job) {
         line.qr.empty() && line.barcode.empty() && line.barcodeType.empty() && line.image.empty();
     if (plain) {
       appendText(out, line, width, job.codepage, space, receipt.breaks);
-      continue;
-    }
-    auto content = lineContent(line, paper);
-    if (!content) {
-      receipt.problems.push_back({i + 1, content.error().message});
     } else {
-      appendContent(out, line, *content, align, paper, job.codesAsImage, receipt.breaks);
-      receipt.breaks.push_back(out.size());
+      auto content = lineContent(line, paper);
+      if (!content) {
+        receipt.problems.push_back({i + 1, content.error().message});
+      } else {
+        appendContent(out, line, *content, align, paper, job.codesAsImage, receipt.breaks);
+        receipt.breaks.push_back(out.size());
+      }
+      // Below the code, its text when there is any.
+      if (!line.text.empty()) appendText(out, line, width, job.codepage, space, receipt.breaks);
     }
-    // Below the code, its text when there is any.
-    if (!line.text.empty()) appendText(out, line, width, job.codepage, space, receipt.breaks);
+    // Nothing is built past the line that goes beyond the preview's length.
+    length.readOn(out);
+    if (!length.fits()) {
+      receipt.problems.push_back({i + 1, tooLong()});
+      return receipt;
+    }
   }
 
   out.append("\x1b\x61\x00", 3);
   out.append("\x1b\x64\x04", 3);
   if (job.cut) out.append("\x1d\x56\x42\x00", 4);
+  length.end(out);
+  if (!length.fits() && !job.lines.empty())
+    receipt.problems.push_back({job.lines.size(), tooLong()});
   return receipt;
 }
 

@@ -34,7 +34,8 @@ struct Receipt {
   std::vector<LineProblem> problems;
 };
 
-// Does no I/O; the printer and the copies play no part.
+// Does no I/O; the printer and the copies play no part. A receipt longer than its preview draws
+// (preview::kMaxHeightDots) is a problem of the line that goes past it, and its bytes end there.
 Receipt buildReceipt(const PrintJob& job);
 
 // The bytes of buildReceipt; never fails.

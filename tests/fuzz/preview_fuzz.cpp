@@ -1,6 +1,7 @@
 // Bytes on their way to the printer, read back and drawn by the receipt preview: any stream ends
 // in rows that fill the picture exactly, no printed line, code or raster image is wider than
-// the paper, and the picture stays within its length limit.
+// the paper, and the picture stays within its length limit. The length read on a byte at a time
+// as the stream is written is the length drawn.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,6 +38,13 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK(sum == receipt.heightDots);
   FUZZ_CHECK(receipt.heightDots <= preview::kMaxHeightDots + preview::kLineSpacingDots);
+
+  preview::PaperLength length(widthDots);
+  for (std::size_t n = 0; n <= size; ++n) length.readOn(bytes.substr(0, n));
+  length.end(bytes);
+  FUZZ_CHECK(length.dots() == receipt.heightDots);
+  FUZZ_CHECK(length.fits() ==
+             (receipt.rows.empty() || receipt.rows.back().kind != preview::Row::Kind::notDrawn));
 
   const preview::Bitmap bitmap = preview::drawReceipt(receipt);
   FUZZ_CHECK(bitmap.width == widthDots);

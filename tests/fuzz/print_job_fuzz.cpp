@@ -1,9 +1,10 @@
 // A "/print" body: decoding, the round trip through our own encoder, line wrapping and the
-// ESC/POS build.
+// ESC/POS build; a receipt that is printed is drawn to its end by the preview.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "agent/preview/escpos_reader.h"
 #include "agent/print/encode.h"
 #include "agent/print/escpos.h"
 #include "agent/print/print_job.h"
@@ -80,6 +81,11 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
       FUZZ_CHECK(characters(piece) <= static_cast<std::size_t>(lineWidth));
     }
   }
-  (void)dravok::print::buildEscPos(job);
+  const dravok::print::Receipt receipt = dravok::print::buildReceipt(job);
+  if (receipt.problems.empty()) {
+    const auto printed =
+        dravok::preview::readEscPos(receipt.bytes, dravok::print::paperDots(job.width));
+    FUZZ_CHECK(printed.rows.back().kind != dravok::preview::Row::Kind::notDrawn);
+  }
   return 0;
 }

@@ -26,6 +26,12 @@ def png(width, height, level):
     return png_header(width, height) + _chunk(b"IDAT", zlib.compress(rows)) + _chunk(b"IEND", b"")
 
 
+def solid(width, height, level=0):
+    """An 8-bit grey PNG of one level, made quickly however large."""
+    rows = (b"\0" + bytes([level]) * width) * height
+    return png_header(width, height) + _chunk(b"IDAT", zlib.compress(rows)) + _chunk(b"IEND", b"")
+
+
 def checkerboard(width, height, square=8):
     """A black-and-white logo of squares, the top left one black."""
     return png(width, height, lambda x, y: 0 if (x // square + y // square) % 2 == 0 else 255)

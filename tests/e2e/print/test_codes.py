@@ -112,3 +112,16 @@ def test_an_invalid_line_refuses_the_whole_receipt_and_prints_nothing(fresh):
             "Satır %d: %s" % (p["line"], p["error"]) for p in body["problems"])
     fresh.settle()
     assert fresh.docs("Kasa") == []
+
+
+def test_a_receipt_past_its_length_is_refused_at_the_line_that_goes_past(fresh):
+    # A line of text and pictures of 4,096 rows: the fifth line goes past the 16,384 dots.
+    tall = base64.b64encode(pictures.solid(576, 4096)).decode()
+    job = {"printer": "Kasa", "lines": [{"t": "UZUN FİŞ"}] + [{"image": tall, "a": "c"}] * 8}
+    error = "Fiş çok uzun: en fazla 16384 nokta (yaklaşık 2 m) basılabilir"
+    for path in ("/print", "/print/preview"):
+        r = fresh.agent.post(path, job)
+        assert (r.status, r.json()) == (400, {"error": "Satır 5: " + error, "ok": False,
+                                              "problems": [{"line": 5, "error": error}]}), path
+    fresh.settle()
+    assert fresh.docs("Kasa") == []

@@ -188,6 +188,46 @@ TEST(ReadEscPos, AnEndlessReceiptIsDrawnToItsLimitAndMarked) {
   EXPECT_LE(feeds.heightDots, kMaxHeightDots + kLineSpacingDots);
 }
 
+// The length read on while a stream is written, a byte at a time, is the length the preview lays
+// out for the whole stream, and it stops fitting where the preview stops drawing.
+TEST(PaperLength, ReadOnAsTheStreamGrowsIsThePreviewsLength) {
+  print::PrintJob codes = job(48, 13, {line("Fiş", "c", true, true)}, true, true);
+  codes.lines.push_back({.text = "e-Arşiv", .align = "c", .qr = "https://e.tr/1"});
+  codes.lines.push_back({.barcode = "400638133393", .barcodeType = "ean13"});
+  print::PrintJob asPictures = codes;
+  asPictures.codesAsImage = true;
+  const std::string raster = bytes({0x1D, 'v', '0', 3, 1, 0, 2, 0}) + std::string(2, '\xff');
+  const struct {
+    const char* what;
+    std::string stream;
+  } cases[] = {
+      {"text, double size, feeds, a cut and the drawer",
+       print::buildEscPos(job(32, 13, {line("Çay"), line("TOPLAM", "r", true, true)}, true, true))},
+      {"codes made by the printer", print::buildEscPos(codes)},
+      {"codes sent as pictures", print::buildEscPos(asPictures)},
+      {"a raster image doubled down, after text it prints first", "A" + raster},
+      {"commands the printer does not know", "A\n" + bytes({0x1B, '!', '0', 0x0D}) + "B\n"},
+      {"a GS k of the first form ended by NUL", bytes({0x1D, 'k', 2, '1', '2', 0}) + "A\n"},
+      {"a GS k of the first form never ended", bytes({0x1D, 'k', 2, '1', '2'})},
+      {"a QR code cut short", bytes({0x1D, '(', 'k', 4, 0, '1', 'A'})},
+      {"text never ended by a line feed", "A\nB"},
+      {"an endless receipt", std::string(20000, '\n')},
+      {"endless feeds", std::string(300, '\x1b') + "d\x7f"},
+      {"a raster image past the end",
+       std::string(540, '\n') + bytes({0x1D, 'v', '0', 0, 1, 0, 0, 1}) + std::string(256, '\0')},
+  };
+  for (const auto& c : cases) {
+    const PrintedReceipt whole = readEscPos(c.stream, 384);
+    PaperLength length(384);
+    for (std::size_t n = 0; n <= c.stream.size(); ++n) {
+      length.readOn(std::string_view(c.stream).substr(0, n));
+    }
+    length.end(c.stream);
+    EXPECT_EQ(length.dots(), whole.heightDots) << c.what;
+    EXPECT_EQ(length.fits(), whole.rows.back().kind != Kind::notDrawn) << c.what;
+  }
+}
+
 // The agent's encoder and the preview's tables are written apart; every letter the encoder sends
 // as one byte must read back as itself.
 TEST(ReadEscPos, TheEncodersBytesReadBackAsTheirLetters) {

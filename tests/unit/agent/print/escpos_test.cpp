@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "agent/preview/escpos_reader.h"
 #include "tests/unit/agent/print/hex_text.h"
+#include "tests/unit/agent/print/picture_files.h"
 
 namespace dravok::print {
 namespace {
@@ -98,6 +100,68 @@ TEST(BuildEscPos, LinesInOrderWithTheirOwnModes) {
       out,
       "1B 40 1B 74 30 1B 61 01 DD 0A 1B 61 02 1B 45 01 62 0A 1B 45 00 1B 61 00 1D 21 11 F0 0A "
       "1D 21 00 1B 61 00 1B 64 04");
+}
+
+std::vector<Line> times(std::size_t count, const Line& each) {
+  return std::vector<Line>(count, each);
+}
+
+// The preview draws 16,384 dots of paper; the builder lays out each line as the preview does
+// (text rows of 30 dots, double-size ones of 48, a barcode's bars and text 108, a QR code of 21
+// modules 315, the end's feed 120, a cut 16, the drawer's mark 30) and refuses the first line that
+// goes past, or the last one when the end does.
+TEST(BuildReceipt, AReceiptLongerThanItsPreviewIsRefusedAtTheLineThatGoesPast) {
+  const Line tall{.image = test::base64(test::greyPng(576, 4096, 0))};
+  const Line shorter{.image = test::base64(test::greyPng(576, 3976, 0))};
+  const Line text = line("Çay");
+  const Line doubled = line("TOPLAM", "r", true, true);
+  const Line barcode{.barcode = "400638133393", .barcodeType = "ean13"};
+  const Line qr{.qr = "https://e.tr/1"};
+  const Line feeds = line({'\x1b', 'd', '\x7f'});  // ESC d 127 as text: 127 feeds, then its line
+  const auto withEnd = [](std::vector<Line> lines, const Line& last) {
+    lines.push_back(last);
+    return lines;
+  };
+  const struct {
+    const char* what;
+    PrintJob job;
+    std::size_t refusedLine;  // 0: printed
+  } cases[] = {
+      {"542 text lines and the end's feed: 16,380 dots",
+       job(48, 13, false, false, times(542, text)), 0},
+      {"543: the end goes past", job(48, 13, false, false, times(543, text)), 543},
+      {"547: the 547th line goes past", job(48, 13, false, false, times(547, text)), 547},
+      {"338 double-size lines, cut", job(48, 13, true, false, times(338, doubled)), 0},
+      {"342 double-size lines", job(48, 13, false, false, times(342, doubled)), 342},
+      {"one line wrapped to 600 rows",
+       job(48, 13, false, false, {line(std::string(48 * 600, 'x'))}), 1},
+      {"three pictures of 4,096 rows and one of 3,976: exactly 16,384",
+       job(48, 0, false, false, withEnd(times(3, tall), shorter)), 0},
+      {"the same with the drawer", job(48, 0, false, true, withEnd(times(3, tall), shorter)), 4},
+      {"four pictures: the end goes past", job(48, 0, false, false, times(4, tall)), 4},
+      {"328 pictures: the fifth goes past", job(48, 0, false, false, times(328, tall)), 5},
+      {"150 barcodes", job(48, 0, false, false, times(150, barcode)), 0},
+      {"152 barcodes", job(48, 0, false, false, times(152, barcode)), 152},
+      {"51 QR codes", job(48, 0, false, false, times(51, qr)), 0},
+      {"53 QR codes", job(48, 0, false, false, times(53, qr)), 53},
+      {"feeds sent as text", job(48, 0, false, false, times(5, feeds)), 5},
+  };
+  for (const auto& c : cases) {
+    const Receipt r = buildReceipt(c.job);
+    if (c.refusedLine == 0) {
+      EXPECT_TRUE(r.problems.empty()) << c.what << ": " << problemMessage(r.problems);
+      const preview::PrintedReceipt printed = preview::readEscPos(r.bytes, 576);
+      EXPECT_NE(printed.rows.back().kind, preview::Row::Kind::notDrawn) << c.what;
+      continue;
+    }
+    ASSERT_EQ(r.problems.size(), 1u) << c.what;
+    EXPECT_EQ(r.problems[0].line, c.refusedLine) << c.what;
+    EXPECT_EQ(r.problems[0].message,
+              "Fiş çok uzun: en fazla 16384 nokta (yaklaşık 2 m) basılabilir")
+        << c.what;
+  }
+  // Nothing is built past the line that goes past: not 328 pictures of 295 KB each.
+  EXPECT_LT(buildReceipt(job(48, 0, false, false, times(328, tall))).bytes.size(), 6u * 72 * 4096);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/system/win_error.h"
 #include "common/version.h"
 #include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/agent/print/picture_files.h"
 #include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/temp_folder.h"
 
@@ -175,6 +176,28 @@ TEST_F(PrintRoutes, TheLastReceiptIsTheLastOneThatPrinted) {
   EXPECT_EQ(lastReceipt.png(), pictureOf("İkinci")) << "a preview is not a printed receipt";
 }
 
+// A receipt of tall pictures past the preview's length: the line that goes past is named, and
+// nothing of it is printed or kept for the status page.
+TEST_F(PrintRoutes, AReceiptTooLongIsRefusedNamingTheLineThatGoesPast) {
+  ASSERT_EQ(call("POST", "/print", R"({"printer":"Kasa","lines":[{"t":"Önceki"}]})").status, 200u);
+  const std::string kept = lastReceipt.png();
+  const std::string picture = test::base64(test::greyPng(576, 4096, 0));
+  std::string lines = R"([{"t":"UZUN FİŞ"})";
+  for (int i = 0; i < 8; ++i) lines += R"(,{"image":")" + picture + R"(","a":"c"})";
+  lines += "]";
+  const std::string reply =
+      "{\"error\":\"Satır 5: Fiş çok uzun: en fazla 16384 nokta (yaklaşık 2 m) basılabilir\","
+      "\"ok\":false,\"problems\":[{\"error\":\"Fiş çok uzun: en fazla 16384 nokta (yaklaşık 2 m) "
+      "basılabilir\",\"line\":5}]}\n";
+  for (const char* path : {"/print", "/print/preview"}) {
+    const auto r = call("POST", path, R"({"printer":"Kasa","lines":)" + lines + "}");
+    EXPECT_EQ(r.status, 400u) << path;
+    EXPECT_EQ(r.body, reply) << path;
+  }
+  EXPECT_EQ(spooler.documents.size(), 1u) << "only the receipt before";
+  EXPECT_EQ(lastReceipt.png(), kept);
+}
+
 TEST_F(PrintRoutes, CopiesRule) {
   const std::pair<const char*, std::size_t> cases[] = {{"0", 1},  {"1", 1}, {"5", 5},   {"6", 1},
                                                        {"-2", 1}, {"3", 3}, {"null", 1}};
@@ -209,18 +232,19 @@ TEST_F(PrintRoutes, PrintSendsTheBuiltStreamAndIgnoresWhatFollowsTheJson) {
 
 TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
   const std::size_t limit = 1 << 20;
-  const std::string job = R"({"printer":"Kasa","lines":[{"t":")";
+  // The bulk in a key the job does not know: a megabyte of text would be too long to print.
+  const std::string job = R"({"printer":"Kasa","lines":[{"t":"A"}],"x":")";
   // Whole value inside the limit, padding after it.
-  std::string fits = job + std::string(1000, 'x') + "\"}]}";
+  std::string fits = job + std::string(1000, 'x') + "\"}";
   fits += std::string(limit + 10 - fits.size(), ' ');
   EXPECT_EQ(call("POST", "/print", fits).status, 200u);
   EXPECT_EQ(spooler.documents.size(), 1u);
   // The value ends exactly at the limit.
-  std::string exact = job + std::string(limit - job.size() - 4, 'x') + "\"}]}";
+  std::string exact = job + std::string(limit - job.size() - 2, 'x') + "\"}";
   ASSERT_EQ(exact.size(), limit);
   EXPECT_EQ(call("POST", "/print", exact).status, 200u);
   // One byte more and the value is cut off.
-  std::string past = job + std::string(limit - job.size() - 3, 'x') + "\"}]}";
+  std::string past = job + std::string(limit - job.size() - 1, 'x') + "\"}";
   auto r = call("POST", "/print", past);
   EXPECT_EQ(r.status, 400u);
   EXPECT_EQ(r.body, "{\"error\":\"Geçersiz istek\",\"ok\":false}\n");
