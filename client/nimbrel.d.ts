@@ -248,7 +248,10 @@ export interface Client {
     }[];
     version: string;
   }>;
-  /** Printed; `warning` tells of paper near its end. */
+  /**
+   * Printed; `warning` tells of paper near its end. Rejects with AgentBusyError (503) when its
+   * pictures found no room in time among the pictures the agent is decoding; so does preview.
+   */
   print(job: PrintJob, opts?: CallOptions): Promise<{ ok: true; warning?: string }>;
   /** The PNG picture of the receipt "print" would send for the job; the printer may be empty. */
   preview(job: Omit<PrintJob, "printer"> & { printer?: string }, opts?: CallOptions): Promise<Blob>;

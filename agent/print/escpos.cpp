@@ -104,6 +104,10 @@ Receipt buildReceipt(const PrintJob& job) {
       appendText(out, line, width, job.codepage, space, receipt.breaks);
     } else {
       auto content = lineContent(line, paper);
+      if (!content && content.error().kind == LineError::Kind::busy) {
+        receipt.busy = content.error().message;
+        return receipt;
+      }
       if (!content) {
         receipt.problems.push_back({i + 1, content.error().message});
       } else {

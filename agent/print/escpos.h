@@ -32,6 +32,9 @@ struct Receipt {
   // Lines whose QR code, barcode or picture the printer could not print; their text alone is
   // in the bytes. A receipt with problems is not to be printed.
   std::vector<LineProblem> problems;
+  // Not empty when a picture found no room among the pictures being decoded in time: why, in
+  // Turkish. The receipt is not to be printed; its bytes end before that line.
+  std::string busy;
 };
 
 // Does no I/O; the printer and the copies play no part. A receipt longer than its preview draws

@@ -52,16 +52,23 @@ int qrModuleDots(int size, int paperDots) {
   return std::clamp(widest / std::max(size, 1), 1, 16);
 }
 
-Result<LineContent> lineContent(const Line& line, int paperDots) {
+Result<LineContent, LineError> lineContent(const Line& line, int paperDots) {
+  const auto invalid = [](std::string message) {
+    return LineError{LineError::Kind::invalid, std::move(message)};
+  };
+  const auto code = [&](Result<LineContent> content) -> Result<LineContent, LineError> {
+    if (!content) return invalid(content.error().message);
+    return std::move(*content);
+  };
   const int kinds = !line.qr.empty() + !line.barcode.empty() + !line.image.empty();
   if (kinds > 1)
-    return Error{
-        "bir satır “qr”, “barcode” ve “image” anahtarlarından yalnızca birini taşıyabilir"};
+    return invalid(
+        "bir satır “qr”, “barcode” ve “image” anahtarlarından yalnızca birini taşıyabilir");
   if (!line.barcodeType.empty() && line.barcode.empty()) {
-    return Error{"“barcode_type” verilmiş ama “barcode” boş"};
+    return invalid("“barcode_type” verilmiş ama “barcode” boş");
   }
-  if (!line.qr.empty()) return qrContent(line, paperDots);
-  if (!line.barcode.empty()) return barcodeContent(line, paperDots);
+  if (!line.qr.empty()) return code(qrContent(line, paperDots));
+  if (!line.barcode.empty()) return code(barcodeContent(line, paperDots));
   if (!line.image.empty()) {
     auto picture = decodeImage(line.image, paperDots);
     if (!picture) return picture.error();

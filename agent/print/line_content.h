@@ -7,6 +7,7 @@
 
 #include "agent/preview/codes.h"
 #include "agent/preview/picture.h"
+#include "agent/print/line_error.h"
 #include "agent/print/print_job.h"
 #include "common/result.h"
 
@@ -29,7 +30,8 @@ using LineContent = std::variant<std::monostate, QrContent, BarcodeContent, prev
 // (576 dots) and as much narrower as narrower paper is: at most 320 dots there.
 int qrModuleDots(int size, int paperDots);
 
-// The line's content on paper `paperDots` wide, or why the printer could not print it.
-Result<LineContent> lineContent(const Line& line, int paperDots);
+// The line's content on paper `paperDots` wide, or why the printer could not print it (or its
+// picture could not be decoded now).
+Result<LineContent, LineError> lineContent(const Line& line, int paperDots);
 
 }  // namespace dravok::print

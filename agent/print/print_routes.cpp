@@ -43,9 +43,14 @@ bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
 }
 
 // The receipt; writes the refusal, naming each line the printer could not print, when a line's
-// code or picture is invalid. Nothing of such a receipt is printed.
+// code or picture is invalid, or the 503 of pictures that could not be decoded now. Nothing of
+// such a receipt is printed.
 std::optional<Receipt> printableReceipt(const PrintJob& job, http::Reply& reply) {
   Receipt receipt = buildReceipt(job);
+  if (!receipt.busy.empty()) {
+    http::writeError(reply, 503, receipt.busy);
+    return std::nullopt;
+  }
   if (receipt.problems.empty()) return receipt;
   std::vector<JsonMap> problems;
   for (const auto& p : receipt.problems) {

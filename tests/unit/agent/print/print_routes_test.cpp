@@ -7,6 +7,7 @@
 #include "agent/core/logger.h"
 #include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
+#include "agent/print/receipt_image.h"
 #include "common/system/win_error.h"
 #include "common/version.h"
 #include "tests/unit/agent/print/fake_spooler.h"
@@ -196,6 +197,30 @@ TEST_F(PrintRoutes, AReceiptTooLongIsRefusedNamingTheLineThatGoesPast) {
   }
   EXPECT_EQ(spooler.documents.size(), 1u) << "only the receipt before";
   EXPECT_EQ(lastReceipt.png(), kept);
+}
+
+// While other pictures hold all of the memory of the pictures decoded at once, a receipt with a
+// picture waits its turn for a while, then is refused as the large bodies are: 503, nothing
+// printed, to be sent again.
+TEST_F(PrintRoutes, APictureThatFindsNoRoomInTimeRefusesTheReceiptAsBusy) {
+  const std::string job = R"({"printer":"Kasa","lines":[{"t":"Fiş"},{"image":")" +
+                          test::base64(test::solidPng(576, 200, 6, 8)) + R"("}]})";
+  {
+    const auto everything = pictureBudget().take(pictureBudget().capacity());
+    ASSERT_TRUE(everything);
+    for (const char* path : {"/print", "/print/preview"}) {
+      const auto r = call("POST", path, job);
+      EXPECT_EQ(r.status, 503u) << path;
+      EXPECT_EQ(r.body,
+                "{\"error\":\"Nimbrel şu anda başka büyük resimleri işliyor; biraz sonra yeniden "
+                "deneyin.\",\"ok\":false}\n")
+          << path;
+    }
+    EXPECT_TRUE(spooler.documents.empty());
+    EXPECT_EQ(lastReceipt.png(), "");
+  }
+  EXPECT_EQ(call("POST", "/print", job).status, 200u);
+  EXPECT_EQ(spooler.documents.size(), 1u);
 }
 
 TEST_F(PrintRoutes, CopiesRule) {

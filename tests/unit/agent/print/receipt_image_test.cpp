@@ -164,6 +164,99 @@ TEST(ReceiptImage, AJpegThatBreaksOffEarlyDecodesTheSameEveryTime) {
   }
 }
 
+// A decode is held to the memory its header says it needs (the share of the budget it takes):
+// every kind of picture, as large as its kind may be, decodes within it.
+TEST(ReceiptImage, EachKindOfPictureDecodesWithinWhatItsHeaderSaysItNeeds) {
+  const std::vector<std::uint8_t> colour(2048 * 2048 * 3, 90);
+  const struct {
+    const char* what;
+    std::string file;
+    int width;
+  } cases[] = {
+      {"4096 × 4096 RGBA, the largest picture a canvas gives", test::solidPng(4096, 4096, 6, 8),
+       4096},
+      {"grey", test::solidPng(2048, 2048, 0, 8), 2048},
+      {"grey with a transparent level", test::solidPng(2048, 2048, 0, 8, false, true), 2048},
+      {"grey of 1, 2 and 4 bits", test::solidPng(2048, 2048, 0, 1), 2048},
+      {"grey of 2 bits", test::solidPng(2048, 2048, 0, 2), 2048},
+      {"grey of 4 bits", test::solidPng(2048, 2048, 0, 4), 2048},
+      {"grey of 16 bits", test::solidPng(2048, 2048, 0, 16), 2048},
+      {"grey and alpha", test::solidPng(2048, 2048, 4, 8), 2048},
+      {"RGB", test::solidPng(2048, 2048, 2, 8), 2048},
+      {"RGB with a transparent colour", test::solidPng(2048, 2048, 2, 8, false, true), 2048},
+      {"RGBA of 16 bits", test::solidPng(2048, 2048, 6, 16), 2048},
+      {"a palette", test::solidPng(2048, 2048, 3, 8), 2048},
+      {"a palette of 4 bits with transparency", test::solidPng(2048, 2048, 3, 4, false, true),
+       2048},
+      {"interlaced grey", test::solidPng(2048, 2048, 0, 8, true), 2048},
+      {"interlaced RGBA", test::solidPng(2048, 2048, 6, 8, true), 2048},
+      {"interlaced RGB of 16 bits, odd sizes", test::solidPng(1999, 1001, 2, 16, true), 1999},
+      {"a colour JPEG", test::jpegFile(2048, 2048, 3, colour), 2048},
+      {"a grey JPEG", test::jpegFile(2048, 2048, 1, std::vector<std::uint8_t>(2048 * 2048, 90)),
+       2048},
+      {"a progressive colour JPEG", test::progressiveJpeg(), 256},
+      {"narrower than the paper", test::solidPng(500, 4096, 6, 8), 500},
+  };
+  for (const auto& c : cases) {
+    auto picture = decodeImage(base64(c.file), 576);
+    ASSERT_TRUE(picture) << c.what << ": " << picture.error().message;
+    EXPECT_EQ(picture->width, std::min(c.width, 576)) << c.what;
+  }
+}
+
+// The pictures whose decoding would hold more than the whole budget are refused by their header,
+// before any of it is decoded; every one that fits its size limits and the budget decodes.
+TEST(ReceiptImage, APictureNeedingMoreThanTheWholeBudgetIsRefusedByItsHeader) {
+  const std::string jpegEnd = "\xFF\xDA\xFF\xD9";  // a scan and the end, as a whole file has
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"4096 × 4096 RGBA of 16 bits", test::pngClaiming(4096, 4096, 6, 16)},
+      {"4096 × 4096 RGB of 16 bits", test::pngClaiming(4096, 4096, 2, 16)},
+      {"4096 × 4096 RGBA, interlaced", test::pngClaiming(4096, 4096, 6, 8, true)},
+      {"a progressive colour JPEG of 4096 × 4096",
+       test::jpegHeaderOnly(4096, 4096, true) + jpegEnd},
+  };
+  for (const auto& c : cases) {
+    auto picture = decodeImage(base64(c.file), 576);
+    ASSERT_FALSE(picture) << c.what;
+    EXPECT_EQ(picture.error().kind, LineError::Kind::invalid) << c.what;
+    EXPECT_TRUE(picture.error().message.starts_with(
+        "resim çok büyük: 4096 × 4096 nokta, bu biçimde çözmek "))
+        << c.what << ": " << picture.error().message;
+    EXPECT_TRUE(picture.error().message.ends_with(" MiB bellek ister (en çok 144 MiB)"))
+        << c.what << ": " << picture.error().message;
+  }
+  // The rows unpacked and the picture filtered from them lie side by side: 16 bytes a pixel.
+  EXPECT_EQ(decodeImage(base64(test::pngClaiming(4096, 4096, 6, 16)), 576).error().message,
+            "resim çok büyük: 4096 × 4096 nokta, bu biçimde çözmek 257 MiB bellek ister (en çok "
+            "144 MiB)");
+}
+
+// While the pictures being decoded hold the whole budget, a picture waits its turn and then its
+// line is busy (the receipt may be sent again); once the budget is free it decodes.
+TEST(ReceiptImage, APictureThatFindsNoRoomInTimeIsBusy) {
+  DecodeBudget budget(kDecodeBudgetBytes, std::chrono::milliseconds(20));
+  const std::string logo = base64(test::solidPng(576, 200, 6, 8));
+  {
+    const auto everything = budget.take(budget.capacity());
+    ASSERT_TRUE(everything);
+    auto picture = decodeImage(logo, 576, budget);
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error().kind, LineError::Kind::busy);
+    EXPECT_EQ(picture.error().message,
+              "Nimbrel şu anda başka büyük resimleri işliyor; biraz sonra yeniden deneyin.");
+    // A picture refused by its header waits for nothing.
+    auto bomb = decodeImage(base64(test::pngHeaderOnly(1u << 30, 1u << 30)), 576, budget);
+    ASSERT_FALSE(bomb);
+    EXPECT_EQ(bomb.error().kind, LineError::Kind::invalid);
+  }
+  auto picture = decodeImage(logo, 576, budget);
+  ASSERT_TRUE(picture) << picture.error().message;
+  EXPECT_EQ(picture->height, 200);
+}
+
 TEST(ReceiptImage, TheLargestPictureAllowedIsDecoded) {
   auto picture = decodeImage(base64(test::greyPng(4096, 64, 255)), 576);
   ASSERT_TRUE(picture) << picture.error().message;
