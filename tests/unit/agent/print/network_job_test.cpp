@@ -221,14 +221,16 @@ TEST(NetworkPrinterJobs, ASlowPrinterThatGoesOnTakingItsReceiptIsNotCalledBroken
   EXPECT_GT(count(run.asked, "DLE EOT 1"), 10u);
   EXPECT_GT(clock.now().time_since_epoch(), std::chrono::seconds(14));
 
-  // A receipt that takes longer than the write limit to take in, while it goes on being taken.
+  // A receipt that takes longer than the write limit to take in (300 kB of pictures at 20 kB a
+  // second), while it goes on being taken.
   testing::FakePrinterState steady;
   steady.takesPerSecond = 20'000;
-  const Receipt long_ = kitchenOrder(7000);
-  ASSERT_GT(long_.bytes.size(), 300'000u);
-  const JobRun longRun = runJob(clock, steady, {long_.bytes, long_.breaks});
+  const std::string pictures(300'000, '\x55');
+  std::vector<std::size_t> bands;
+  for (std::size_t at = 18'432; at < pictures.size(); at += 18'432) bands.push_back(at);
+  const JobRun longRun = runJob(clock, steady, {pictures, bands});
   EXPECT_EQ(longRun.outcome.report.httpStatus, 200u) << longRun.outcome.report.message;
-  EXPECT_EQ(longRun.received, long_.bytes);
+  EXPECT_EQ(longRun.received, pictures);
 }
 
 TEST(NetworkPrinterJobs, APrinterThatStopsDuringTheReceiptIsToldApartFromASlowOne) {
