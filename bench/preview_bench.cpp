@@ -12,6 +12,7 @@
 namespace {
 
 namespace preview = dravok::preview;
+namespace printer = dravok::printer;
 
 // Every line of the job prints as one line of paper.
 std::string receiptBytes(int lines) {
@@ -19,7 +20,7 @@ std::string receiptBytes(int lines) {
       dravok::bench::turkishReceipt(lines, dravok::bench::Wrapping::none));
 }
 
-constexpr int kWidthDots = 48 * preview::kDotsPerCharacter;
+constexpr int kWidthDots = 48 * printer::kDotsPerCharacter;
 
 void BM_PreviewPng(benchmark::State& state) {
   const std::string bytes = receiptBytes(static_cast<int>(state.range(0)));

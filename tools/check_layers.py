@@ -6,7 +6,9 @@
 - agent/http/ and agent/core/ include no area of the agent (print, scale, terminal, preview,
   instance, window, install, main): the areas add their routes, the front never knows them;
 - what handlers see of HTTP (agent/http/ outside serving/) includes nothing of the server that
-  carries it (agent/http/serving/).
+  carries it (agent/http/serving/);
+- the receipt printer's model (agent/printer/) is below both what writes receipts (print/) and
+  what reads them back (preview/), and includes neither; the preview includes nothing of print/.
 
 Prints each include that breaks a rule and exits 1 when there is one."""
 import re
@@ -15,7 +17,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-AREAS = ("print", "scale", "terminal", "preview", "instance", "window", "install", "main")
+AREAS = ("print", "printer", "scale", "terminal", "preview", "instance", "window", "install",
+         "main")
 
 # (folder the rule is about, what its files may not include, why)
 RULES = [
@@ -25,6 +28,9 @@ RULES = [
     ("agent/http/", tuple(f"agent/{a}/" for a in AREAS), "the front knows no area"),
     ("agent/core/", tuple(f"agent/{a}/" for a in AREAS), "the core knows no area"),
     ("agent/http/", ("agent/http/serving/",), "handlers know nothing of the server"),
+    ("agent/printer/", ("agent/print/", "agent/preview/", "agent/http/", "agent/core/"),
+     "the printer's model is below its writer and its reader"),
+    ("agent/preview/", ("agent/print/",), "the preview reads receipts, it does not write them"),
 ]
 # Folders a rule about their parent does not hold for.
 EXEMPT = {"handlers know nothing of the server": ("agent/http/serving/",)}

@@ -14,9 +14,9 @@
 #include "agent/http/front.h"
 #include "agent/http/serving/server.h"
 #include "agent/install/install.h"
+#include "agent/print/link/printers.h"
+#include "agent/print/link/spooler.h"
 #include "agent/print/print_routes.h"
-#include "agent/print/printers.h"
-#include "agent/print/spooler.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/scale/serial_ports.h"
 #include "agent/terminal/bridge_supervisor.h"
@@ -44,17 +44,18 @@ namespace {
 // its route table. Everything here lives as long as the process.
 // The network printers of the settings; at start, the log tells which entries it skipped and
 // which spooler queues a network printer of the same name stands in for.
-print::NetworkPrinters& networkPrinters() {
-  static print::NetworkPrinters printers = [] {
+print::link::NetworkPrinters& networkPrinters() {
+  static print::link::NetworkPrinters printers = [] {
     const auto skipped = [](std::string_view why) {
       core::logLine("ağ yazıcısı atlandı: " + std::string(why));
     };
-    print::NetworkPrinters made(print::networkPrintersOf(core::config().networkPrinters, skipped),
-                                print::tcpConnector());
+    print::link::NetworkPrinters made(
+        print::link::networkPrintersOf(core::config().networkPrinters, skipped),
+        print::link::tcpConnector());
     // Without network printers there is nothing to tell, and the spooler is left alone until a
     // request needs it.
     if (made.printers().empty()) return made;
-    if (auto queues = print::listPrinters(print::systemSpooler())) {
+    if (auto queues = print::link::listPrinters(print::link::systemSpooler())) {
       for (const auto& queue : *queues) {
         if (made.find(queue.name) != nullptr) {
           core::logLine("\"" + queue.name +
@@ -80,10 +81,10 @@ class StartupWork {
       bridge.keepWarm();
       // Installed by an installer: the traces of an earlier self-installed copy go.
       if (installedMode()) install::cleanupLegacy();
-      print::Spooler& spooler = print::systemSpooler();
-      (void)print::listPrinters(spooler);
-      const std::string printer = print::defaultPrinter(spooler);
-      if (!printer.empty()) (void)print::queueStatus(spooler, printer);
+      print::link::Spooler& spooler = print::link::systemSpooler();
+      (void)print::link::listPrinters(spooler);
+      const std::string printer = print::link::defaultPrinter(spooler);
+      if (!printer.empty()) (void)print::link::queueStatus(spooler, printer);
     });
   }
   // A register request waits here until the bridge files are in place.
@@ -103,7 +104,7 @@ StartupWork& startupWork() {
 http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
-  print::Spooler& spooler = print::systemSpooler();
+  print::link::Spooler& spooler = print::link::systemSpooler();
   core::addStatusRoute(router, print::printerListing(spooler, networkPrinters()), core::config(),
                        [] { return lastReceipt.png(); });
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "agent/preview/code_pages.h"
-#include "agent/preview/code_pictures.h"
-#include "agent/preview/codes.h"
-#include "agent/preview/font.h"
+#include "agent/printer/code_pictures.h"
+#include "agent/printer/codes.h"
+#include "agent/printer/font.h"
 #include "common/text/utf.h"
 
 namespace dravok::preview {
@@ -15,14 +15,14 @@ namespace {
 constexpr char kEsc = 0x1B;
 constexpr char kGs = 0x1D;
 constexpr char kLf = 0x0A;
-constexpr int kAnnotationDots = kLineSpacingDots;
+constexpr int kAnnotationDots = printer::kLineSpacingDots;
 constexpr int kCutDots = 16;
 
 // The QR code functions of GS ( k as ESC @ leaves them.
 struct QrModes {
   int model = 2;  // 1, 2 or 3 (micro QR)
   int moduleDots = 3;
-  QrLevel level = QrLevel::low;
+  printer::QrLevel level = printer::QrLevel::low;
   std::string data;  // stored by function 180
   bool stored = false;
 };
@@ -36,32 +36,11 @@ struct Modes {
   int heightScale = 1;
   int underline = 0;
   bool reverse = false;
-  int barDots = 162;                      // GS h
-  int moduleDots = 3;                     // GS w
-  HumanText humanText = HumanText::none;  // GS H
+  int barDots = 162;                                        // GS h
+  int moduleDots = 3;                                       // GS w
+  printer::HumanText humanText = printer::HumanText::none;  // GS H
   QrModes qr;
 };
-
-// The symbology of GS k's second form (m = 65 to 73) that the reader draws; nullopt for UPC-E,
-// CODABAR and Code 93, which receipts do not use.
-std::optional<Symbology> barcodeSymbology(unsigned char m) {
-  switch (m) {
-    case 65:
-      return Symbology::upca;
-    case 67:
-      return Symbology::ean13;
-    case 68:
-      return Symbology::ean8;
-    case 69:
-      return Symbology::code39;
-    case 70:
-      return Symbology::itf;
-    case 73:
-      return Symbology::code128;
-    default:
-      return std::nullopt;
-  }
-}
 
 // Code 128 data as GS k carries it in code set B: "{B", then the characters with "{" doubled.
 // nullopt for data that selects another set or shifts, which the reader does not draw.
@@ -86,8 +65,8 @@ Row plainRow(Row::Kind kind, int dots) {
 }
 
 // A row as long as a picture of `dots` rows, with nothing to draw.
-Picture lengthOnly(int dots) {
-  Picture picture;
+printer::Picture lengthOnly(int dots) {
+  printer::Picture picture;
   picture.height = dots;
   return picture;
 }
@@ -193,7 +172,7 @@ class Reader {
       case 'H':
         if (m > 3 && (m < '0' || m > '3')) return unknown(3);
         pos_ += 3;
-        modes_.humanText = static_cast<HumanText>(m % 48);
+        modes_.humanText = static_cast<printer::HumanText>(m % 48);
         return;
       case 'f':
         // Font B for the readable text; the preview draws it in font A.
@@ -232,7 +211,7 @@ class Reader {
   }
 
   // GS k m: the second form (m = 65 to 79) carries its length, the first (m = 0 to 6) ends with
-  // a NUL. Only the symbologies that barcodeSymbology names are drawn.
+  // a NUL. Only the symbologies of the table are drawn.
   void barcode(unsigned char m) {
     if (m <= 6) {
       const std::size_t end = bytes_.find('\0', pos_ + 3);
@@ -245,20 +224,23 @@ class Reader {
     if (!complete(4)) return;
     const std::size_t size = 4 + static_cast<unsigned char>(bytes_[pos_ + 3]);
     if (!complete(size)) return;
-    const std::optional<Symbology> symbology = barcodeSymbology(m);
+    // Only the symbologies of the receipts are drawn (not UPC-E, CODABAR or Code 93).
+    const printer::SymbologyInfo* info = printer::symbologyOfGsK(m);
+    if (info == nullptr) return unknown(size);
     std::optional<std::string> data(std::string(bytes_.substr(pos_ + 4, size - 4)));
-    if (symbology == Symbology::code128) data = code128SetB(*data);
-    if (!symbology || !data) return unknown(size);
-    const auto code = encodeLinear(*symbology, *data);
+    if (info->symbology == printer::Symbology::code128) data = code128SetB(*data);
+    if (!data) return unknown(size);
+    const auto code = printer::encodeLinear(info->symbology, *data);
     // A barcode wider than the paper is not printed at all.
     if (!code || static_cast<int>(code->bars.size()) * modes_.moduleDots > receipt_.widthDots) {
       return unknown(size);
     }
     pos_ += size;
     if (!draw_)
-      return addPicture(lengthOnly(barcodePictureHeight(modes_.barDots, modes_.humanText)));
-    addPicture(barcodePicture(*code, modes_.moduleDots, modes_.barDots, modes_.humanText,
-                              receipt_.widthDots));
+      return addPicture(
+          lengthOnly(printer::barcodePictureHeight(modes_.barDots, modes_.humanText)));
+    addPicture(printer::barcodePicture(*code, modes_.moduleDots, modes_.barDots, modes_.humanText,
+                                       receipt_.widthDots));
   }
 
   // GS ( k pL pH cn fn ...: the QR code functions (cn = 49) that make, store and print a
@@ -285,7 +267,7 @@ class Reader {
         break;
       case 'E':  // error correction level
         if (params.size() != 3 || arg(2) < '0' || arg(2) > '3') return unknown(size);
-        qr.level = static_cast<QrLevel>(arg(2) - '0');
+        qr.level = static_cast<printer::QrLevel>(arg(2) - '0');
         break;
       case 'P':  // store the data
         if (params.size() < 3 || arg(2) != '0') return unknown(size);
@@ -296,11 +278,11 @@ class Reader {
         if (params.size() != 3 || arg(2) != '0' || !qr.stored || qr.model != 2) {
           return unknown(size);
         }
-        const auto code = encodeQr(qr.data, qr.level);
+        const auto code = printer::encodeQr(qr.data, qr.level);
         if (!code || code->size * qr.moduleDots > receipt_.widthDots) return unknown(size);
         pos_ += size;
         if (!draw_) return addPicture(lengthOnly(code->size * qr.moduleDots));
-        return addPicture(qrPicture(*code, qr.moduleDots));
+        return addPicture(printer::qrPicture(*code, qr.moduleDots));
       }
       case 'R':  // the size of the stored symbol, sent back to the host
         break;
@@ -331,7 +313,7 @@ class Reader {
       pos_ += size;
       return addPicture(lengthOnly(rows * down));
     }
-    Picture picture(std::min(bytesAcross * 8 * across, receipt_.widthDots), rows * down);
+    printer::Picture picture(std::min(bytesAcross * 8 * across, receipt_.widthDots), rows * down);
     const std::string_view data = bytes_.substr(pos_ + 8, size - 8);
     for (int y = 0; y < picture.height; ++y) {
       const std::string_view row = data.substr(static_cast<std::size_t>(y / down) * bytesAcross);
@@ -345,7 +327,7 @@ class Reader {
   }
 
   // A picture starts on a line of its own: text before it prints first.
-  void addPicture(Picture picture) {
+  void addPicture(printer::Picture picture) {
     if (lineLength_ > 0) addRow(lineRow(Row::Kind::text));
     Row row = plainRow(Row::Kind::picture, picture.height);
     row.align = modes_.align;
@@ -377,7 +359,7 @@ class Reader {
   // A character goes to the line; one that does not fit prints the line first, as the printer
   // does.
   void addCharacter(unsigned char b) {
-    const int width = kDotsPerCharacter * modes_.widthScale;
+    const int width = printer::kDotsPerCharacter * modes_.widthScale;
     if (lineLength_ > 0 && lineWidth_ + width > receipt_.widthDots) printLine(1);
     if (lineLength_ == 0) lineAlign_ = modes_.align;  // alignment counts at the start of a line
     if (draw_) {
@@ -396,7 +378,7 @@ class Reader {
       addRow(lineRow(Row::Kind::text));
       feeds = std::max(0, lines - 1);
     }
-    if (feeds > 0) addRow(plainRow(Row::Kind::feed, feeds * kLineSpacingDots));
+    if (feeds > 0) addRow(plainRow(Row::Kind::feed, feeds * printer::kLineSpacingDots));
   }
 
   void cut(int feedDots) {
@@ -406,7 +388,8 @@ class Reader {
   }
 
   Row lineRow(Row::Kind kind) {
-    Row row = plainRow(kind, std::max(kLineSpacingDots, lineTallest_ * kGlyphHeight));
+    Row row =
+        plainRow(kind, std::max(printer::kLineSpacingDots, lineTallest_ * printer::kGlyphHeight));
     row.align = lineAlign_;
     row.characters = std::move(line_);
     clearLine();

@@ -11,14 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/preview/picture.h"
+#include "agent/printer/geometry.h"
+#include "agent/printer/picture.h"
 
 namespace dravok::preview {
 
-// 8 dots per millimetre: 12 dots per character of font A.
-inline constexpr int kDotsPerCharacter = 12;
-// The printer's line spacing after ESC @: 3.75 mm.
-inline constexpr int kLineSpacingDots = 30;
 // Longer receipts are drawn to this length (about 2 m of paper) and marked as cut short.
 inline constexpr int kMaxHeightDots = 16384;
 
@@ -50,7 +47,7 @@ struct Row {
   Align align = Align::left;
   std::vector<PrintedCharacter> characters;  // text and unprinted
   std::string bytes;                         // unknown: the bytes of the command
-  Picture picture;                           // picture
+  printer::Picture picture;                  // picture
 };
 
 struct PrintedReceipt {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/preview/font.h"
+#include "agent/printer/font.h"
 #include "common/text/ascii.h"
 
 namespace dravok::preview {
@@ -39,14 +39,14 @@ class Canvas {
   // where the printer does not underline.
   void character(const PrintedCharacter& c, int x, int y, std::uint8_t tone) {
     const int ws = c.widthScale, hs = c.heightScale;
-    const int cellWidth = kDotsPerCharacter * ws, cellHeight = kGlyphHeight * hs;
+    const int cellWidth = printer::kDotsPerCharacter * ws, cellHeight = printer::kGlyphHeight * hs;
     if (c.reverse) block(x, y, cellWidth, cellHeight, tone);
     if (c.underline > 0 && !c.reverse)
       block(x, y + cellHeight - c.underline, cellWidth, c.underline, tone);
-    const Glyph* glyph = c.character ? findGlyph(c.character) : nullptr;
-    if (!glyph) return box(x + 1, y + 1, kGlyphWidth * ws - 2, cellHeight - 2, kNote);
-    for (int gy = 0; gy < kGlyphHeight; ++gy) {
-      for (int gx = 0; gx < kGlyphWidth; ++gx) {
+    const printer::Glyph* glyph = c.character ? printer::findGlyph(c.character) : nullptr;
+    if (!glyph) return box(x + 1, y + 1, printer::kGlyphWidth * ws - 2, cellHeight - 2, kNote);
+    for (int gy = 0; gy < printer::kGlyphHeight; ++gy) {
+      for (int gx = 0; gx < printer::kGlyphWidth; ++gx) {
         if (!(glyph->rows[gy] & (0x8000 >> gx))) continue;
         const int w = ws + (c.bold ? 1 : 0);
         if (!c.reverse) {
@@ -71,7 +71,7 @@ class Canvas {
   void label(std::u32string_view text, int x, int y, std::uint8_t tone) {
     for (char32_t c : text) {
       character(PrintedCharacter{c}, x, y, tone);
-      x += kDotsPerCharacter;
+      x += printer::kDotsPerCharacter;
     }
   }
 
@@ -102,7 +102,7 @@ std::u32string unknownLabel(std::string_view bytes) {
 
 int lineWidth(const std::vector<PrintedCharacter>& characters) {
   int width = 0;
-  for (const auto& c : characters) width += kDotsPerCharacter * c.widthScale;
+  for (const auto& c : characters) width += printer::kDotsPerCharacter * c.widthScale;
   return width;
 }
 
@@ -114,15 +114,15 @@ void drawLine(Canvas& canvas, const Row& row, int paperWidth, int top, std::uint
   x = std::max(0, x);
   int tallest = 1;
   for (const auto& c : row.characters) tallest = std::max(tallest, c.heightScale);
-  const int baseline = top + tallest * kGlyphHeight;
+  const int baseline = top + tallest * printer::kGlyphHeight;
   for (const auto& c : row.characters) {
-    canvas.character(c, x, baseline - c.heightScale * kGlyphHeight, tone);
-    x += kDotsPerCharacter * c.widthScale;
+    canvas.character(c, x, baseline - c.heightScale * printer::kGlyphHeight, tone);
+    x += printer::kDotsPerCharacter * c.widthScale;
   }
 }
 
 void drawPicture(Canvas& canvas, const Row& row, int paperWidth, int top) {
-  const Picture& picture = row.picture;
+  const printer::Picture& picture = row.picture;
   int x = 0;
   if (row.align == Align::centre) x = (paperWidth - picture.width) / 2;
   if (row.align == Align::right) x = paperWidth - picture.width;
@@ -143,11 +143,11 @@ void drawCut(Canvas& canvas, int paperWidth, int top, int dots) {
 
 Bitmap drawReceipt(const PrintedReceipt& receipt) {
   Bitmap bitmap;
-  bitmap.width = std::max(receipt.widthDots, kDotsPerCharacter);
+  bitmap.width = std::max(receipt.widthDots, printer::kDotsPerCharacter);
   bitmap.height = std::max(receipt.heightDots, 1);
   bitmap.pixels.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height, kPaper);
   Canvas canvas(bitmap);
-  const int labelInset = (kLineSpacingDots - kGlyphHeight) / 2;
+  const int labelInset = (printer::kLineSpacingDots - printer::kGlyphHeight) / 2;
   int top = 0;
   for (const auto& row : receipt.rows) {
     switch (row.kind) {

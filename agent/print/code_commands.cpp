@@ -11,25 +11,6 @@ void appendLow(std::string& out, std::size_t value) {
   out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
 
-// GS k's symbology numbers m of its second form (the data's length follows m).
-char barcodeSystem(preview::Symbology symbology) {
-  switch (symbology) {
-    case preview::Symbology::upca:
-      return 65;
-    case preview::Symbology::ean13:
-      return 67;
-    case preview::Symbology::ean8:
-      return 68;
-    case preview::Symbology::code39:
-      return 69;
-    case preview::Symbology::itf:
-      return 70;
-    case preview::Symbology::code128:
-      return 73;
-  }
-  return 67;
-}
-
 }  // namespace
 
 void appendQr(std::string& out, std::string_view text, int moduleDots) {
@@ -44,14 +25,14 @@ void appendQr(std::string& out, std::string_view text, int moduleDots) {
   out.append("\x1d\x28\x6b\x03\x00\x31\x51\x30", 8);
 }
 
-void appendBarcode(std::string& out, const preview::LinearCode& code, int moduleDots) {
+void appendBarcode(std::string& out, const printer::LinearCode& code, int moduleDots) {
   out.append("\x1d\x68", 2);
   out.push_back(static_cast<char>(kBarcodeDots));
   out.append("\x1d\x77", 2);
   out.push_back(static_cast<char>(moduleDots));
   out.append("\x1d\x48\x02\x1d\x66\x00", 6);
   std::string data = code.data;
-  if (code.symbology == preview::Symbology::code128) {
+  if (code.symbology == printer::Symbology::code128) {
     // Code set B from the start; a "{" of the data is sent doubled.
     data = "{B";
     for (char c : code.data) {
@@ -60,12 +41,12 @@ void appendBarcode(std::string& out, const preview::LinearCode& code, int module
     }
   }
   out.append("\x1d\x6b", 2);
-  out.push_back(barcodeSystem(code.symbology));
+  out.push_back(static_cast<char>(printer::symbologyInfo(code.symbology).gsK));
   out.push_back(static_cast<char>(data.size()));
   out.append(data);
 }
 
-void appendRaster(std::string& out, const preview::Picture& picture, char alignment, int paperDots,
+void appendRaster(std::string& out, const printer::Picture& picture, char alignment, int paperDots,
                   std::vector<std::size_t>* breaks) {
   const int bytesAcross = (picture.width + 7) / 8;
   const int padded = bytesAcross * 8;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/preview/codes.h"
-#include "agent/preview/picture.h"
+#include "agent/printer/codes.h"
+#include "agent/printer/picture.h"
 
 namespace dravok::print {
 
@@ -20,13 +20,13 @@ inline constexpr int kRasterBandRows = 256;
 void appendQr(std::string& out, std::string_view text, int moduleDots);
 
 // GS h, GS w, the readable text below the bars in font A (GS H 2, GS f 0), then GS k.
-void appendBarcode(std::string& out, const preview::LinearCode& code, int moduleDots);
+void appendBarcode(std::string& out, const printer::LinearCode& code, int moduleDots);
 
 // GS v 0, band by band. The rows are whole bytes wide; the dots are placed in them so that
 // they land on the paper where the same picture `alignment` aligns (ESC a n) would: the
 // printer aligns the padded width.
 // Each band's end goes to `breaks` when it is given.
-void appendRaster(std::string& out, const preview::Picture& picture, char alignment, int paperDots,
+void appendRaster(std::string& out, const printer::Picture& picture, char alignment, int paperDots,
                   std::vector<std::size_t>* breaks = nullptr);
 
 }  // namespace dravok::print

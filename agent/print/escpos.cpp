@@ -1,11 +1,11 @@
 #include "agent/print/escpos.h"
 
-#include "agent/preview/code_pictures.h"
 #include "agent/preview/escpos_reader.h"
 #include "agent/print/code_commands.h"
 #include "agent/print/encode.h"
 #include "agent/print/line_content.h"
 #include "agent/print/wrap.h"
+#include "agent/printer/code_pictures.h"
 
 namespace dravok::print {
 
@@ -43,19 +43,19 @@ void appendContent(std::string& out, const Line& line, const LineContent& conten
                    int paper, bool codesAsImage, std::vector<std::size_t>& breaks) {
   if (const auto* qr = std::get_if<QrContent>(&content)) {
     if (codesAsImage)
-      return appendRaster(out, preview::qrPicture(qr->code, qr->moduleDots), align, paper, &breaks);
+      return appendRaster(out, printer::qrPicture(qr->code, qr->moduleDots), align, paper, &breaks);
     return appendQr(out, line.qr, qr->moduleDots);
   }
   if (const auto* barcode = std::get_if<BarcodeContent>(&content)) {
     if (codesAsImage) {
       return appendRaster(out,
-                          preview::barcodePicture(barcode->code, barcode->moduleDots, kBarcodeDots,
-                                                  preview::HumanText::below, paper),
+                          printer::barcodePicture(barcode->code, barcode->moduleDots, kBarcodeDots,
+                                                  printer::HumanText::below, paper),
                           align, paper, &breaks);
     }
     return appendBarcode(out, barcode->code, barcode->moduleDots);
   }
-  if (const auto* picture = std::get_if<preview::Picture>(&content)) {
+  if (const auto* picture = std::get_if<printer::Picture>(&content)) {
     appendRaster(out, *picture, align, paper, &breaks);
   }
 }
@@ -72,7 +72,7 @@ std::int64_t effectiveWidth(std::int64_t width) {
 }
 
 int paperDots(std::int64_t width) {
-  return static_cast<int>(effectiveWidth(width)) * preview::kDotsPerCharacter;
+  return static_cast<int>(effectiveWidth(width)) * printer::kDotsPerCharacter;
 }
 
 Receipt buildReceipt(const PrintJob& job) {

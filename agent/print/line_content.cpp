@@ -12,22 +12,22 @@ namespace {
 // Code 128, 85 of Code 39) keep within it today; the command must not depend on that.
 constexpr std::size_t kMaxBarcodeBytes = 255;
 
-std::size_t barcodeBytes(const preview::LinearCode& code) {
-  if (code.symbology != preview::Symbology::code128) return code.data.size();
+std::size_t barcodeBytes(const printer::LinearCode& code) {
+  if (code.symbology != printer::Symbology::code128) return code.data.size();
   // "{B" first, every "{" doubled.
   return 2 + code.data.size() + std::count(code.data.begin(), code.data.end(), '{');
 }
 
 Result<LineContent> barcodeContent(const Line& line, int paperDots) {
   if (line.barcodeType.empty()) return Error{"barkodun türü (“barcode_type”) eksik"};
-  const auto symbology = preview::symbologyNamed(line.barcodeType);
+  const printer::SymbologyInfo* symbology = printer::symbologyNamed(line.barcodeType);
   if (!symbology) {
-    return Error{"bilinmeyen barkod türü “" + line.barcodeType +
-                 "” (ean13, ean8, upca, code39, code128 ya da itf olmalı)"};
+    return Error{"bilinmeyen barkod türü “" + line.barcodeType + "” (" + printer::symbologyNames() +
+                 " olmalı)"};
   }
-  auto code = preview::encodeLinear(*symbology, line.barcode);
+  auto code = printer::encodeLinear(symbology->symbology, line.barcode);
   if (!code) return code.error();
-  const std::string title(preview::symbologyTitle(*symbology));
+  const std::string title(symbology->title);
   if (barcodeBytes(*code) > kMaxBarcodeBytes) return Error{title + " için veri çok uzun"};
   // The widest bars that fit: three dots per module, else two; one is too thin to scan.
   const int modules = static_cast<int>(code->bars.size());
@@ -39,7 +39,7 @@ Result<LineContent> barcodeContent(const Line& line, int paperDots) {
 }
 
 Result<LineContent> qrContent(const Line& line, int paperDots) {
-  auto code = preview::encodeQr(line.qr, preview::QrLevel::medium);
+  auto code = printer::encodeQr(line.qr, printer::QrLevel::medium);
   if (!code) return code.error();
   const int moduleDots = qrModuleDots(code->size, paperDots);
   return LineContent{QrContent{std::move(*code), moduleDots}};

@@ -5,26 +5,26 @@
 #include <string>
 #include <variant>
 
-#include "agent/preview/codes.h"
-#include "agent/preview/picture.h"
 #include "agent/print/line_error.h"
 #include "agent/print/print_job.h"
+#include "agent/printer/codes.h"
+#include "agent/printer/picture.h"
 #include "common/result.h"
 
 namespace dravok::print {
 
 struct QrContent {
-  preview::QrCode code;
+  printer::QrCode code;
   int moduleDots = 1;
 };
 
 struct BarcodeContent {
-  preview::LinearCode code;
+  printer::LinearCode code;
   int moduleDots = 2;
 };
 
 // Nothing but text, a QR code, a barcode, or a picture as the printer's dots.
-using LineContent = std::variant<std::monostate, QrContent, BarcodeContent, preview::Picture>;
+using LineContent = std::variant<std::monostate, QrContent, BarcodeContent, printer::Picture>;
 
 // The module size that makes a QR code of `size` modules 30 to 40 mm wide on 80 mm paper
 // (576 dots) and as much narrower as narrower paper is: at most 320 dots there.

@@ -8,8 +8,8 @@
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
+#include "agent/print/link/printers.h"
 #include "agent/print/print_job.h"
-#include "agent/print/printers.h"
 #include "common/log/log_line.h"
 #include "common/slots.h"
 #include "common/text/case_fold.h"
@@ -66,28 +66,29 @@ std::optional<Receipt> printableReceipt(const PrintJob& job, http::Reply& reply)
 }
 
 // The error reply of a job that did not print, with the printer's status when it told one.
-void writeFailure(http::Reply& reply, const PrintReport& report) {
+void writeFailure(http::Reply& reply, const link::PrintReport& report) {
   JsonMap body = JsonMap().set("error", report.message).set("ok", false);
-  if (report.status) body.set("printer_status", std::string(statusName(*report.status)));
-  http::writeJSON(reply, report.httpStatus, body);
+  if (report.status) body.set("printer_status", std::string(printer::statusName(*report.status)));
+  http::writeJSON(reply, replyStatus(report.outcome), body);
 }
 
 // One job to the printer of this name: straight to a network printer, else to a spooler queue
 // of that name, followed until the spooler says how it went. `what` heads the error of a
 // spooler failure ("Yazdırılamadı").
-PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
-                    const std::string& docName, const JobBytes& job, const char* what) {
-  if (const NetworkPrinter* network = places.network.find(printer)) {
+link::PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
+                          const std::string& docName, const link::JobBytes& job, const char* what) {
+  if (const link::NetworkPrinter* network = places.network.find(printer)) {
     return places.network.send(*network, job);
   }
   const auto failed = [what](const Error& error) {
-    return PrintReport{500, std::string(what) + ": " + error.message, std::nullopt, error.message};
+    return link::PrintReport{link::JobOutcome::failed, std::string(what) + ": " + error.message,
+                             std::nullopt, error.message};
   };
   // Only a queue the spooler lists is opened: any other name would have it reach elsewhere.
-  if (!knownQueue(places.spooler, printer)) return failed(noSuchQueue());
-  auto spooled = rawPrint(places.spooler, printer, docName, job.bytes);
+  if (!link::knownQueue(places.spooler, printer)) return failed(link::noSuchQueue());
+  auto spooled = link::rawPrint(places.spooler, printer, docName, job.bytes);
   if (!spooled) return failed(spooled.error());
-  return followJob(places.spooler, places.clock, printer, *spooled);
+  return link::followJob(places.spooler, places.clock, printer, *spooled);
 }
 
 // "/print": the job's receipt to its printer once per copy; the first copy that fails ends it
@@ -106,11 +107,12 @@ void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http:
     http::writeError(reply, 503, std::string(kTooManyJobs));
     return;
   }
-  const JobBytes bytes{receipt->bytes, receipt->breaks};
+  const link::JobBytes bytes{receipt->bytes, receipt->breaks};
   const std::int64_t copies = copyCount(job.copies);
   std::string warning;
   for (std::int64_t copy = 0; copy < copies; ++copy) {
-    const PrintReport report = sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
+    const link::PrintReport report =
+        sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
     if (!report.printed()) {
       core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
                     "): " + escapeControls(report.cause()));
@@ -128,21 +130,36 @@ void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http:
 
 }  // namespace
 
-Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& network) {
-  auto queues = listPrinters(spooler);
+unsigned replyStatus(link::JobOutcome outcome) {
+  switch (outcome) {
+    case link::JobOutcome::printed:
+      return 200;
+    case link::JobOutcome::refused:
+    case link::JobOutcome::busy:
+      return 503;
+    case link::JobOutcome::failed:
+    case link::JobOutcome::untold:
+      break;
+  }
+  return 500;
+}
+
+Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
+                                                   link::NetworkPrinters& network) {
+  auto queues = link::listPrinters(spooler);
   if (!queues) return queues.error();
-  std::vector<PrinterInfo> printers;
+  std::vector<link::PrinterInfo> printers;
   for (auto& queue : *queues) {
     // A network printer of the same name is the one printed to.
     if (network.find(queue.name) != nullptr) continue;
-    queue.setState(queueStatus(spooler, queue.name));
+    queue.setState(link::queueStatus(spooler, queue.name));
     printers.push_back(std::move(queue));
   }
-  const std::vector<PrinterStatus> statuses = network.statuses();
-  const std::string defaultName = defaultPrinter(spooler);
+  const std::vector<printer::PrinterStatus> statuses = network.statuses();
+  const std::string defaultName = link::defaultPrinter(spooler);
   for (std::size_t i = 0; i < network.printers().size(); ++i) {
-    const NetworkPrinter& p = network.printers()[i];
-    PrinterInfo info;
+    const link::NetworkPrinter& p = network.printers()[i];
+    link::PrinterInfo info;
     info.name = p.name;
     info.isDefault = !defaultName.empty() && equalFold(p.name, defaultName);
     info.kind = "network";
@@ -206,7 +223,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
           http::writeError(reply, 503, std::string(kTooManyJobs));
           return;
         }
-        const PrintReport report =
+        const link::PrintReport report =
             sendJob(places, job.printer, "Talvoren çekmece", {kDrawerPulse}, "Çekmece açılamadı");
         if (!report.printed()) {
           writeFailure(reply, report);
@@ -217,14 +234,14 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
       kDrawerBodyLimit);
 }
 
-core::PrinterListing printerListing(Spooler& spooler, NetworkPrinters& network) {
+core::PrinterListing printerListing(link::Spooler& spooler, link::NetworkPrinters& network) {
   return [&spooler, &network]() -> Result<std::vector<core::StatusPrinter>> {
     auto printers = allPrinters(spooler, network);
     if (!printers) return printers.error();
     std::vector<core::StatusPrinter> listed;
     for (auto& p : *printers) {
-      listed.push_back(
-          {std::move(p.name), p.isDefault, p.kind == "network", std::string(statusWords(p.state))});
+      listed.push_back({std::move(p.name), p.isDefault, p.kind == "network",
+                        std::string(printer::statusWords(p.state))});
     }
     return listed;
   };

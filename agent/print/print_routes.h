@@ -6,9 +6,9 @@
 #include "agent/core/core_routes.h"
 #include "agent/http/router.h"
 #include "agent/print/last_receipt.h"
-#include "agent/print/network_printers.h"
-#include "agent/print/printers.h"
-#include "agent/print/spooler.h"
+#include "agent/print/link/network_printers.h"
+#include "agent/print/link/printers.h"
+#include "agent/print/link/spooler.h"
 #include "common/clock.h"
 
 namespace dravok::print {
@@ -16,19 +16,24 @@ namespace dravok::print {
 // Where receipts go; everything here must outlive the router. A network printer wins over a
 // spooler queue of the same name.
 struct PrintPlaces {
-  Spooler& spooler;
-  NetworkPrinters& network;
+  link::Spooler& spooler;
+  link::NetworkPrinters& network;
   LastReceipt& lastReceipt;  // every receipt printed replaces the last one
   Clock& clock;              // the waits while a spooler job is followed
 };
 
 void addPrintRoutes(http::Router& router, PrintPlaces places);
 
+// The HTTP status of a job's outcome: 200 printed; 503 nothing sent (the printer cannot print
+// now, or has jobs enough waiting); 500 sent but not printed, perhaps not whole, or untold.
+unsigned replyStatus(link::JobOutcome outcome);
+
 // The printers, with how each is, as the status page lists them.
-core::PrinterListing printerListing(Spooler& spooler, NetworkPrinters& network);
+core::PrinterListing printerListing(link::Spooler& spooler, link::NetworkPrinters& network);
 
 // Every printer the web application can print to, spooler queues first, each with its status;
 // network printers asked at once. The error is the spooler's.
-Result<std::vector<PrinterInfo>> allPrinters(Spooler& spooler, NetworkPrinters& network);
+Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
+                                                   link::NetworkPrinters& network);
 
 }  // namespace dravok::print

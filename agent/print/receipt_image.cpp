@@ -289,8 +289,8 @@ struct StbFree {
 
 // Grey levels to dots by Floyd–Steinberg error diffusion: a pixel at 0 or 255 carries no error,
 // so a black-and-white picture keeps every dot.
-preview::Picture dither(const std::uint8_t* grey, int width, int height) {
-  preview::Picture picture(width, height);
+printer::Picture dither(const std::uint8_t* grey, int width, int height) {
+  printer::Picture picture(width, height);
   std::vector<int> error(static_cast<std::size_t>(width + 2) * 2, 0);
   for (int y = 0; y < height; ++y) {
     int* here = error.data() + (y % 2) * (width + 2) + 1;
@@ -330,7 +330,7 @@ DecodeBudget& pictureBudget() {
   return budget;
 }
 
-Result<preview::Picture, LineError> decodeImage(std::string_view base64, int paperDots,
+Result<printer::Picture, LineError> decodeImage(std::string_view base64, int paperDots,
                                                 DecodeBudget& budget) {
   const std::optional<std::string> bytes = fromBase64(base64);
   if (!bytes) return refused("base64 değil");

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "agent/preview/picture.h"
 #include "agent/print/decode_budget.h"
 #include "agent/print/line_error.h"
+#include "agent/printer/picture.h"
 #include "common/result.h"
 
 namespace dravok::print {
@@ -33,7 +33,7 @@ DecodeBudget& pictureBudget();
 // `base64` may start with a "data:image/...;base64," prefix and hold line breaks. A picture whose
 // decoding would hold more than the whole budget is refused as too large; one that waited out
 // kDecodeWait (the budget's wait) is busy.
-Result<preview::Picture, LineError> decodeImage(std::string_view base64, int paperDots,
+Result<printer::Picture, LineError> decodeImage(std::string_view base64, int paperDots,
                                                 DecodeBudget& budget = pictureBudget());
 
 }  // namespace dravok::print

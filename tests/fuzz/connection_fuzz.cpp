@@ -37,7 +37,7 @@
 #include "common/json/json_codec.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/unit/agent/http/serving/test_stream.h"
-#include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/agent/print/link/fake_spooler.h"
 #include "tests/unit/agent/scale/fake_serial.h"
 
 namespace {
@@ -120,10 +120,10 @@ struct Agent {
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "dravok-connection-fuzz";
   core::Config config{{"https://ornek.com.tr"}, "", ""};
-  print::FakeSpooler spooler{};
+  print::link::FakeSpooler spooler{};
   print::LastReceipt lastReceipt;
   // No network printer: the fuzz target reaches nothing outside.
-  print::NetworkPrinters network{{}, print::tcpConnector()};
+  print::link::NetworkPrinters network{{}, print::link::tcpConnector()};
   scale::FakeSerialPorts ports;
   scale::ScaleStation scaleStation{ports};
   EchoBridge bridge;

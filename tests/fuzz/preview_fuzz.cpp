@@ -12,10 +12,11 @@
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
   namespace preview = dravok::preview;
+  namespace printer = dravok::printer;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // The paper width from the first byte: 32, 42 or 48 characters.
   const int widths[] = {32, 42, 48};
-  const int widthDots = widths[size ? data[0] % 3 : 2] * preview::kDotsPerCharacter;
+  const int widthDots = widths[size ? data[0] % 3 : 2] * printer::kDotsPerCharacter;
   const preview::PrintedReceipt receipt = preview::readEscPos(bytes, widthDots);
 
   int sum = 0;
@@ -26,18 +27,18 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
     for (const auto& c : row.characters) {
       FUZZ_CHECK(c.widthScale >= 1 && c.widthScale <= 8 && c.heightScale >= 1 &&
                  c.heightScale <= 8);
-      lineWidth += preview::kDotsPerCharacter * c.widthScale;
+      lineWidth += printer::kDotsPerCharacter * c.widthScale;
     }
     FUZZ_CHECK(lineWidth <= widthDots);
     if (row.kind == preview::Row::Kind::picture) {
-      const preview::Picture& p = row.picture;
+      const printer::Picture& p = row.picture;
       FUZZ_CHECK(p.width > 0 && p.width <= widthDots && row.dots == p.height);
       FUZZ_CHECK(p.dots.size() == static_cast<std::size_t>(p.width) * p.height);
     }
     FUZZ_CHECK(row.kind != preview::Row::Kind::unknown || !row.bytes.empty());
   }
   FUZZ_CHECK(sum == receipt.heightDots);
-  FUZZ_CHECK(receipt.heightDots <= preview::kMaxHeightDots + preview::kLineSpacingDots);
+  FUZZ_CHECK(receipt.heightDots <= preview::kMaxHeightDots + printer::kLineSpacingDots);
 
   preview::PaperLength length(widthDots);
   for (std::size_t n = 0; n <= size; ++n) length.readOn(bytes.substr(0, n));

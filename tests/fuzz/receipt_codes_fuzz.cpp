@@ -15,14 +15,14 @@
 #include "agent/preview/raster.h"
 #include "agent/print/escpos.h"
 #include "agent/print/receipt_image.h"
+#include "agent/printer/symbologies.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 namespace print = dravok::print;
 namespace preview = dravok::preview;
-
-constexpr const char* kTypes[] = {"ean13", "ean8", "upca", "code39", "code128", "itf"};
+namespace printer = dravok::printer;
 
 std::string toBase64(std::string_view bytes) {
   namespace base64 = boost::beast::detail::base64;
@@ -52,8 +52,10 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   } else if (kind == 7) {
     line.qr = std::string(payload);
   } else {
+    // Every symbology of the table in turn (kinds 1 to 6).
+    const auto symbologies = printer::symbologies();
     line.barcode = std::string(payload);
-    line.barcodeType = kTypes[kind - 1];
+    line.barcodeType = std::string(symbologies[(kind - 1) % symbologies.size()].name);
   }
   print::PrintJob job;
   job.width = widths[data[1] % 3];

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string png =
-      dravok::preview::previewPng(*bytes, std::stoi(width) * dravok::preview::kDotsPerCharacter);
+      dravok::preview::previewPng(*bytes, std::stoi(width) * dravok::printer::kDotsPerCharacter);
   if (png.empty() || dravok::replaceFile(argv[3], png)) {
     std::fprintf(stderr, "%s yazılamadı\n", argv[3]);
     return 1;

@@ -117,7 +117,7 @@ def test_print_service_down_gives_a_turkish_error_and_the_agent_keeps_serving(pr
         r = agent.post("/print", RECEIPT, timeout=60)
         assert r.status == 500, r.body
         assert r.json()["error"].startswith("Yazdırılamadı: yazıcı açılamadı ("), r.body
-        assert "yazdırma hatası (Kasa): Yazdırılamadı: yazıcı açılamadı (" in agent.log_text()
+        assert "yazdırma hatası (Kasa): yazıcı açılamadı (" in agent.log_text()
         r = agent.get("/printers", timeout=60)
         assert r.status == 200 and r.json()["ok"] is True, r.body
         assert agent.get("/ping").status == 200

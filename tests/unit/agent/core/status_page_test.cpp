@@ -4,15 +4,15 @@
 #include "agent/print/print_routes.h"
 #include "common/system/win_error.h"
 #include "common/version.h"
-#include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/agent/print/link/fake_spooler.h"
 #include "tests/unit/common/scratch_dir.h"
 
 namespace dravok::core {
 namespace {
 
 // No network printers: the listing is the fake spooler's queues.
-print::NetworkPrinters& noNetworkPrinters() {
-  static print::NetworkPrinters none({}, print::tcpConnector());
+print::link::NetworkPrinters& noNetworkPrinters() {
+  static print::link::NetworkPrinters none({}, print::link::tcpConnector());
   return none;
 }
 
@@ -27,9 +27,9 @@ http::Reply serve(const http::Router& router, const std::string& path) {
 }
 
 // The page as the agent serves it, over the printer list of a fake spooler.
-http::Reply get(print::FakeSpooler& spooler, const std::string& path) {
+http::Reply get(print::link::FakeSpooler& spooler, const std::string& path) {
   http::Router router;
-  addStatusRoute(router, printerListing(spooler, noNetworkPrinters()), config());
+  addStatusRoute(router, print::printerListing(spooler, noNetworkPrinters()), config());
   return serve(router, path);
 }
 
@@ -42,7 +42,7 @@ std::string between(const std::string& s, const std::string& from, const std::st
 }
 
 TEST(StatusPage, ListsPrintersEscapingTheirNames) {
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   sp.queues = {u"Kasa & Mutfak", u"<b>Bar</b> \"1\" 'x'", u"Ofis"};
   sp.defaultName = u"OFİS";  // İ does not fold to i: not the default
   auto r = get(sp, "/");
@@ -64,7 +64,7 @@ TEST(StatusPage, ListsPrintersEscapingTheirNames) {
 }
 
 TEST(StatusPage, PartsInOrder) {
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   const std::string page = get(sp, "/").body;
   const std::string heading =
       "<h1>Talvoren Nimbrel <small>" + std::string(kVersion) + "</small></h1>";
@@ -99,7 +99,7 @@ TEST(StatusPage, PartsInOrder) {
 }
 
 TEST(StatusPage, ListErrorIsShownInstead) {
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   sp.queues = {u"Kasa"};
   sp.failures.fail("EnumPrintersW", 2, 1722u);
   auto r = get(sp, "/");
@@ -110,7 +110,7 @@ TEST(StatusPage, ListErrorIsShownInstead) {
 }
 
 TEST(StatusPage, OtherPathsGet404WithoutTouchingTheSpooler) {
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   auto r = get(sp, "/index.html");
   EXPECT_EQ(r.status, 404u);
   EXPECT_EQ(r.body, "404 page not found\n");
@@ -143,9 +143,9 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
   lines += R"({"time":1765000004,"key":"k23","step":"rece)";
   testing::ScratchDir::write(dir / "satis-gunlugu.jsonl", lines);
 
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, printerListing(sp, noNetworkPrinters()), config(), {}, journal);
+  addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(), {}, journal);
   const http::Reply reply = serve(router, "/");
 
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
@@ -167,7 +167,8 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   // Without a journal the section is left out.
   http::Router bare;
-  addStatusRoute(bare, printerListing(sp, noNetworkPrinters()), config(), {}, dir.sub("yok.jsonl"));
+  addStatusRoute(bare, print::printerListing(sp, noNetworkPrinters()), config(), {},
+                 dir.sub("yok.jsonl"));
   const http::Reply empty = serve(bare, "/");
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
 }
@@ -191,9 +192,9 @@ TEST(StatusPage, ALongJournalShowsItsNewestRequestsFromItsEnd) {
            "\n";
   testing::ScratchDir::write(dir / "satis-gunlugu.jsonl", lines);
 
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, printerListing(sp, noNetworkPrinters()), config(), {},
+  addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(), {},
                  dir.sub("satis-gunlugu.jsonl"));
   const http::Reply reply = serve(router, "/");
   ASSERT_EQ(reply.status, 200u);
@@ -206,10 +207,11 @@ TEST(StatusPage, ALongJournalShowsItsNewestRequestsFromItsEnd) {
 
 // The picture of the last receipt sits in the page itself, as a data address.
 TEST(StatusPage, ShowsTheLastReceiptPrinted) {
-  print::FakeSpooler sp;
+  print::link::FakeSpooler sp;
   const auto page = [&sp](ReceiptImage image) {
     http::Router router;
-    addStatusRoute(router, printerListing(sp, noNetworkPrinters()), config(), std::move(image));
+    addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(),
+                   std::move(image));
     return serve(router, "/").body;
   };
   const std::string shown = page([] { return std::string("\x89PNG\r\n", 6); });

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "agent/preview/code_pictures.h"
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/raster.h"
 #include "agent/print/escpos.h"
 #include "agent/print/line_content.h"
+#include "agent/printer/code_pictures.h"
 #include "tests/unit/agent/preview/receipt_jobs.h"
 
 namespace dravok::preview {
@@ -60,15 +60,16 @@ TEST(CodesPreview, ACodeIsAPictureRowOfTheSizeThePrinterMakes) {
                                          Kind::picture, Kind::picture, Kind::text, Kind::picture,
                                          Kind::picture, Kind::feed}));
   const Row& qr = r.rows[0];
-  const auto code = encodeQr("https://örnek.com.tr/e-arsiv?no=ÇĞ-42", QrLevel::medium);
+  const auto code =
+      printer::encodeQr("https://örnek.com.tr/e-arsiv?no=ÇĞ-42", printer::QrLevel::medium);
   ASSERT_TRUE(code);
   EXPECT_EQ(qr.align, Align::centre);
   EXPECT_EQ(qr.picture.width, code->size * print::qrModuleDots(code->size, 576));
-  EXPECT_EQ(qr.picture, qrPicture(*code, print::qrModuleDots(code->size, 576)));
+  EXPECT_EQ(qr.picture, printer::qrPicture(*code, print::qrModuleDots(code->size, 576)));
   // EAN-13: 95 modules of three dots, 80 dots of bars, the digits below.
   const Row& ean = r.rows[2];
   EXPECT_EQ(ean.picture.width, 95 * 3);
-  EXPECT_EQ(ean.picture.height, 80 + kHumanTextGapDots + 24);
+  EXPECT_EQ(ean.picture.height, 80 + printer::kHumanTextGapDots + 24);
   EXPECT_EQ(ean.dots, ean.picture.height);
 }
 
@@ -122,7 +123,7 @@ TEST(CodesPreview, RasterImagesAreDrawnDotForDotAndScaledByTheirMode) {
     const std::string bytes = "\x1d\x76\x30"s + c.mode + "\x02\x00\x02\x00"s + data;
     const PrintedReceipt r = readEscPos(bytes, 576);
     ASSERT_EQ(kinds(r), std::vector<Kind>{Kind::picture}) << int(c.mode);
-    const Picture& p = r.rows[0].picture;
+    const printer::Picture& p = r.rows[0].picture;
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
     const int across = c.width / 16, down = c.height / 2;

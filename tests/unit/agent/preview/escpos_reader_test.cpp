@@ -19,7 +19,7 @@ using Kind = Row::Kind;
 
 PrintedReceipt readJob(const print::PrintJob& j) {
   return readEscPos(print::buildEscPos(j),
-                    static_cast<int>(print::effectiveWidth(j.width)) * kDotsPerCharacter);
+                    static_cast<int>(print::effectiveWidth(j.width)) * printer::kDotsPerCharacter);
 }
 
 std::vector<Kind> kinds(const PrintedReceipt& r) {
@@ -80,9 +80,9 @@ TEST(ReadEscPos, AReceiptsRowsDownThePaper) {
   EXPECT_EQ(r.rows[2].align, Align::left);
   EXPECT_FALSE(r.rows[2].characters[0].bold) << "emphasis ends with its line";
   EXPECT_EQ(r.rows[2].characters[0].widthScale, 1) << "the size ends with its line";
-  EXPECT_EQ(r.rows[2].dots, kLineSpacingDots);
+  EXPECT_EQ(r.rows[2].dots, printer::kLineSpacingDots);
   EXPECT_EQ(r.rows[3].align, Align::right);
-  EXPECT_EQ(r.rows[4].dots, 4 * kLineSpacingDots) << "ESC d 4 before the cut";
+  EXPECT_EQ(r.rows[4].dots, 4 * printer::kLineSpacingDots) << "ESC d 4 before the cut";
   int sum = 0;
   for (const auto& row : r.rows) sum += row.dots;
   EXPECT_EQ(r.heightDots, sum);
@@ -165,7 +165,7 @@ TEST(ReadEscPos, BytesBeyondTheBuildersOwnStayVisible) {
     EXPECT_EQ(unknown, c.unknownBytes) << c.what;
   }
   const PrintedReceipt fed = readEscPos("A" + bytes({0x1B, 'd', 3}), 384);
-  EXPECT_EQ(fed.heightDots, 3 * kLineSpacingDots);
+  EXPECT_EQ(fed.heightDots, 3 * printer::kLineSpacingDots);
 }
 
 TEST(ReadEscPos, AByteTheTableHoldsNothingForReadsAsTheReplacementCharacter) {
@@ -183,9 +183,9 @@ TEST(ReadEscPos, AnEndlessReceiptIsDrawnToItsLimitAndMarked) {
   const PrintedReceipt r = readEscPos(data, 576);
   ASSERT_FALSE(r.rows.empty());
   EXPECT_EQ(r.rows.back().kind, Kind::notDrawn);
-  EXPECT_LE(r.heightDots, kMaxHeightDots + kLineSpacingDots);
+  EXPECT_LE(r.heightDots, kMaxHeightDots + printer::kLineSpacingDots);
   const PrintedReceipt feeds = readEscPos(std::string(3000, '\x1b') + "d\xff", 576);
-  EXPECT_LE(feeds.heightDots, kMaxHeightDots + kLineSpacingDots);
+  EXPECT_LE(feeds.heightDots, kMaxHeightDots + printer::kLineSpacingDots);
 }
 
 // The length read on while a stream is written, a byte at a time, is the length the preview lays

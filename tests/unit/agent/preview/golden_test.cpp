@@ -102,7 +102,7 @@ TEST(PreviewGolden, ReceiptsMatchTheirPicturesDotForDot) {
   const auto actualFolder = std::filesystem::temp_directory_path() / "dravok-preview-actual";
   for (const auto& c : cases) {
     const Bitmap actual =
-        drawReceipt(readEscPos(c.bytes, static_cast<int>(c.width) * kDotsPerCharacter));
+        drawReceipt(readEscPos(c.bytes, static_cast<int>(c.width) * printer::kDotsPerCharacter));
     const auto goldenPath = goldenFolder() / (std::string(c.name) + ".png");
     const std::optional<Bitmap> golden = readPng(utf8Path(goldenPath));
     std::string verdict;
@@ -137,7 +137,7 @@ TEST(PreviewGolden, ThePngDecodesToTheBitmap) {
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(channels, 1);
   EXPECT_EQ(decoded->width, 384);
-  EXPECT_EQ(decoded->height, 2 * kLineSpacingDots);
+  EXPECT_EQ(decoded->height, 2 * printer::kLineSpacingDots);
   EXPECT_EQ(decoded->pixels, drawn.pixels);
 }
 

@@ -10,7 +10,7 @@
 #include "agent/print/receipt_image.h"
 #include "common/system/win_error.h"
 #include "common/version.h"
-#include "tests/unit/agent/print/fake_spooler.h"
+#include "tests/unit/agent/print/link/fake_spooler.h"
 #include "tests/unit/agent/print/picture_files.h"
 #include "tests/unit/common/fake_clock.h"
 #include "tests/unit/common/temp_folder.h"
@@ -19,10 +19,10 @@ namespace dravok::print {
 namespace {
 
 // No network printer is ever reached from these tests.
-class NoNetwork final : public PrinterConnector {
+class NoNetwork final : public link::PrinterConnector {
  public:
-  Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress&,
-                                               std::chrono::milliseconds) override {
+  Result<std::unique_ptr<link::PrinterLink>> connect(const link::NetworkAddress&,
+                                                     std::chrono::milliseconds) override {
     ADD_FAILURE() << "a network printer was reached";
     return Error{"yok"};
   }
@@ -39,12 +39,13 @@ class PrintRoutes : public ::testing::Test {
     return call(router, std::move(method), std::move(path), std::move(body));
   }
   // The routes on a spooler of their own, for cases that each start from a fresh one.
-  static http::Reply call(FakeSpooler& sp, std::string method, std::string path, std::string body) {
+  static http::Reply call(link::FakeSpooler& sp, std::string method, std::string path,
+                          std::string body) {
     if (sp.queues.empty()) sp.queues = {u"Kasa"};
     http::Router own;
     LastReceipt last;
     NoNetwork none;
-    NetworkPrinters network({}, none);
+    link::NetworkPrinters network({}, none);
     testing::FakeClock clock;
     addPrintRoutes(own, {sp, network, last, clock});
     return call(own, std::move(method), std::move(path), std::move(body));
@@ -66,10 +67,10 @@ class PrintRoutes : public ::testing::Test {
     return n;
   }
 
-  FakeSpooler spooler;
+  link::FakeSpooler spooler;
   LastReceipt lastReceipt;
   NoNetwork noNetwork;
-  NetworkPrinters network{{}, noNetwork};
+  link::NetworkPrinters network{{}, noNetwork};
   testing::FakeClock clock;
   http::Router router;
 };
@@ -227,7 +228,7 @@ TEST_F(PrintRoutes, CopiesRule) {
   const std::pair<const char*, std::size_t> cases[] = {{"0", 1},  {"1", 1}, {"5", 5},   {"6", 1},
                                                        {"-2", 1}, {"3", 3}, {"null", 1}};
   for (const auto& [copies, documents] : cases) {
-    FakeSpooler sp;
+    link::FakeSpooler sp;
     auto r = call(sp, "POST", "/print",
                   std::string(R"({"Printer":"Kasa","cut":true,"copies":)") + copies + "}");
     EXPECT_EQ(r.status, 200u) << copies;
@@ -346,7 +347,7 @@ TEST_F(PrintRoutes, DrawerSendsOnlyThePulse) {
       {"any method", "DELETE", R"({"PRINTER":"Kasa"})", 200, "{\"ok\":true}\n"},
   };
   for (const auto& c : cases) {
-    FakeSpooler sp;
+    link::FakeSpooler sp;
     auto r = call(sp, c.method, "/drawer", c.body);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.body, c.reply) << c.what;

@@ -12,7 +12,7 @@ namespace {
 
 using test::base64;
 
-std::size_t burnt(const preview::Picture& p) {
+std::size_t burnt(const printer::Picture& p) {
   std::size_t n = 0;
   for (auto d : p.dots) n += d;
   return n;

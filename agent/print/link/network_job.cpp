@@ -1,0 +1,175 @@
+#include "agent/print/link/network_job.h"
+
+#include <vector>
+
+#include "agent/printer/status_answers.h"
+
+namespace dravok::print::link {
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+using Question = printer::StatusAnswers::Question;
+
+// The most taken from the link at once: answers are single bytes.
+constexpr std::size_t kReadMost = 256;
+
+Ms left(Clock& clock, Clock::TimePoint until) {
+  const auto now = clock.now();
+  return now >= until ? Ms(0) : std::chrono::ceil<Ms>(until - now);
+}
+
+std::string incomplete(printer::PrinterStatus status, const std::string& printer) {
+  return "Fiş yazdırılırken yazıcıda sorun çıktı (" + std::string(printer::statusWords(status)) +
+         "): " + printer + ". Fiş eksik çıkmış olabilir; yazıcıyı kontrol edin.";
+}
+
+std::string notWhole(const std::string& printer) {
+  return "Fiş yazıcıya tam gönderilemedi: " + printer +
+         ". Fiş eksik çıkmış olabilir; yazıcıyı kontrol edin.";
+}
+
+std::string untold(const std::string& printer) {
+  return "Fiş yazıcıya gönderildi, ancak yazıcı sonra durumunu bildirmedi: " + printer +
+         ". Fişin tam çıkıp çıkmadığına bakın.";
+}
+
+// The questions and answers of one connection.
+class Conversation {
+ public:
+  struct Three {
+    Question printer, cause, paper;
+  };
+
+  Conversation(PrinterLink& link, Clock& clock) : link_(link), clock_(clock) {}
+
+  // DLE EOT 1, 2 and 4 in one write.
+  Status askThree(Three& asked, Ms stall) {
+    asked = {answers_.ask(1), answers_.ask(2), answers_.ask(4)};
+    return send(printer::statusRequest(1) + printer::statusRequest(2) + printer::statusRequest(4),
+                stall);
+  }
+  Question askOne(Ms stall, Status& sent) {
+    const Question q = answers_.ask(1);
+    sent = send(printer::statusRequest(1), stall);
+    return q;
+  }
+
+  // The bytes, and whatever the printer has sent meanwhile taken in.
+  Status send(std::string_view bytes, Ms stall) {
+    Status sent = link_.write(bytes, stall);
+    if (sent) {
+      if (auto got = link_.read(kReadMost, Ms(0))) answers_.take(*got);
+    }
+    return sent;
+  }
+
+  // Until every question has its answer, or `quiet` passes without a new one (each answer is
+  // the printer's progress); false when the connection failed first.
+  bool await(Ms quiet) {
+    std::size_t had = answered();
+    auto lastNew = clock_.now();
+    while (answers_.unanswered() > 0 && !answers_.confused()) {
+      const auto until = lastNew + quiet;
+      if (clock_.now() >= until) return true;
+      auto got = link_.read(kReadMost, left(clock_, until));
+      if (!got) return false;
+      answers_.take(*got);
+      if (answered() > had) {
+        had = answered();
+        lastNew = clock_.now();
+      }
+    }
+    return true;
+  }
+
+  std::optional<printer::PrinterStatus> status(const Three& asked) const {
+    return answers_.status(asked.printer, asked.cause, asked.paper);
+  }
+  // Every question answered, each answer its own question's: what the last ones say is sure.
+  bool settled() const { return answers_.unanswered() == 0 && !answers_.confused(); }
+  const printer::StatusAnswers& answers() const { return answers_; }
+
+ private:
+  std::size_t answered() const { return answers_.asked() - answers_.unanswered(); }
+
+  PrinterLink& link_;
+  Clock& clock_;
+  printer::StatusAnswers answers_;
+};
+
+}  // namespace
+
+std::optional<printer::PrinterStatus> askStatus(PrinterLink& link, Clock& clock, Ms each) {
+  Conversation talk(link, clock);
+  Conversation::Three asked{};
+  if (!talk.askThree(asked, each) || !talk.await(each)) return std::nullopt;
+  return talk.status(asked);
+}
+
+NetworkJobOutcome runNetworkJob(PrinterLink& link, Clock& clock, const NetworkTimes& times,
+                                const JobBytes& job, const std::string& name) {
+  Conversation talk(link, clock);
+  Conversation::Three before{};
+  if (!talk.askThree(before, times.write) || !talk.await(times.answer)) {
+    return {{JobOutcome::refused, printer::statusMessage(printer::PrinterStatus::unreachable, name),
+             printer::PrinterStatus::unreachable},
+            printer::PrinterStatus::unreachable};
+  }
+  const std::optional<printer::PrinterStatus> told = talk.status(before);
+  if (told && !printer::printable(*told))
+    return {{JobOutcome::refused, printer::statusMessage(*told, name), *told}, told};
+
+  // A printer that tells nothing of itself prints as before: no question goes with its bytes.
+  const std::string_view bytes = job.bytes;
+  if (!told) {
+    if (!talk.send(bytes, times.write))
+      return {{JobOutcome::failed, notWhole(name), std::nullopt}, told};
+    return {{}, told};
+  }
+
+  // The receipt, with a question now and then at a command's end: each answer says the printer
+  // has taken the bytes before it, and one that says it stopped ends the sending.
+  std::vector<Question> progress;
+  std::size_t sent = 0;
+  bool stopped = false;
+  for (const std::size_t at : job.breaks) {
+    if (at <= sent || at >= bytes.size() || at - sent < kProgressEvery) continue;
+    Status ok = talk.send(bytes.substr(sent, at - sent), times.write);
+    if (ok) progress.push_back(talk.askOne(times.write, ok));
+    if (!ok) return {{JobOutcome::failed, notWhole(name), std::nullopt}, told};
+    sent = at;
+    for (const Question q : progress) {
+      const auto answer = talk.answers().answer(q);
+      stopped = stopped || (answer && printer::saysOffline(*answer));
+    }
+    if (stopped) break;
+  }
+  if (!stopped && !talk.send(bytes.substr(sent), times.write)) {
+    return {{JobOutcome::failed, notWhole(name), std::nullopt}, told};
+  }
+
+  Conversation::Three after{};
+  const bool answered =
+      talk.askThree(after, times.write) && talk.await(times.stall) && talk.settled();
+  const std::optional<printer::PrinterStatus> now =
+      answered ? talk.status(after) : std::optional<printer::PrinterStatus>();
+  // It said it stopped: the receipt did not come out whole, whatever it says now.
+  if (stopped) {
+    const printer::PrinterStatus why =
+        now && !printer::printable(*now) ? *now : printer::PrinterStatus::offline;
+    return {{JobOutcome::failed, incomplete(why, name), why}, now ? now : told};
+  }
+  if (!now || *now == printer::PrinterStatus::unknown) {
+    return {{JobOutcome::untold, untold(name), printer::PrinterStatus::unknown}, told};
+  }
+  if (!printer::printable(*now)) return {{JobOutcome::failed, incomplete(*now, name), *now}, now};
+  if (*now == printer::PrinterStatus::paperLow) {
+    return {
+        {JobOutcome::printed, printer::statusMessage(printer::PrinterStatus::paperLow, name), now},
+        now};
+  }
+  return {{JobOutcome::printed, "", now}, now};
+}
+
+}  // namespace dravok::print::link
