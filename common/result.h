@@ -36,18 +36,21 @@ class [[nodiscard]] Result {
   std::variant<T, E> v_;
 };
 
-// Success or an error, for operations that produce nothing.
-class [[nodiscard]] Status {
+// Success or an error, for operations that produce nothing; E as for Result.
+template <class E = Error>
+class [[nodiscard]] StatusOf {
  public:
-  Status() = default;
-  Status(Error error) : error_(std::move(error)) {}
+  StatusOf() = default;
+  StatusOf(E error) : error_(std::move(error)) {}
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return *error_; }
+  const E& error() const { return *error_; }
 
  private:
-  std::optional<Error> error_;
+  std::optional<E> error_;
 };
+
+using Status = StatusOf<>;
 
 }  // namespace dravok

@@ -23,13 +23,11 @@ ecr::Members cancelTransaction() {
   return m;
 }
 
-bj::object connected(const ecr::Members& status, bj::object reply, std::string_view prefix) {
-  const std::string message = std::string(prefix) + "Verifone yazarkasa bağlı: mali no " +
-                              status.FiscalId + ", Z no " + status.ZNum + ", mod " +
-                              replyText(reply, "ecr_mode") +
-                              ", fiş: " + replyText(reply, "tran_status") + ".";
-  reply["status"] = "paid";
-  reply["message"] = message;
+Reply connected(const ecr::Members& status, Reply reply, std::string_view prefix) {
+  reply.message = std::string(prefix) + "Verifone yazarkasa bağlı: mali no " + status.FiscalId +
+                  ", Z no " + status.ZNum + ", mod " + replyText(reply.fields, "ecr_mode") +
+                  ", fiş: " + replyText(reply.fields, "tran_status") + ".";
+  reply.outcome = Outcome::paid;
   return reply;
 }
 
@@ -40,83 +38,109 @@ bool receiptOpen(const ecr::Members& status) {
   return t == kTranReceiptOpen || t == kTranPaymentPhase;
 }
 
-bj::object release(LockedSession& session) {
+Reply release(LockedSession& session) {
   session.disconnect();
-  bj::object reply;
-  reply["status"] = "paid";
-  reply["message"] = "Yazarkasa bağlantısı bırakıldı; port başka programlar için serbest.";
-  return reply;
+  return Reply{Outcome::paid,
+               "Yazarkasa bağlantısı bırakıldı; port başka programlar için serbest."};
 }
 
-bj::object connectionReport(LockedSession&, const bj::object&, const ecr::Members& status,
-                            bj::object reply) {
+CommandResult connectionReport(LockedSession&, const bj::object&, const ecr::Members& status,
+                               Reply reply) {
   return connected(status, std::move(reply), "");
 }
 
-bj::object pairReport(LockedSession&, const bj::object&, const ecr::Members& status,
-                      bj::object reply) {
+CommandResult pairReport(LockedSession&, const bj::object&, const ecr::Members& status,
+                         Reply reply) {
   return connected(status, std::move(reply), "Yeniden eşleşildi. ");
 }
 
-bj::object admin(LockedSession& session, const bj::object&, const ecr::Members&, bj::object reply) {
-  session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeAdminText),
-               "Yönetici konumuna geçilemedi");
+CommandResult admin(LockedSession& session, const bj::object&, const ecr::Members&, Reply reply) {
+  if (auto changed = session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeAdminText),
+                                  "Yönetici konumuna geçilemedi");
+      !changed) {
+    return changed.error();
+  }
   return done(session, std::move(reply), "Cihaz yönetici (admin) konumuna alındı.");
 }
 
-bj::object cashier(LockedSession& session, const bj::object& request, const ecr::Members&,
-                   bj::object reply) {
-  cashierLogin(session, request);
+CommandResult cashier(LockedSession& session, const bj::object& request, const ecr::Members&,
+                      Reply reply) {
+  if (CmdStatus login = cashierLogin(session, request); !login) return login.error();
   return done(session, std::move(reply), "Kasiyer girişi yapıldı; cihaz satış konumunda.");
 }
 
-void cashierLogin(LockedSession& session, const bj::object& request) {
+CmdStatus cashierLogin(LockedSession& session, const bj::object& request) {
   // The password goes from the request into the library's record and nowhere else: no log
   // line, no reply and no state of ours holds it.
   ecr::Members login;
   login.CashierId = textOr(request, "cashier", "");
   login.CashierPwd = textOr(request, "cashier_pwd", "");
   if (login.CashierId.empty() || login.CashierPwd.empty()) {
-    throw CmdException{"Kasiyer no / şifresi girilmemiş (Entegrasyonlar → Kasa cihazı).", -1, {}};
+    return CmdFailure{CmdFailure::Kind::refused, -1,
+                      "Kasiyer no / şifresi girilmemiş (Entegrasyonlar → Kasa cihazı)."};
   }
-  if (codeOf(session.cmd(ecr::Tags::msgREQ_CashierLogin, login)) != 0) {
+  auto first = session.cmd(ecr::Tags::msgREQ_CashierLogin, login);
+  if (!first) return first.error();
+  if (codeOf(*first) != 0) {
     // Some registers take a cashier login only from admin mode.
-    session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeAdminText),
-                 "Yönetici konumuna geçilemedi");
-    session.send(ecr::Tags::msgREQ_CashierLogin, login, "Kasiyer girişi yapılamadı");
+    if (auto r = session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeAdminText),
+                              "Yönetici konumuna geçilemedi");
+        !r) {
+      return r.error();
+    }
+    if (auto r = session.send(ecr::Tags::msgREQ_CashierLogin, login, "Kasiyer girişi yapılamadı");
+        !r) {
+      return r.error();
+    }
   }
-  session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeSaleText),
-               "Cihaz satış konumuna alınamadı");
+  if (auto r = session.send(ecr::Tags::msgREQ_ChangeEcrMode, ecrMode(kModeSaleText),
+                            "Cihaz satış konumuna alınamadı");
+      !r) {
+    return r.error();
+  }
+  return {};
 }
 
-bool tryCancel(LockedSession& session) {
-  const CmdResult r = session.cmd(ecr::Tags::msgREQ_DoTran, cancelTransaction());
-  return r.result == 0 && parseInt(r.response.InternalErrNum) <= 0;
+Result<bool, CmdFailure> tryCancel(LockedSession& session) {
+  const auto r = session.cmd(ecr::Tags::msgREQ_DoTran, cancelTransaction());
+  if (!r) return r.error();
+  return r->result == 0 && parseInt(r->response.InternalErrNum) <= 0;
 }
 
-ReceiptEnd cancelOpen(LockedSession& session) {
-  if (tryCancel(session)) return ReceiptEnd::cancelled;
+Result<ReceiptEnd, CmdFailure> cancelOpen(LockedSession& session) {
+  const auto cancelled = tryCancel(session);
+  if (!cancelled) return cancelled.error();
+  if (*cancelled) return ReceiptEnd::cancelled;
   // The register would not cancel: close the receipt with nothing paid instead.
   ecr::Members zero;
   zero.PaymentType = "1";
   zero.Amount = "000000000000";
-  session.cmd(ecr::Tags::msgREQ_DoPayment, zero);
-  session.send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Açık fiş kapatılamadı");
+  if (auto paid = session.cmd(ecr::Tags::msgREQ_DoPayment, zero); !paid) return paid.error();
+  if (auto closed = session.send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Açık fiş kapatılamadı");
+      !closed) {
+    return closed.error();
+  }
   return ReceiptEnd::closed;
 }
 
-bj::object singleRead(LockedSession& session, const bj::object&, const ecr::Members& status,
-                      bj::object reply) {
+CommandResult singleRead(LockedSession& session, const bj::object&, const ecr::Members& status,
+                         Reply reply) {
   if (receiptOpen(status)) return err(kReceiptOpenMessage);
-  session.send(ecr::Tags::msgREQ_DoTran, cancelTransaction(), "Çift okuma kapatılamadı");
+  if (auto sent =
+          session.send(ecr::Tags::msgREQ_DoTran, cancelTransaction(), "Çift okuma kapatılamadı");
+      !sent) {
+    return sent.error();
+  }
   return done(session, std::move(reply),
               "Çift okuma iptal komutu yazarkasaya gönderildi. Bir kartlı satışla deneyin.");
 }
 
-bj::object cancel(LockedSession& session, const bj::object&, const ecr::Members& status,
-                  bj::object reply) {
+CommandResult cancel(LockedSession& session, const bj::object&, const ecr::Members& status,
+                     Reply reply) {
   if (!receiptOpen(status)) return done(session, std::move(reply), "Cihazda açık fiş yok.");
-  session.noteReceiptEnded(status, cancelOpen(session));
+  const auto ended = cancelOpen(session);
+  if (!ended) return ended.error();
+  session.noteReceiptEnded(status, *ended);
   return done(session, std::move(reply), "Açık fiş iptal edildi.");
 }
 

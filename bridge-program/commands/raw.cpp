@@ -1,14 +1,15 @@
 // One arbitrary library exchange, with the request fields and the response fields by name.
 #include "bridge-program/commands/commands.h"
+#include "bridge-program/commands/replies.h"
 #include "bridge-program/session/request_text.h"
 
 namespace dravok::kopru {
 
-bj::object raw(LockedSession& session, const bj::object& request, const ecr::Members&,
-               bj::object reply) {
+CommandResult raw(LockedSession& session, const bj::object& request, const ecr::Members&,
+                  Reply reply) {
   const std::string tagText = textOr(request, "tag", "");
   const auto tag = ecr::tagFromText(tagText);
-  if (!tag) throw BridgeError{"Bilinmeyen mesaj etiketi: " + tagText};
+  if (!tag) return bridgeError("Bilinmeyen mesaj etiketi: " + tagText);
 
   ecr::Members record;
   if (const auto* fields = request.if_contains("fields"); fields && fields->is_object()) {
@@ -19,13 +20,14 @@ bj::object raw(LockedSession& session, const bj::object& request, const ecr::Mem
     }
   }
 
-  const CmdResult r = session.cmd(*tag, record);
-  reply["code"] = r.result;
-  reply["status"] = r.result == 0 ? "paid" : "error";
-  reply["message"] = session.errorExplain(r.result);
+  const auto r = session.cmd(*tag, record);
+  if (!r) return r.error();
+  reply.fields["code"] = r->result;
+  reply.outcome = r->result == 0 ? Outcome::paid : Outcome::error;
+  reply.message = session.errorExplain(r->result);
   for (const auto& f : ecr::membersTextFields()) {
-    const std::string& value = r.response.*(f.member);
-    if (!value.empty()) reply["resp_" + std::string(f.name)] = value;
+    const std::string& value = r->response.*(f.member);
+    if (!value.empty()) reply.fields["resp_" + std::string(f.name)] = value;
   }
   return reply;
 }

@@ -4,37 +4,41 @@
 
 namespace dravok::kopru {
 
-bj::object err(std::string_view message) {
-  bj::object reply;
-  reply["status"] = "error";
-  reply["message"] = message;
-  return reply;
+Reply err(std::string_view message) {
+  return Reply{Outcome::error, std::string(message)};
 }
 
-bj::object restart(LockedSession& session, std::string_view message) {
+Reply bridgeError(std::string_view message) {
+  return err("Köprü hatası: " + std::string(message));
+}
+
+Reply replyOf(CommandResult answered) {
+  return answered ? std::move(*answered) : bridgeError(answered.error().message);
+}
+
+Reply restart(LockedSession& session, std::string_view message) {
   session.disconnect();
-  bj::object reply = err(message);
-  reply["restart"] = true;
+  Reply reply = err(message);
+  reply.restart = true;
   return reply;
 }
 
-void info(LockedSession& session, const ecr::Members& status, bj::object& reply) {
-  reply["fiscal_id"] = status.FiscalId;
-  reply["z_no"] = status.ZNum;
-  reply["app_version"] = status.AppVersion;
-  reply["ecr_mode"] = session.modeExplain(parseInt(status.EcrMode));
-  reply["tran_status"] = session.tranStatusExplain(parseInt(status.TranStatus));
+void info(LockedSession& session, const ecr::Members& status, Reply& reply) {
+  bj::object& fields = reply.fields;
+  fields["fiscal_id"] = status.FiscalId;
+  fields["z_no"] = status.ZNum;
+  fields["app_version"] = status.AppVersion;
+  fields["ecr_mode"] = session.modeExplain(parseInt(status.EcrMode));
+  fields["tran_status"] = session.tranStatusExplain(parseInt(status.TranStatus));
 }
 
-bj::object done(LockedSession& session, bj::object reply, std::string_view message) {
+Reply done(LockedSession& session, Reply reply, std::string_view message) {
   // A fresh look at the register for the reply; the command itself has already succeeded.
-  try {
-    const CmdResult r = session.cmd(ecr::Tags::msgREQ_Ping, {});
-    if (r.result == 0) info(session, r.response, reply);
-  } catch (...) {
+  if (const auto r = session.cmd(ecr::Tags::msgREQ_Ping, {}); r && r->result == 0) {
+    info(session, r->response, reply);
   }
-  reply["status"] = "paid";
-  reply["message"] = message;
+  reply.outcome = Outcome::paid;
+  reply.message = message;
   return reply;
 }
 

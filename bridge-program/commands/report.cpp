@@ -20,39 +20,47 @@ struct Report {
 constexpr Report kXReport{"100000", "X raporu alınamadı", "X raporu yazarkasadan basıldı."};
 constexpr Report kZReport{"200000", "Z raporu alınamadı", "Z raporu yazarkasadan basıldı."};
 
-bj::object printReport(LockedSession& session, const bj::object& request,
-                       const ecr::Members& status, bj::object reply, const Report& which) {
+CommandResult printReport(LockedSession& session, const bj::object& request,
+                          const ecr::Members& status, Reply reply, const Report& which) {
   if (receiptOpen(status)) return err(kReceiptOpenMessage);
   ecr::Members report;
   report.ReportType = which.type;
-  const CmdResult r = session.cmd(ecr::Tags::msgREQ_PrintReport, report);
-  const int code = codeOf(r);
+  const auto r = session.cmd(ecr::Tags::msgREQ_PrintReport, report);
+  if (!r) return r.error();
+  const int code = codeOf(*r);
   if (code == kCodeNotAdminMode || code == kCodeNoCashier || code == kCodeLoginRequired) {
     ecr::Members admin;
     admin.EcrMode = kModeAdminText;
-    session.send(ecr::Tags::msgREQ_ChangeEcrMode, admin, "Yönetici konumuna geçilemedi");
-    session.send(ecr::Tags::msgREQ_PrintReport, report, which.failed);
+    if (auto changed =
+            session.send(ecr::Tags::msgREQ_ChangeEcrMode, admin, "Yönetici konumuna geçilemedi");
+        !changed) {
+      return changed.error();
+    }
+    if (auto printed = session.send(ecr::Tags::msgREQ_PrintReport, report, which.failed);
+        !printed) {
+      return printed.error();
+    }
     // The report is printed; a register the cashier could not take back is no reason to say
-    // otherwise. Any other error (the library failing, our own) is the request's error.
-    try {
-      cashierLogin(session, request);
-    } catch (const CmdException&) {
+    // otherwise. The library failing is the request's error all the same.
+    if (CmdStatus login = cashierLogin(session, request);
+        !login && login.error().kind == CmdFailure::Kind::library) {
+      return login.error();
     }
   } else if (code != 0) {
-    return err(std::string(which.failed) + ": " + session.explainCode(code, r.response));
+    return err(std::string(which.failed) + ": " + session.explainCode(code, r->response));
   }
   return done(session, std::move(reply), which.printed);
 }
 
 }  // namespace
 
-bj::object xReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
-                   bj::object reply) {
+CommandResult xReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                      Reply reply) {
   return printReport(session, request, status, std::move(reply), kXReport);
 }
 
-bj::object zReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
-                   bj::object reply) {
+CommandResult zReport(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                      Reply reply) {
   return printReport(session, request, status, std::move(reply), kZReport);
 }
 

@@ -6,7 +6,6 @@
 #include "bridge-program/commands/replies.h"
 #include "bridge-program/service/run.h"
 #include "bridge-program/session/connection_settings.h"
-#include "bridge-program/session/error_text.h"
 
 namespace dravok::kopru {
 
@@ -19,7 +18,7 @@ struct ConsoleMode {
   std::string_view title;
   // Shown before the connection test, whose message is then green or red.
   std::string_view testStep;
-  void (*work)(Technician&, const bj::object&);
+  CmdStatus (*work)(Technician&, const Reply&);
 };
 
 constexpr std::array<ConsoleMode, 4> kModes{{
@@ -42,28 +41,27 @@ bool isConsoleMode(std::string_view mode) {
   return findMode(mode) != nullptr;
 }
 
-int runConsoleMode(std::string_view mode, std::string_view connection, RegisterSession& session,
-                   Console& console) {
+Result<int> runConsoleMode(std::string_view mode, std::string_view connection,
+                           RegisterSession& session, Console& console) {
   const ConsoleMode* m = findMode(mode);
-  if (m == nullptr) throw BridgeError{"Bilinmeyen ekran: " + std::string(mode)};
+  if (m == nullptr) return Error{"Bilinmeyen ekran: " + std::string(mode)};
   bj::object request;
   request["action"] = "test";
-  connFromArg(request, connection);
+  if (Status read = connFromArg(request, connection); !read) return read.error();
 
   LockedSession locked = session.lock();
   Technician t(locked, console);
   t.say(m->title, Colour::Cyan);
   if (!m->testStep.empty()) t.say(m->testStep, Colour::Cyan);
-  const bj::object test = run(locked, bridgeRequest(std::move(request)));
-  const bool paid = replyText(test, "status") == "paid";
+  const auto test = run(locked, bridgeRequest(std::move(request)));
+  if (!test) return Error{test.error().message};
+  const bool paid = test->outcome == Outcome::paid;
   const Colour colour = m->testStep.empty() ? Colour::Plain : (paid ? Colour::Green : Colour::Red);
-  t.say("  -> " + replyText(test, "message"), colour);
+  t.say("  -> " + test->message, colour);
   if (!paid) return 1;
 
-  try {
-    m->work(t, test);
-  } catch (...) {
-    t.say("\nHATA: " + errorText(std::current_exception()), Colour::Red);
+  if (CmdStatus worked = m->work(t, *test); !worked) {
+    t.say("\nHATA: " + worked.error().message, Colour::Red);
   }
   locked.disconnect();
   t.say("\nKapatmak için Enter...", Colour::Plain);
@@ -71,16 +69,31 @@ int runConsoleMode(std::string_view mode, std::string_view connection, RegisterS
   return 0;
 }
 
-bool inSaleMode(Technician& t, const bj::object& test) {
-  return replyText(test, "ecr_mode") == t.session().modeExplain(kModeSale);
+bool inSaleMode(Technician& t, const Reply& test) {
+  return replyText(test.fields, "ecr_mode") == t.session().modeExplain(kModeSale);
 }
 
-void loginForSale(Technician& t, std::string_view loginStep, std::string_view modeStep) {
+CmdStatus loginForSale(Technician& t, std::string_view loginStep, std::string_view modeStep) {
   auto [id, password] = t.readCashier();
-  t.step(loginStep, "Kasiyer girişi", ecr::Tags::msgREQ_CashierLogin,
-         record({{&M::CashierId, std::move(id)}, {&M::CashierPwd, std::move(password)}}));
-  t.step(modeStep, "Satış konumuna geç", ecr::Tags::msgREQ_ChangeEcrMode,
-         record({{&M::EcrMode, std::string(kModeSaleText)}}));
+  if (auto r =
+          t.step(loginStep, "Kasiyer girişi", ecr::Tags::msgREQ_CashierLogin,
+                 record({{&M::CashierId, std::move(id)}, {&M::CashierPwd, std::move(password)}}));
+      !r) {
+    return r.error();
+  }
+  if (auto r = t.step(modeStep, "Satış konumuna geç", ecr::Tags::msgREQ_ChangeEcrMode,
+                      record({{&M::EcrMode, std::string(kModeSaleText)}}));
+      !r) {
+    return r.error();
+  }
+  return {};
+}
+
+CmdStatus sayDurum(Technician& t) {
+  const auto durum = t.durum();
+  if (!durum) return durum.error();
+  t.say("Durum: " + *durum, Colour::Cyan);
+  return {};
 }
 
 ecr::Members zeroCashPayment() {

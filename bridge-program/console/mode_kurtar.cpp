@@ -29,21 +29,25 @@ std::string inquiryLine(const std::string& type, const CmdResult& r) {
 
 }  // namespace
 
-void kurtar(Technician& t, const bj::object&) {
+CmdStatus kurtar(Technician& t, const Reply&) {
   using ecr::Tags;
   LockedSession& session = t.session();
-  t.say("Durum: " + t.durum(), Colour::Cyan);
-  const std::string total = session.cmd(Tags::msgREQ_GetReceiptTot, {}).response.Amount;
+  if (CmdStatus shown = sayDurum(t); !shown) return shown;
+  const auto totalQuery = session.cmd(Tags::msgREQ_GetReceiptTot, {});
+  if (!totalQuery) return totalQuery.error();
+  const std::string total = totalQuery->response.Amount;
   t.say("Fiş toplamı: " + total, Colour::Cyan);
   for (const char* type : {"1", "2", "3", "4", "5"}) {
-    const CmdResult r = session.cmd(Tags::msgREQ_InfoInquiry, record({{&M::InfoQueryType, type}}));
-    t.say(inquiryLine(type, r), Colour::Grey);
+    const auto r = session.cmd(Tags::msgREQ_InfoInquiry, record({{&M::InfoQueryType, type}}));
+    if (!r) return r.error();
+    t.say(inquiryLine(type, *r), Colour::Grey);
   }
 
-  bool open = t.acik();
-  if (!open) {
+  auto open = t.acik();
+  if (!open) return open.error();
+  if (!*open) {
     t.say("Açık fiş yok.", Colour::Green);
-    return;
+    return {};
   }
 
   const std::pair<const char*, ecr::Members> cancels[] = {
@@ -53,22 +57,28 @@ void kurtar(Technician& t, const bj::object&) {
        record({{&M::Amount, total}, {&M::ProcessType, "A7"}, {&M::CollectionId, "0"}})},
   };
   for (const auto& [title, request] : cancels) {
-    t.step("I", title, Tags::msgREQ_DoTran, request);
+    if (auto r = t.step("I", title, Tags::msgREQ_DoTran, request); !r) return r.error();
     session.sleep(kAfterCancel);
-    t.say("Durum: " + t.durum(), Colour::Cyan);
+    if (CmdStatus shown = sayDurum(t); !shown) return shown;
     open = t.acik();
-    if (!open) break;
+    if (!open) return open.error();
+    if (!*open) break;
   }
 
   // An empty receipt cannot be cancelled as a sale, but closes with a payment of nothing.
-  if (open && parseInt(total) <= 0) {
-    t.step("K1", "0 TL nakit", Tags::msgREQ_DoPayment,
-           record({{&M::PaymentType, "1"}, {&M::Amount, "000000000000"}, {&M::CurrIndex, "0"}}));
-    t.step("K2", "Fişi kapat", Tags::msgREQ_ReceiptEnd, {});
+  if (*open && parseInt(total) <= 0) {
+    if (auto r = t.step(
+            "K1", "0 TL nakit", Tags::msgREQ_DoPayment,
+            record({{&M::PaymentType, "1"}, {&M::Amount, "000000000000"}, {&M::CurrIndex, "0"}}));
+        !r) {
+      return r.error();
+    }
+    if (auto r = t.step("K2", "Fişi kapat", Tags::msgREQ_ReceiptEnd, {}); !r) return r.error();
     open = t.acik();
+    if (!open) return open.error();
   }
 
-  if (open) {
+  if (*open) {
     t.say(
         "\nFiş hâlâ açık (içinde ürün var). Bu ekranı Talvoren'e iletin; isterseniz fişi "
         "Bilsoft'tan iptal edin.",
@@ -76,6 +86,7 @@ void kurtar(Technician& t, const bj::object&) {
   } else {
     t.say("\nFİŞ İPTAL EDİLDİ.", Colour::Green);
   }
+  return {};
 }
 
 }  // namespace dravok::kopru

@@ -54,35 +54,40 @@ void Technician::writeFields(const ecr::Members& response) {
   }
 }
 
-ecr::Members Technician::step(std::string_view number, std::string_view title, ecr::Tags tag,
-                              const ecr::Members& request) {
+Result<ecr::Members, CmdFailure> Technician::step(std::string_view number, std::string_view title,
+                                                  ecr::Tags tag, const ecr::Members& request) {
   say("\n[" + std::string(number) + "] " + std::string(title), Colour::Cyan);
-  CmdResult r = session_.cmd(tag, request);
-  writeFields(r.response);
-  lastOk_ = accepted(r);
+  auto r = session_.cmd(tag, request);
+  if (!r) return r.error();
+  writeFields(r->response);
+  lastOk_ = accepted(*r);
   if (lastOk_) {
     say("  -> BAŞARILI", Colour::Green);
   } else {
-    std::string text = "  -> HATA " + std::to_string(r.result);
-    const int internal = parseInt(r.response.InternalErrNum);
+    std::string text = "  -> HATA " + std::to_string(r->result);
+    const int internal = parseInt(r->response.InternalErrNum);
     if (internal > 0) {
       text += " / cihaz: " + std::to_string(internal) + " " + session_.errorExplain(internal);
     } else {
-      text += ": " + session_.errorExplain(r.result);
+      text += ": " + session_.errorExplain(r->result);
     }
     say(text, Colour::Red);
   }
-  return std::move(r.response);
+  return std::move(r->response);
 }
 
-std::string Technician::durum() {
-  const ecr::Members status = session_.cmd(ecr::Tags::msgREQ_Ping, {}).response;
+Result<std::string, CmdFailure> Technician::durum() {
+  const auto r = session_.cmd(ecr::Tags::msgREQ_Ping, {});
+  if (!r) return r.error();
+  const ecr::Members& status = r->response;
   return status.TranStatus + " " + session_.tranStatusExplain(parseInt(status.TranStatus)) +
          " / mod " + session_.modeExplain(parseInt(status.EcrMode)) + " / fiş " + status.ReceiptNum;
 }
 
-bool Technician::acik() {
-  return receiptOpen(session_.cmd(ecr::Tags::msgREQ_Ping, {}).response);
+Result<bool, CmdFailure> Technician::acik() {
+  const auto r = session_.cmd(ecr::Tags::msgREQ_Ping, {});
+  if (!r) return r.error();
+  return receiptOpen(r->response);
 }
 
 std::pair<std::string, std::string> Technician::readCashier() {

@@ -27,14 +27,15 @@ class Technician {
   // Asks the technician to look at the register, and waits for Enter.
   void bekle(std::string_view what);
   // Shows the step, makes the exchange and shows its response and outcome; returns the response.
-  // The outcome is kept as lastOk. Throws what the library throws.
-  ecr::Members step(std::string_view number, std::string_view title, ecr::Tags tag,
-                    const ecr::Members& request);
+  // The outcome is kept as lastOk. Fails as the exchange does (the library failing, say), with
+  // only the step's title shown; the mode then ends.
+  Result<ecr::Members, CmdFailure> step(std::string_view number, std::string_view title,
+                                        ecr::Tags tag, const ecr::Members& request);
   bool lastOk() const { return lastOk_; }
   // The register's transaction status, register mode and receipt number, as one line.
-  std::string durum();
+  Result<std::string, CmdFailure> durum();
   // True while a receipt is open on the register.
-  bool acik();
+  Result<bool, CmdFailure> acik();
   // Asks for the cashier's number and password; both are sent as typed, trimmed.
   std::pair<std::string, std::string> readCashier();
   // Every non-empty text field of a response, one grey line each.

@@ -59,13 +59,12 @@ Status SaleJournal::ready() {
   return {};
 }
 
-Status SaleJournal::record(const std::string& key, std::string_view step,
-                           const bj::object& fields) {
+Status SaleJournal::record(const std::string& key, journal::Step step, const bj::object& fields) {
   if (Status s = ready(); !s) return s;
   bj::object line;
   line["time"] = options_.now();
   line["key"] = key;
-  line["step"] = step;
+  line["step"] = journal::stepName(step);
   for (const auto& field : fields) line[field.key()] = field.value();
   std::string text;
   writeJson(text, line);
@@ -81,7 +80,7 @@ Status SaleJournal::record(const std::string& key, std::string_view step,
   }
   lineOpen_ = false;
   index_.apply(text);
-  if (step == journal::kReply) compactIfDue();
+  if (step == journal::Step::reply) compactIfDue();
   return {};
 }
 

@@ -56,8 +56,7 @@ class SaleJournal {
   // the disk. On an error the step must not be taken; when part of the line may have reached the
   // file all the same, the index takes it too, so that a repeat never reads less than the file
   // holds and asks the register instead.
-  Status record(const std::string& key, std::string_view step,
-                const boost::json::object& fields = {});
+  Status record(const std::string& key, journal::Step step, const boost::json::object& fields = {});
 
   // Keys without a reply whose request opened the receipt with this number in this Z period (a
   // request that noted no Z period matches on the number).

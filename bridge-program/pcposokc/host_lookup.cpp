@@ -27,15 +27,14 @@ struct Pending {
 }  // namespace
 
 HostLookup systemHostLookup() {
-  return [](const std::string& host, unsigned short port) {
+  return [](const std::string& host, unsigned short port) -> Result<std::vector<tcp::endpoint>> {
     asio::io_context io;
     tcp::resolver resolver(io);
     boost::system::error_code ec;
     const auto results = resolver.resolve(host, std::to_string(port), ec);
+    if (ec) return Error{ec.message()};
     std::vector<tcp::endpoint> out;
-    if (!ec) {
-      for (const auto& entry : results) out.push_back(entry.endpoint());
-    }
+    for (const auto& entry : results) out.push_back(entry.endpoint());
     return out;
   };
 }
@@ -45,21 +44,14 @@ std::optional<tcp::endpoint> lookupHost(const HostLookup& lookup, const std::str
   auto pending = std::make_shared<Pending>();
   // The thread may outlive this call, and the bridge's unloading of the library with it.
   keepLibraryLoaded();
-  try {
-    std::thread([pending, lookup, host, port] {
-      std::vector<tcp::endpoint> found;
-      try {
-        found = lookup(host, port);
-      } catch (...) {
-      }
-      std::lock_guard lock(pending->mutex);
-      pending->found = std::move(found);
-      pending->finished = true;
-      pending->done.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;  // no thread to be had: no address either
-  }
+  // A thread that cannot be started ends the open at the library's C boundary, as a failed one.
+  std::thread([pending, lookup, host, port] {
+    auto found = lookup(host, port);
+    std::lock_guard lock(pending->mutex);
+    if (found) pending->found = std::move(*found);
+    pending->finished = true;
+    pending->done.notify_all();
+  }).detach();
   std::unique_lock lock(pending->mutex);
   if (!pending->done.wait_until(lock, deadline, [&] { return pending->finished; })) {
     return std::nullopt;

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "bridge-program/pcposokc/transport.h"
+#include "common/result.h"
 
 namespace dravok::pcposokc {
 
-// A blocking lookup: the addresses of host, with port set; empty when there are none.
-using HostLookup = std::function<std::vector<boost::asio::ip::tcp::endpoint>(
+// A blocking lookup: the addresses of host, with port set; an error when the resolver fails.
+using HostLookup = std::function<Result<std::vector<boost::asio::ip::tcp::endpoint>>(
     const std::string& host, unsigned short port)>;
 
 // The system's resolver (getaddrinfo).
 HostLookup systemHostLookup();
 
-// The first address that lookup gives for host, or nothing when it gives none or has not
+// The first address that lookup gives for host, or nothing when it gives none, fails or has not
 // answered by the deadline. Waits no longer than the deadline.
 std::optional<boost::asio::ip::tcp::endpoint> lookupHost(const HostLookup& lookup,
                                                          const std::string& host,

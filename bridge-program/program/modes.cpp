@@ -15,7 +15,6 @@
 #include "bridge-program/service/run.h"
 #include "bridge-program/service/serve.h"
 #include "bridge-program/session/connection_settings.h"
-#include "bridge-program/session/error_text.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_lock.h"
 #include "common/files/platform.h"
@@ -29,24 +28,20 @@ constexpr std::string_view kOtherBridgeRuns =
     "Bu bilgisayarda başka bir köprü programı (pos-kopru) çalışıyor; istek yazarkasaya "
     "gönderilmedi. Biraz sonra yeniden deneyin.";
 
-// Runs one request outside the service loop; a request that cannot be made, or an unexpected
-// error, becomes an error reply.
+// Runs one request outside the service loop; a request that cannot be made, or a library that
+// fails, becomes an error reply.
 bj::object runOnce(RegisterSession& session, const std::function<Result<BridgeRequest>()>& make) {
   LockedSession locked = session.lock();
-  try {
-    const Result<BridgeRequest> request = make();
-    if (!request) return err("Köprü hatası: " + request.error().message);
-    return run(locked, *request);
-  } catch (...) {
-    return err("Köprü hatası: " + errorText(std::current_exception()));
-  }
+  const Result<BridgeRequest> request = make();
+  if (!request) return replyJson(bridgeError(request.error().message));
+  return replyJson(replyOf(run(locked, *request)));
 }
 
 int deneme(ModeContext& ctx, const std::string& connection) {
   writeReplyLine(ctx.out, runOnce(ctx.session, [&]() -> Result<BridgeRequest> {
                    bj::object request;
                    request["action"] = "test";
-                   connFromArg(request, connection);
+                   if (Status read = connFromArg(request, connection); !read) return read.error();
                    return bridgeRequest(std::move(request));
                  }));
   return 0;
@@ -60,15 +55,13 @@ int oneShot(ModeContext& ctx) {
 
 int console(ModeContext& ctx, const std::string& mode, const std::string& connection) {
   ctx.session.lock().setVendorLogFolder(joinPath(ctx.exeFolder, "log"));
-  try {
-    return runConsoleMode(mode, connection, ctx.session, ctx.console);
-  } catch (...) {
-    // The technician reads the error before the window closes.
-    ctx.console.write("\nHATA: " + errorText(std::current_exception()) + "\n", Colour::Red);
-    ctx.console.write("\nKapatmak için Enter...\n", Colour::Plain);
-    ctx.console.readLine();
-    return 1;
-  }
+  const Result<int> code = runConsoleMode(mode, connection, ctx.session, ctx.console);
+  if (code) return *code;
+  // The technician reads the error before the window closes.
+  ctx.console.write("\nHATA: " + code.error().message + "\n", Colour::Red);
+  ctx.console.write("\nKapatmak için Enter...\n", Colour::Plain);
+  ctx.console.readLine();
+  return 1;
 }
 
 }  // namespace

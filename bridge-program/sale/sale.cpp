@@ -14,7 +14,6 @@
 #include "bridge-program/sale/number_rule.h"
 #include "bridge-program/sale/register_fields.h"
 #include "bridge-program/sale/sale_plan.h"
-#include "bridge-program/session/error_text.h"
 #include "bridge-program/session/parse_int.h"
 #include "bridge-program/session/register_codes.h"
 
@@ -35,7 +34,7 @@ constexpr int kCloseRounds = 15;
 // The agent waits 175 s for a reply and then ends the bridge, whatever the register is doing: a
 // sale sends nothing that could still be running by then, with a margin for the reply.
 constexpr auto kSaleLimit = 160s;
-// The code given to a payment exchange that the library failed with an exception: as with a
+// The code given to a payment exchange that the library failed: as with a
 // lost link, only the register knows whether the money was taken.
 constexpr int kPaymentLinkLost = -1;
 
@@ -64,82 +63,101 @@ ecr::Members batch(std::span<const ecr::BatchTranItem> items) {
   return m;
 }
 
+using journal::Step;
+
+CmdFailure refusal(int code, std::string message, ecr::Members response) {
+  return {CmdFailure::Kind::refused, code, std::move(message), std::move(response)};
+}
+
 class Sale {
  public:
-  Sale(LockedSession& session, const bj::object& request, const SalePlan& plan, bj::object reply)
+  Sale(LockedSession& session, const bj::object& request, const SalePlan& plan, Reply reply)
       : session_(session),
         request_(request),
         plan_(plan),
         reply_(std::move(reply)),
         deadline_(session.requestStart() + kSaleLimit) {}
 
-  // Everything from the sale-mode check to the closed receipt; throws CmdException.
-  bj::object run(const ecr::Members& status) {
+  // Everything from the sale-mode check to the closed receipt.
+  CommandResult run(const ecr::Members& status) {
     ExchangesEndBy saleLimit(session_, deadline_);
     // A receipt an earlier request left is settled here; its request's outcome is then known.
     if (parseInt(status.TranStatus) == kTranFinished) {
       session_.noteReceiptEnded(status, ReceiptEnd::ended);
     }
-    if (parseInt(status.EcrMode) != kModeSale) cashierLogin(session_, request_);
-    if (receiptOpen(status)) session_.noteReceiptEnded(status, cancelOpen(session_));
+    if (parseInt(status.EcrMode) != kModeSale) {
+      if (CmdStatus login = cashierLogin(session_, request_); !login) return login.error();
+    }
+    if (receiptOpen(status)) {
+      const auto ended = cancelOpen(session_);
+      if (!ended) return ended.error();
+      session_.noteReceiptEnded(status, *ended);
+    }
     {
       // Once this sale's receipt is open, every step before the payment leaves it the whole
       // time a customer may take at the reader; when a step cannot, the receipt is cancelled
       // unpaid.
       ExchangesEndBy payableLimit(session_, deadline_ - ecr::wire::exchangeLimit(kPay));
-      openReceipt();
-      writeLines();
+      if (CmdStatus opened = openReceipt(); !opened) return opened.error();
+      if (CmdStatus written = writeLines(); !written) return written.error();
     }
     return pay();
   }
 
   // A register refusal: cancel the receipt when this sale opened it.
-  bj::object failed(const CmdException& e) {
+  Reply failed(const CmdFailure& e) {
     ExchangesEndBy saleLimit(session_, deadline_);
     std::string message =
-        e.code == kCodeCardTimeout || parseInt(e.resp.InternalErrNum) == kCodeCardTimeout
+        e.code == kCodeCardTimeout || parseInt(e.response.InternalErrNum) == kCodeCardTimeout
             ? "Kart okutulmadı (cihazda süre doldu)."
             : e.message;
     if (receiptOpen_) {
-      try {
-        session_.noteFact("cancelling");
-        cancelOpen(session_);
-        session_.noteFact("cancelled");
+      session_.noteFact(Step::cancelling);
+      if (const auto cancelled = cancelOpen(session_)) {
+        session_.noteFact(Step::cancelled);
         message += " Fiş iptal edildi.";
-      } catch (...) {
-        message +=
-            " Fiş iptal edilemedi, cihazdan kontrol edin: " + errorText(std::current_exception());
+      } else {
+        message += " Fiş iptal edilemedi, cihazdan kontrol edin: " + cancelled.error().message;
       }
     }
-    return finish(receiptOpen_ ? "failed" : "error", message);
+    return finish(receiptOpen_ ? Outcome::failed : Outcome::error, message);
   }
 
  private:
-  bj::object finish(std::string_view status, std::string_view message) {
-    reply_["status"] = status;
-    reply_["message"] = message;
+  Reply finish(Outcome outcome, std::string_view message) {
+    reply_.outcome = outcome;
+    reply_.message = message;
     return std::move(reply_);
   }
 
-  void openReceipt() {
+  CmdStatus openReceipt() {
     ecr::Members begin;
     begin.DocumentType = "00";
-    CmdResult r = session_.cmd(ecr::Tags::msgREQ_RcptBegin, begin);
-    const int code = codeOf(r);
+    auto r = session_.cmd(ecr::Tags::msgREQ_RcptBegin, begin);
+    if (!r) return r.error();
+    const int code = codeOf(*r);
+    ecr::Members response = std::move(r->response);
     if (needsCashier(code)) {
-      cashierLogin(session_, request_);
-      r.response = session_.send(ecr::Tags::msgREQ_RcptBegin, begin, "Fiş açılamadı");
+      if (CmdStatus login = cashierLogin(session_, request_); !login) return login.error();
+      auto again = session_.send(ecr::Tags::msgREQ_RcptBegin, begin, "Fiş açılamadı");
+      if (!again) return again.error();
+      response = std::move(*again);
     } else if (code != 0) {
-      throw CmdException{"Fiş açılamadı: " + session_.explainCode(code, r.response), code,
-                         std::move(r.response)};
+      return refusal(code, "Fiş açılamadı: " + session_.explainCode(code, response),
+                     std::move(response));
     }
     receiptOpen_ = true;
-    opened_ = std::move(r.response);
-    if (!opened_.ZNum.empty()) reply_["z_no"] = opened_.ZNum;
-    session_.noteStep("opened", {{"receipt_no", opened_.ReceiptNum}, {"z_no", opened_.ZNum}});
+    opened_ = std::move(response);
+    if (!opened_.ZNum.empty()) reply_.fields["z_no"] = opened_.ZNum;
+    if (Status noted = session_.noteStep(
+            Step::opened, {{"receipt_no", opened_.ReceiptNum}, {"z_no", opened_.ZNum}});
+        !noted) {
+      return notNoted(noted.error());
+    }
+    return {};
   }
 
-  void writeLines() {
+  CmdStatus writeLines() {
     Decimal written;
     const auto& lines = plan_.lines;
     for (std::size_t from = 0; from < lines.size(); from += kBatchSize) {
@@ -147,39 +165,44 @@ class Sale {
                             lines.begin() + std::min(from + kBatchSize, lines.size()));
       std::vector<ecr::BatchTranItem> items;
       for (const RegisterLine& line : group) items.push_back(line.item);
-      CmdResult r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch(items));
-      if (const int code = codeOf(r); code != 0) {
+      auto r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch(items));
+      if (!r) return r.error();
+      if (const int code = codeOf(*r); code != 0) {
         // Only a register total that still matches the lines before this group proves that
         // none of the group is on the receipt; otherwise writing it again would double it.
         if (differ(receiptTotal(), written)) {
-          throw CmdException{"Ürünler yazılırken hata: " + session_.explainCode(code, r.response),
-                             code, std::move(r.response)};
+          return refusal(code,
+                         "Ürünler yazılırken hata: " + session_.explainCode(code, r->response),
+                         std::move(r->response));
         }
-        for (const RegisterLine& line : group) writeOne(line);
+        for (const RegisterLine& line : group) {
+          if (CmdStatus one = writeOne(line); !one) return one;
+        }
       }
       for (const RegisterLine& line : group) written += line.total;
     }
-    session_.noteStep("lines", {{"count", lines.size()}});
+    if (Status noted = session_.noteStep(Step::lines, {{"count", lines.size()}}); !noted) {
+      return notNoted(noted.error());
+    }
+    return {};
   }
 
   // The receipt's running total in lira; 0 when the register does not tell.
   Decimal receiptTotal() {
-    try {
-      const CmdResult r = session_.cmd(ecr::Tags::msgREQ_GetReceiptTot, {});
-      if (codeOf(r) == 0) return numberOfText(r.response.Amount).shifted(-2);
-    } catch (...) {
-    }
+    const auto r = session_.cmd(ecr::Tags::msgREQ_GetReceiptTot, {});
+    if (r && codeOf(*r) == 0) return numberOfText(r->response.Amount).shifted(-2);
     return Decimal();
   }
 
-  void writeOne(RegisterLine line) {
+  CmdStatus writeOne(RegisterLine line) {
     auto& item = line.item;
     std::size_t length = 0;
     item.ItemName = ascii(line.fullName, kNameLengths[length]);
     for (;;) {
-      CmdResult r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch({&item, 1}));
-      const int code = codeOf(r);
-      if (code == 0) return;
+      auto r = session_.cmd(ecr::Tags::msgREQ_BatchTran, batch({&item, 1}));
+      if (!r) return r.error();
+      const int code = codeOf(*r);
+      if (code == 0) return {};
       if (code == kCodeBadItem && length + 1 < std::size(kNameLengths)) {
         item.ItemName = ascii(line.fullName, kNameLengths[++length]);
         continue;
@@ -188,16 +211,23 @@ class Sale {
         item.Barcode = innerCode(line.number);
         continue;
       }
-      throw CmdException{
-          "Ürün yazılamadı (" + item.ItemName + "): " + session_.explainCode(code, r.response),
-          code, std::move(r.response)};
+      return refusal(
+          code,
+          "Ürün yazılamadı (" + item.ItemName + "): " + session_.explainCode(code, r->response),
+          std::move(r->response));
     }
   }
 
-  bj::object pay() {
+  CommandResult pay() {
     // From here on the card may be charged: a repeat of this request must know.
-    session_.noteStep("payment", {{"amount", plan_.paymentAmount}, {"type", plan_.paymentType}});
-    CmdResult r = paymentAttempt();
+    if (Status noted = session_.noteStep(
+            Step::payment, {{"amount", plan_.paymentAmount}, {"type", plan_.paymentType}});
+        !noted) {
+      return notNoted(noted.error());
+    }
+    auto attempt = paymentAttempt();
+    if (!attempt) return attempt.error();
+    CmdResult& r = *attempt;
 
     const std::string failure = plan_.card ? "Kart ödemesi alınamadı: " : "Ödeme kaydedilemedi: ";
     const int code = codeOf(r);
@@ -206,20 +236,19 @@ class Sale {
     const bool taken = code == 0 && !asksQuestion(r);
     bj::object answered{{"code", code}, {"taken", taken}};
     if (taken && !r.response.AuthCode.empty()) answered["auth_code"] = r.response.AuthCode;
-    session_.noteFact("answered", answered);
+    session_.noteFact(Step::answered, answered);
     if (code == 0 && asksQuestion(r)) {
-      throw CmdException{failure + "cihaz üç yanıttan sonra yine bilgi sordu.", code,
-                         std::move(r.response)};
+      return refusal(code, failure + "cihaz üç yanıttan sonra yine bilgi sordu.",
+                     std::move(r.response));
     }
     if (code < 0) {
       if (auto settled = afterLostLink()) return std::move(*settled);
     }
     if (code != 0) {
-      throw CmdException{failure + session_.explainCode(code, r.response), code,
-                         std::move(r.response)};
+      return refusal(code, failure + session_.explainCode(code, r.response), std::move(r.response));
     }
-    reply_["auth_code"] = r.response.AuthCode;
-    reply_["card_no"] = r.response.CardNum;
+    reply_.fields["auth_code"] = r.response.AuthCode;
+    reply_.fields["card_no"] = r.response.CardNum;
     return close(/*confirmed=*/true);
   }
 
@@ -229,14 +258,14 @@ class Sale {
 
   // One payment: the payment exchange, and the register's information questions answered, at
   // most kMaxAnswers of them. The last answer is the payment's outcome.
-  CmdResult paymentAttempt() {
+  Result<CmdResult, CmdFailure> paymentAttempt() {
     ecr::Members payment;
     payment.PaymentType = plan_.paymentType;
     payment.Amount = plan_.paymentAmount;
     payment.CurrIndex = "0";
-    CmdResult r = payExchange(kPay, payment);
-    for (int answered = 0; answered < kMaxAnswers && asksQuestion(r); ++answered) {
-      session_.log("cihaz sorusu: bilgi sorgusu (kart " + r.response.CardPrefix + ")");
+    auto r = payExchange(kPay, payment);
+    for (int answered = 0; answered < kMaxAnswers && r && asksQuestion(*r); ++answered) {
+      session_.log("cihaz sorusu: bilgi sorgusu (kart " + r->response.CardPrefix + ")");
       ecr::Members answer;
       answer.InternalErrNum = "0000";
       answer.InstallmentCnt = "1";
@@ -250,12 +279,12 @@ class Sale {
   // The link broke during the payment: the register alone knows whether the card was charged,
   // and it is asked until the wait (which leaves time for one close) is over. Nothing when it
   // ends the receipt's state unknown: the payment's failure is then answered as any other.
-  std::optional<bj::object> afterLostLink() {
+  std::optional<Reply> afterLostLink() {
     const int status = waitForRegister(kPaymentWait);
     if (status == kTranFinished) {
       receiptOpen_ = false;
-      reply_["receipt_no"] = opened_.ReceiptNum;
-      return finish("paid", "Ödeme alındı; fiş cihazda kapandı.");
+      reply_.fields["receipt_no"] = opened_.ReceiptNum;
+      return finish(Outcome::paid, "Ödeme alındı; fiş cihazda kapandı.");
     }
     if (status == kTranPaymentPhase) {
       // The receipt is in its payment phase, which is no proof of a payment in full: only a
@@ -264,22 +293,18 @@ class Sale {
     }
     if (status == -1) {
       receiptOpen_ = false;
-      return finish("failed", kSilentAfterPayment);
+      return finish(Outcome::failed, kSilentAfterPayment);
     }
     return std::nullopt;
   }
 
   // An exchange that may take money. A library failure during it leaves the outcome as unknown
   // as a lost link does, and is answered the same way; a refusal to start it for lack of time
-  // sent nothing and goes on as a CmdException.
-  CmdResult payExchange(ecr::Tags tag, const ecr::Members& request) {
-    try {
-      return session_.cmd(tag, request);
-    } catch (const CmdException&) {
-      throw;
-    } catch (...) {
-      return CmdResult{kPaymentLinkLost, {}};
-    }
+  // sent nothing and stays the failure it is.
+  Result<CmdResult, CmdFailure> payExchange(ecr::Tags tag, const ecr::Members& request) {
+    auto r = session_.cmd(tag, request);
+    if (!r && r.error().kind == CmdFailure::Kind::library) return CmdResult{kPaymentLinkLost, {}};
+    return r;
   }
 
   // waitTran, ending in time for one close of the receipt.
@@ -290,50 +315,49 @@ class Sale {
 
   // From here on the receipt is never cancelled. confirmed: the register accepted the payment;
   // otherwise only a close that succeeds proves it was taken in full.
-  bj::object close(bool confirmed) {
+  Reply close(bool confirmed) {
     ecr::Members closed;
-    bool done = false;
-    session_.noteFact("closing");
-    try {
-      done = closeReceipt(closed);
-    } catch (...) {
-      // A library failure here must not read as a sale that never happened.
-      session_.log("fiş kapatılamadı: " + errorText(std::current_exception()));
-    }
+    session_.noteFact(Step::closing);
+    const auto closeResult = closeReceipt(closed);
+    // A library failure here must not read as a sale that never happened.
+    if (!closeResult) session_.log("fiş kapatılamadı: " + closeResult.error().message);
+    const bool done = closeResult && *closeResult;
     receiptOpen_ = false;
-    session_.noteFact(done ? "closed" : "not_closed");
+    session_.noteFact(done ? Step::closed : Step::notClosed);
     if (!done) {
-      if (!confirmed) return finish("failed", kPaymentUnconfirmed);
-      reply_["receipt_no"] = opened_.ReceiptNum;
-      return finish("paid", kPaidNotClosed);
+      if (!confirmed) return finish(Outcome::failed, kPaymentUnconfirmed);
+      reply_.fields["receipt_no"] = opened_.ReceiptNum;
+      return finish(Outcome::paid, kPaidNotClosed);
     }
     const std::string receiptNo =
         closed.ReceiptNum.empty() ? opened_.ReceiptNum : closed.ReceiptNum;
-    reply_["receipt_no"] = receiptNo;
+    reply_.fields["receipt_no"] = receiptNo;
     std::string message =
         plan_.card ? "Kart ödemesi alındı, yazarkasa fişi kesildi" : "Yazarkasa fişi kesildi";
     if (!receiptNo.empty()) {
-      message += " (Z " + replyText(reply_, "z_no") + " / fiş " + receiptNo + ")";
+      message += " (Z " + replyText(reply_.fields, "z_no") + " / fiş " + receiptNo + ")";
     }
-    return finish("paid", message + ".");
+    return finish(Outcome::paid, message + ".");
   }
 
   // The first close, then up to kCloseRounds waits, each followed by one more close while the
   // receipt is still open; all within the sale's time. True once the receipt is closed; closed
   // is the response that tells its number.
-  bool closeReceipt(ecr::Members& closed) {
+  Result<bool, CmdFailure> closeReceipt(ecr::Members& closed) {
     if (!session_.fits(kClose)) return false;
-    CmdResult r = session_.cmd(kClose, {});
-    const bool done = codeOf(r) == 0;
-    closed = std::move(r.response);
+    auto r = session_.cmd(kClose, {});
+    if (!r) return r.error();
+    const bool done = codeOf(*r) == 0;
+    closed = std::move(r->response);
     if (done) return true;
     for (int round = 0; round < kCloseRounds && timeForAnotherRound(); ++round) {
       const int status = waitForRegister(kCloseWait);
       if (status == kTranFinished) return true;
       if ((status == kTranReceiptOpen || status == kTranPaymentPhase) && session_.fits(kClose)) {
-        CmdResult again = session_.cmd(kClose, {});
-        if (again.result == 0 && parseInt(again.response.InternalErrNum) <= 0) {
-          closed = std::move(again.response);
+        auto again = session_.cmd(kClose, {});
+        if (!again) return again.error();
+        if (again->result == 0 && parseInt(again->response.InternalErrNum) <= 0) {
+          closed = std::move(again->response);
           return true;
         }
       }
@@ -351,7 +375,7 @@ class Sale {
   LockedSession& session_;
   const bj::object& request_;
   const SalePlan& plan_;
-  bj::object reply_;
+  Reply reply_;
   const SteadyClock::time_point deadline_;
   // Set once the receipt is open, cleared when the payment phase has ended either way.
   bool receiptOpen_ = false;
@@ -366,30 +390,25 @@ int waitTran(LockedSession& session, SteadyClock::duration limit) {
   if (const auto endBy = session.exchangesEndBy()) deadline = std::min(deadline, *endBy);
   do {
     if (!session.fits(ecr::Tags::msgREQ_Ping)) break;
-    try {
-      const CmdResult r = session.cmd(ecr::Tags::msgREQ_Ping, {});
-      if (r.result == 0) {
-        status = parseInt(r.response.TranStatus);
-        if (status == kTranFinished) return kTranFinished;
-      }
-    } catch (...) {
-      // A link still down is what this wait is for.
+    // A link still down, or a library failing while it is, is what this wait is for.
+    if (const auto r = session.cmd(ecr::Tags::msgREQ_Ping, {}); r && r->result == 0) {
+      status = parseInt(r->response.TranStatus);
+      if (status == kTranFinished) return kTranFinished;
     }
     session.sleep(kPollPause);
   } while (session.now() < deadline);
   return status;
 }
 
-bj::object sale(LockedSession& session, const bj::object& request, const ecr::Members& status,
-                bj::object reply) {
+CommandResult sale(LockedSession& session, const bj::object& request, const ecr::Members& status,
+                   Reply reply) {
   const auto plan = planSale(request);
   if (!plan) return err(plan.error().message);
   Sale sale(session, request, *plan, std::move(reply));
-  try {
-    return sale.run(status);
-  } catch (const CmdException& e) {
-    return sale.failed(e);
-  }
+  auto sold = sale.run(status);
+  // The library failing travels on as the request's error; a refusal is answered here.
+  if (sold || sold.error().kind == CmdFailure::Kind::library) return sold;
+  return sale.failed(sold.error());
 }
 
 }  // namespace dravok::kopru

@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "bridge-program/commands/reply.h"
 #include "bridge-program/session/register_session.h"
 #include "common/journal/journal_index.h"
 
@@ -14,8 +15,8 @@ namespace dravok::kopru {
 // Without a payment sent, the sale runs again (a receipt the first attempt left open is
 // cancelled as any stale receipt is). With one, the receipt is closed when the register confirms
 // the payment, cancelled when it holds none, and otherwise left for the cashier to check.
-bj::object settleSale(LockedSession& session, const bj::object& request,
-                      const journal::KeyedRequest& earlier, const ecr::Members& status,
-                      bj::object reply);
+CommandResult settleSale(LockedSession& session, const bj::object& request,
+                         const journal::KeyedRequest& earlier, const ecr::Members& status,
+                         Reply reply);
 
 }  // namespace dravok::kopru

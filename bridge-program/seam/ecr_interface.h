@@ -83,26 +83,28 @@ struct CommMedia {
   int iServerPort = 0;
 };
 
-// Thrown by an implementation when the library itself fails (not when the register answers with
-// an error code); callers log it and let it travel on.
-struct EcrException {
+// The library itself failed (not the register, whose errors come back as result codes): its
+// own text, as it gave it. Every failure of the library reaches the bridge as one of these, here
+// at the seam; callers tell failures apart by the call that failed, not by its text.
+struct LibraryFailure {
   std::string message;
 };
+template <class T>
+using LibraryResult = dravok::Result<T, LibraryFailure>;
+using LibraryStatus = dravok::StatusOf<LibraryFailure>;
 
 // One connection's worth of library state; made anew per connection.
 class EcrInterface {
  public:
   virtual ~EcrInterface() = default;
-  virtual void SetLogStat(bool on, const std::string& folder) = 0;
-  virtual void SetDeviceInfo(const std::string& vendor, const std::string& model,
-                             const std::string& version) = 0;
+  virtual LibraryStatus SetLogStat(bool on, const std::string& folder) = 0;
+  virtual LibraryStatus SetDeviceInfo(const std::string& vendor, const std::string& model,
+                                      const std::string& version) = 0;
   // 0 when open, else an error code.
-  virtual int COMM_Open(COMMTYPE type, const CommMedia& media) = 0;
+  virtual LibraryResult<int> COMM_Open(COMMTYPE type, const CommMedia& media) = 0;
   // 0 when the exchange completed; negative values are link failures. Fills the response.
-  // Throws EcrException when the library itself fails.
-  virtual int SendCmd2ECR(Tags tag, const Members& request, Members& response) = 0;
-  // May throw EcrException.
-  virtual void COMM_Close() = 0;
+  virtual LibraryResult<int> SendCmd2ECR(Tags tag, const Members& request, Members& response) = 0;
+  virtual LibraryStatus COMM_Close() = 0;
 };
 
 // The library as a whole: the constructor of EcrInterface and its three static explanation
@@ -110,8 +112,8 @@ class EcrInterface {
 class EcrLibrary {
  public:
   virtual ~EcrLibrary() = default;
-  // A fresh object; throws EcrException when the library cannot make one.
-  virtual std::unique_ptr<EcrInterface> create() = 0;
+  // A fresh object.
+  virtual LibraryResult<std::unique_ptr<EcrInterface>> create() = 0;
   virtual std::string GetErrorExplain(int code) = 0;
   virtual std::string GetECRStatExplain(int mode) = 0;
   virtual std::string GetTranStatusExplain(int status) = 0;

@@ -1,4 +1,5 @@
 // The default EcrLibrary: PCPOSOKC loaded from a folder at run time, called through its C ABI.
+// The library's failures cross that ABI as texts and become LibraryFailure values here.
 
 #include <utility>
 
@@ -70,40 +71,44 @@ class LoadedEcr : public EcrInterface {
   LoadedEcr(std::shared_ptr<const Api> api, PcposEcr* handle)
       : api_(std::move(api)), handle_(handle, {api_->destroy}) {}
 
-  void SetLogStat(bool on, const std::string& folder) override {
+  // The C functions that return nothing cannot fail as the bridge sees them.
+  LibraryStatus SetLogStat(bool on, const std::string& folder) override {
     api_->setLogStat(handle_.get(), on ? 1 : 0, pass(folder));
+    return {};
   }
 
-  void SetDeviceInfo(const std::string& vendor, const std::string& model,
-                     const std::string& version) override {
+  LibraryStatus SetDeviceInfo(const std::string& vendor, const std::string& model,
+                              const std::string& version) override {
     api_->setDeviceInfo(handle_.get(), pass(vendor), pass(model), pass(version));
+    return {};
   }
 
-  int COMM_Open(COMMTYPE type, const CommMedia& media) override {
+  LibraryResult<int> COMM_Open(COMMTYPE type, const CommMedia& media) override {
     return api_->commOpen(handle_.get(), static_cast<int>(type), media.iSelectedMedia,
                           pass(media.strSerialPort), pass(media.strServerAddr), media.iServerPort);
   }
 
-  int SendCmd2ECR(Tags tag, const Members& request, Members& response) override {
+  LibraryResult<int> SendCmd2ECR(Tags tag, const Members& request, Members& response) override {
     const std::string text = wire::encodeRecordText(toRecordFields(request));
     PcposOwnedText out{};
     PcposOwnedText failure{};
     const int r = api_->sendCmd(handle_.get(), static_cast<int>(tag), pass(text), &out, &failure);
     const LibraryText responseText = api_->own(out);
     const LibraryText failureText = api_->own(failure);
-    if (!failureText.empty()) throw EcrException{failureText.str()};
+    if (!failureText.empty()) return LibraryFailure{failureText.str()};
     auto fields = wire::decodeRecordText(responseText.str());
     std::optional<Members> decoded = fields ? fromRecordFields(*fields) : std::nullopt;
-    if (!decoded) throw EcrException{"PCPOSOKC yanıt kaydı okunamadı"};
+    if (!decoded) return LibraryFailure{"PCPOSOKC yanıt kaydı okunamadı"};
     response = std::move(*decoded);
     return r;
   }
 
-  void COMM_Close() override {
+  LibraryStatus COMM_Close() override {
     PcposOwnedText failure{};
     const int r = api_->commClose(handle_.get(), &failure);
     const std::string why = api_->own(failure).str();
-    if (r != 0) throw EcrException{why.empty() ? "COMM_Close " + std::to_string(r) : why};
+    if (r != 0) return LibraryFailure{why.empty() ? "COMM_Close " + std::to_string(r) : why};
+    return {};
   }
 
  private:
@@ -115,10 +120,10 @@ class LoadedLibrary : public EcrLibrary {
  public:
   explicit LoadedLibrary(std::shared_ptr<const Api> api) : api_(std::move(api)) {}
 
-  std::unique_ptr<EcrInterface> create() override {
+  LibraryResult<std::unique_ptr<EcrInterface>> create() override {
     PcposEcr* handle = api_->create();
-    if (handle == nullptr) throw EcrException{"PCPOSOKC nesnesi oluşturulamadı"};
-    return std::make_unique<LoadedEcr>(api_, handle);
+    if (handle == nullptr) return LibraryFailure{"PCPOSOKC nesnesi oluşturulamadı"};
+    return std::unique_ptr<EcrInterface>(std::make_unique<LoadedEcr>(api_, handle));
   }
   std::string GetErrorExplain(int code) override {
     return api_->own(api_->getErrorExplain(code)).str();

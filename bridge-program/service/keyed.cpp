@@ -23,11 +23,13 @@ constexpr std::string_view kEndedByCancel =
 constexpr std::string_view kEndedByClose =
     "Satış yarıda kalmıştı; ödemesi alınmış fişi cihazda kapandı.";
 
+using journal::Step;
+
 // A reply that decides the request's outcome: once the register may have changed, or the
-// request was answered with its result. An error before any change ("error") leaves the key
-// free for the next attempt to run.
-bool decides(const bj::object& reply) {
-  return replyText(reply, "status") != "error" && !reply.contains("restart");
+// request was answered with its result. An error before any change leaves the key free for the
+// next attempt to run.
+bool decides(const Reply& reply) {
+  return reply.outcome != Outcome::error && !reply.restart;
 }
 
 bj::object received(const std::string& digest, const BridgeRequest& request) {
@@ -42,32 +44,33 @@ bj::object received(const std::string& digest, const BridgeRequest& request) {
 // A command other than the sale: whatever it sends, it is not sent twice for one key.
 CommandFunction sendCommand(const std::string& action) {
   return [action](LockedSession& session, const bj::object& body, const ecr::Members& status,
-                  bj::object reply) -> bj::object {
+                  Reply reply) -> CommandResult {
     const Command command = findCommand(action);
     if (!command) return err("Bilinmeyen işlem: " + action);
-    session.noteStep("sent");
+    if (Status noted = session.noteStep(Step::sent); !noted) return notNoted(noted.error());
     return command(session, body, status, std::move(reply));
   };
 }
 
-bj::object firstAttempt(LockedSession& session, const BridgeRequest& request) {
+CommandResult firstAttempt(LockedSession& session, const BridgeRequest& request) {
   if (request.action == "sale") return run(session, request);
   return runCommand(session, request, sendCommand(request.action));
 }
 
-bj::object repeatOfUnfinished(LockedSession& session, const BridgeRequest& request,
-                              const journal::KeyedRequest& earlier) {
+// earlier is a copy: the journal's entry changes as the steps are noted.
+CommandResult repeatOfUnfinished(LockedSession& session, const BridgeRequest& request,
+                                 const journal::KeyedRequest earlier) {
   return runCommand(session, request,
                     [&](LockedSession& s, const bj::object& body, const ecr::Members& status,
-                        bj::object reply) -> bj::object {
+                        Reply reply) -> CommandResult {
                       if (earlier.action == "sale") {
                         return settleSale(s, body, earlier, status, std::move(reply));
                       }
-                      if (!earlier.hasStep("sent")) {
+                      if (!earlier.hasStep(Step::sent)) {
                         return sendCommand(request.action)(s, body, status, std::move(reply));
                       }
-                      reply["status"] = "failed";
-                      reply["message"] = kUnfinishedCommand;
+                      reply.outcome = Outcome::failed;
+                      reply.message = kUnfinishedCommand;
                       return reply;
                     });
 }
@@ -77,40 +80,38 @@ bj::object repeatOfUnfinished(LockedSession& session, const BridgeRequest& reque
 bj::object runKeyed(LockedSession& session, SaleJournal& journal, const BridgeRequest& request) {
   const std::string& key = request.key;
   // Without the journal read, a paid key would look new: nothing is sent.
-  if (Status ready = journal.ready(); !ready) return err(ready.error().message);
+  if (Status ready = journal.ready(); !ready) return replyJson(err(ready.error().message));
   const std::string digest = requestDigest(request.body);
   const journal::KeyedRequest* earlier = journal.find(key);
   if (earlier != nullptr && earlier->digest != digest) {
-    bj::object reply = err(kKeyConflict);
-    reply["key_conflict"] = true;
-    return reply;
+    Reply conflict = err(kKeyConflict);
+    conflict.fields["key_conflict"] = true;
+    return replyJson(conflict);
   }
   if (earlier != nullptr && earlier->reply) {
     session.log("istek tekrarı: önceki yanıt gönderildi (" + key + ")");
     bj::object reply = *earlier->reply;
-    (void)journal.record(key, journal::kReplayed);
+    (void)journal.record(key, Step::replayed);
     reply["replayed"] = true;
     return reply;
   }
 
   JournalSteps steps(journal, key, session);
-  bj::object reply;
-  if (earlier != nullptr) {
-    // The copy: the journal's entry changes as the steps are noted.
-    const journal::KeyedRequest story = *earlier;
-    reply = repeatOfUnfinished(session, request, story);
-  } else if (Status noted = journal.record(key, journal::kReceived, received(digest, request));
-             !noted) {
-    return err(std::string(kStepNotNoted) + noted.error().message);
-  } else {
-    reply = firstAttempt(session, request);
+  if (earlier == nullptr) {
+    if (Status noted = journal.record(key, Step::received, received(digest, request)); !noted) {
+      return replyJson(err(std::string(kStepNotNoted) + noted.error().message));
+    }
   }
+  // The library failing decides nothing: it is answered as the bridge's error.
+  const Reply reply = replyOf(earlier != nullptr ? repeatOfUnfinished(session, request, *earlier)
+                                                 : firstAttempt(session, request));
+  const bj::object written = replyJson(reply);
   if (decides(reply)) {
-    if (Status noted = journal.record(key, journal::kReply, {{"reply", reply}}); !noted) {
+    if (Status noted = journal.record(key, Step::reply, {{"reply", written}}); !noted) {
       session.log("yanıt günlüğe yazılamadı: " + noted.error().message);
     }
   }
-  return reply;
+  return written;
 }
 
 JournalSteps::JournalSteps(SaleJournal& journal, std::string key, LockedSession& session)
@@ -122,9 +123,9 @@ JournalSteps::~JournalSteps() {
   session_.setStepLog(nullptr);
 }
 
-Status JournalSteps::step(std::string_view name, const bj::object& details) {
+Status JournalSteps::step(Step step, const bj::object& details) {
   if (key_.empty()) return {};
-  return journal_.record(key_, name, details);
+  return journal_.record(key_, step, details);
 }
 
 void JournalSteps::receiptEnded(const std::string& receiptNo, const std::string& zNo,
@@ -138,7 +139,7 @@ void JournalSteps::receiptEnded(const std::string& receiptNo, const std::string&
         break;
       case ReceiptEnd::closed:
         // Paid in full, but with no payment of ours on it, it says nothing about this request.
-        if (!earlier->hasStep("payment")) continue;
+        if (!earlier->hasStep(Step::payment)) continue;
         paid = true;
         break;
       case ReceiptEnd::ended:
@@ -147,11 +148,10 @@ void JournalSteps::receiptEnded(const std::string& receiptNo, const std::string&
         paid = true;
         break;
     }
-    bj::object reply;
-    reply["status"] = paid ? "paid" : "failed";
-    reply["message"] = paid ? kEndedByClose : kEndedByCancel;
-    reply["receipt_no"] = receiptNo;
-    if (Status noted = journal_.record(key, journal::kReply, {{"reply", reply}}); !noted) {
+    Reply ended{paid ? Outcome::paid : Outcome::failed,
+                std::string(paid ? kEndedByClose : kEndedByCancel)};
+    ended.fields["receipt_no"] = receiptNo;
+    if (Status noted = journal_.record(key, Step::reply, {{"reply", replyJson(ended)}}); !noted) {
       session_.log("günlüğe yazılamadı: " + noted.error().message);
     }
   }

@@ -12,7 +12,8 @@
 
 namespace dravok::kopru {
 
-// Answers a keyed request (its key not empty).
+// Answers a keyed request (its key not empty), as the reply to write: the first attempt's reply
+// again, as the journal holds it, for a repeat.
 bj::object runKeyed(LockedSession& session, SaleJournal& journal, const BridgeRequest& request);
 
 // The journal's view of the steps of the request at hand (key "" for an unkeyed one, which notes
@@ -25,7 +26,7 @@ class JournalSteps : public StepLog {
   JournalSteps(const JournalSteps&) = delete;
   JournalSteps& operator=(const JournalSteps&) = delete;
 
-  Status step(std::string_view name, const boost::json::object& details) override;
+  Status step(journal::Step step, const boost::json::object& details) override;
   void receiptEnded(const std::string& receiptNo, const std::string& zNo, ReceiptEnd how) override;
 
  private:

@@ -26,6 +26,13 @@ constexpr std::pair<std::string_view, Command> kCommands[] = {
     {"sale", sale},
 };
 
+// A connection that cannot be made asks for a fresh bridge; a library that fails ends the
+// request as it is.
+CommandResult notConnected(LockedSession& session, const CmdFailure& failure) {
+  if (failure.kind == CmdFailure::Kind::library) return failure;
+  return restart(session, failure.message);
+}
+
 }  // namespace
 
 Command findCommand(std::string_view action) {
@@ -35,18 +42,18 @@ Command findCommand(std::string_view action) {
   return nullptr;
 }
 
-bj::object run(LockedSession& session, const BridgeRequest& request) {
+CommandResult run(LockedSession& session, const BridgeRequest& request) {
   const Command command = findCommand(request.action);
   return runCommand(session, request,
                     [&](LockedSession& s, const bj::object& body, const ecr::Members& status,
-                        bj::object reply) -> bj::object {
+                        Reply reply) -> CommandResult {
                       if (!command) return err("Bilinmeyen işlem: " + request.action);
                       return command(s, body, status, std::move(reply));
                     });
 }
 
-bj::object runCommand(LockedSession& session, const BridgeRequest& request,
-                      const CommandFunction& command) {
+CommandResult runCommand(LockedSession& session, const BridgeRequest& request,
+                         const CommandFunction& command) {
   const bj::object& body = request.body;
   session.beginRequest();
   std::string line = "istek: " + request.action;
@@ -58,20 +65,18 @@ bj::object runCommand(LockedSession& session, const BridgeRequest& request,
   if (request.action == "release") return release(session);
   if (request.action == "pair") session.disconnect();
 
-  if (auto message = session.connect(body)) return restart(session, *message);
-  ecr::Members status;
-  try {
-    status = session.pingOrReconnect(body);
-  } catch (const CmdException& e) {
-    return restart(session, e.message);
+  if (CmdStatus connected = session.connect(body); !connected) {
+    return notConnected(session, connected.error());
   }
-  bj::object reply;
-  info(session, status, reply);
-  try {
-    return command(session, body, status, std::move(reply));
-  } catch (const CmdException& e) {
-    return err(e.message);
+  const auto status = session.pingOrReconnect(body);
+  if (!status) return notConnected(session, status.error());
+  Reply reply;
+  info(session, *status, reply);
+  auto answered = command(session, body, *status, std::move(reply));
+  if (!answered && answered.error().kind != CmdFailure::Kind::library) {
+    return err(answered.error().message);
   }
+  return answered;
 }
 
 }  // namespace dravok::kopru

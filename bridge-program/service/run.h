@@ -11,15 +11,17 @@
 
 namespace dravok::kopru {
 
-// Answers one request; errors other than terminal-command failures travel up.
-bj::object run(LockedSession& session, const BridgeRequest& request);
+// Answers one request. The register's refusals and a connection that cannot be made are
+// answered in the reply; only a failure of the library itself (Kind::library) ends it without
+// one, for the caller to answer as the bridge's error.
+CommandResult run(LockedSession& session, const BridgeRequest& request);
 
 using CommandFunction =
-    std::function<bj::object(LockedSession&, const bj::object&, const ecr::Members&, bj::object)>;
+    std::function<CommandResult(LockedSession&, const bj::object&, const ecr::Members&, Reply)>;
 // What run does around a command: the connection and the status query every command starts
 // with, then this command (given the request's object) instead of the action's own.
-bj::object runCommand(LockedSession& session, const BridgeRequest& request,
-                      const CommandFunction& command);
+CommandResult runCommand(LockedSession& session, const BridgeRequest& request,
+                         const CommandFunction& command);
 
 // The action's command; nullptr for an action there is none for.
 Command findCommand(std::string_view action);

@@ -8,7 +8,6 @@
 #include "bridge-program/service/bridge_request.h"
 #include "bridge-program/service/keyed.h"
 #include "bridge-program/service/run.h"
-#include "bridge-program/session/error_text.h"
 #include "common/json/json_codec.h"
 #include "common/text/ascii.h"
 
@@ -18,21 +17,15 @@ bj::object serveLine(LockedSession& session, std::string_view line, SaleJournal*
   bj::object reply;
   const Result<BridgeRequest> request = decodeRequest(line);
   if (!request) {
-    reply = err("Köprü hatası: " + request.error().message);
+    reply = replyJson(bridgeError(request.error().message));
+  } else if (journal == nullptr) {
+    reply = replyJson(replyOf(run(session, *request)));
+  } else if (!request->key.empty()) {
+    reply = runKeyed(session, *journal, *request);
   } else {
-    try {
-      if (journal == nullptr) {
-        reply = run(session, *request);
-      } else if (!request->key.empty()) {
-        reply = runKeyed(session, *journal, *request);
-      } else {
-        // Without a key the request still settles the keyed requests whose receipts it ends.
-        JournalSteps steps(*journal, "", session);
-        reply = run(session, *request);
-      }
-    } catch (...) {
-      reply = err("Köprü hatası: " + errorText(std::current_exception()));
-    }
+    // Without a key the request still settles the keyed requests whose receipts it ends.
+    JournalSteps steps(*journal, "", session);
+    reply = replyJson(replyOf(run(session, *request)));
   }
   reply["connected"] = session.connected();
   session.log("sonuç: " + replyText(reply, "status") + " " + replyText(reply, "message"));
@@ -51,8 +44,9 @@ int refuseService(std::istream& in, std::ostream& out, std::string_view message)
   std::string line;
   while (std::getline(in, line)) {
     if (trimAscii(line).empty()) continue;
-    bj::object reply = err(message);
-    reply["restart"] = true;
+    Reply refused = err(message);
+    refused.restart = true;
+    bj::object reply = replyJson(refused);
     reply["connected"] = false;
     writeReplyLine(out, reply);
     break;

@@ -14,25 +14,41 @@ std::string LockedSession::vendorLogFolder() const {
   return override ? *override : joinPath(session_->env_.appFolder, kTerminalLogFolderName);
 }
 
-std::optional<std::string> LockedSession::connect(const bj::object& request) {
+namespace {
+
+// The register cannot be reached with these settings: nothing to do but say why.
+CmdFailure unreachable(int code, std::string message) {
+  return {CmdFailure::Kind::refused, code, std::move(message)};
+}
+
+CmdFailure libraryFailed(std::string message) {
+  return {CmdFailure::Kind::library, -1, std::move(message)};
+}
+
+}  // namespace
+
+CmdStatus LockedSession::connect(const bj::object& request) {
   const std::string key = connKeyOf(request);
-  if (connected() && key == connKey()) return std::nullopt;
+  if (connected() && key == connKey()) return {};
   disconnect();
 
+  auto library = this->library();
+  if (!library) return libraryFailed(library.error().message);
   auto& object = session_->ecr_;
-  object = library().create();
+  auto created = (*library)->create();
+  if (!created) return libraryFailed(created.error().message);
+  object = std::move(*created);
 
   {
     const std::string folder = vendorLogFolder();
     std::error_code ec;
     std::filesystem::create_directories(fsPath(folder), ec);
-    try {
-      object->SetLogStat(true, folder);
-    } catch (...) {
-      // The vendor's own log is a help, never a reason not to connect.
-    }
+    // The vendor's own log is a help, never a reason not to connect.
+    (void)object->SetLogStat(true, folder);
   }
-  object->SetDeviceInfo("TALVOREN", "NIMBREL", "1.0");
+  if (auto set = object->SetDeviceInfo("TALVOREN", "NIMBREL", "1.0"); !set) {
+    return libraryFailed(set.error().message);
+  }
 
   ecr::COMMTYPE type;
   ecr::CommMedia media;
@@ -42,44 +58,45 @@ std::optional<std::string> LockedSession::connect(const bj::object& request) {
     media.strServerAddr = serverAddressOf(request);
     media.iServerPort = serverPortOf(request);
     if (media.strServerAddr.empty()) {
-      return "Cihazın IP adresi girilmemiş (Entegrasyonlar → Kasa cihazı).";
+      return unreachable(-1, "Cihazın IP adresi girilmemiş (Entegrasyonlar → Kasa cihazı).");
     }
   } else {
     type = ecr::COMMTYPE::RS232;
     media.iSelectedMedia = 1;
     media.strSerialPort = serialPortOf(request);
     if (media.strSerialPort.empty()) {
-      return "Cihazın USB portu (COM) girilmemiş (Entegrasyonlar → Kasa cihazı).";
+      return unreachable(-1, "Cihazın USB portu (COM) girilmemiş (Entegrasyonlar → Kasa cihazı).");
     }
   }
 
-  const int opened = object->COMM_Open(type, media);
-  if (opened != 0) {
-    return "Cihaza bağlanılamadı (" + errorExplain(opened) +
-           "). Kablo ve port ayarını kontrol edin; Bilsoft gibi başka bir program portu "
-           "kullanıyorsa kapatın.";
+  const auto opened = object->COMM_Open(type, media);
+  if (!opened) return libraryFailed(opened.error().message);
+  if (*opened != 0) {
+    return unreachable(*opened, "Cihaza bağlanılamadı (" + errorExplain(*opened) +
+                                    "). Kablo ve port ayarını kontrol edin; Bilsoft gibi başka "
+                                    "bir program portu kullanıyorsa kapatın.");
   }
 
-  try {
-    send(ecr::Tags::msgREQ_GMP3Echo, {}, "Cihaz yanıt vermedi");
-    send(ecr::Tags::msgREQ_GMP3Pair, {}, "Eşleşme yapılamadı");
-  } catch (const CmdException& e) {
-    disconnect();
-    return e.message;
+  for (const auto& [tag, failure] : {std::pair{ecr::Tags::msgREQ_GMP3Echo, "Cihaz yanıt vermedi"},
+                                     std::pair{ecr::Tags::msgREQ_GMP3Pair, "Eşleşme yapılamadı"}}) {
+    auto answered = send(tag, {}, failure);
+    // A library failure leaves the object as it is, for the next connect to close.
+    if (!answered && answered.error().kind == CmdFailure::Kind::library) return answered.error();
+    if (!answered) {
+      disconnect();
+      return answered.error();
+    }
   }
   session_->connected_ = true;
   session_->connKey_ = key;
-  return std::nullopt;
+  return {};
 }
 
 void LockedSession::disconnect() {
   auto& object = session_->ecr_;
   if (object) {
-    try {
-      object->COMM_Close();
-    } catch (...) {
-      // Closing is best effort: the object is dropped either way.
-    }
+    // Closing is best effort: the object is dropped either way.
+    (void)object->COMM_Close();
     // A closed object is never used again (every connect makes a new one), so it goes now and
     // the way out of the program does not close it a second time.
     object.reset();
@@ -88,19 +105,12 @@ void LockedSession::disconnect() {
   session_->connKey_.clear();
 }
 
-ecr::Members LockedSession::pingOrReconnect(const bj::object& request) {
-  int code = -1;
-  ecr::Members response;
-  try {
-    CmdResult r = cmd(ecr::Tags::msgREQ_Ping, {});
-    code = codeOf(r);
-    response = std::move(r.response);
-  } catch (...) {
-    code = -1;
+Result<ecr::Members, CmdFailure> LockedSession::pingOrReconnect(const bj::object& request) {
+  if (auto r = cmd(ecr::Tags::msgREQ_Ping, {}); r && codeOf(*r) == 0) {
+    return std::move(r->response);
   }
-  if (code == 0) return response;
   disconnect();
-  if (auto message = connect(request)) throw CmdException{*message, -1, {}};
+  if (CmdStatus connected = connect(request); !connected) return connected.error();
   return send(ecr::Tags::msgREQ_Ping, {}, "Cihaz durumu alınamadı");
 }
 
@@ -109,12 +119,9 @@ void RegisterSession::keepaliveTick() {
   auto session = tryLock();
   if (!session) return;
   if (!session->connected() || now() - session->lastUse() < kKeepaliveIdle) return;
-  try {
-    if (session->cmd(ecr::Tags::msgREQ_Ping, {}).result == 0) {
-      session->markUsed();
-      return;
-    }
-  } catch (...) {
+  if (auto r = session->cmd(ecr::Tags::msgREQ_Ping, {}); r && r->result == 0) {
+    session->markUsed();
+    return;
   }
   session->disconnect();
 }

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "bridge-program/session/cmd_exception.h"
 #include "bridge-program/session/parse_int.h"
 #include "bridge-program/session/request_text.h"
 #include "common/text/ascii.h"
@@ -50,24 +49,25 @@ std::string connKeyOf(const bj::object& request) {
   return "com:" + serialPortOf(request);
 }
 
-void connFromArg(bj::object& request, std::string_view text) {
+Status connFromArg(bj::object& request, std::string_view text) {
   if (equalsIgnoreAsciiCase(text.substr(0, 3), "COM")) {
     request["conn"] = "usb";
     request["com"] = toAsciiUpper(text);
-    return;
+    return {};
   }
   request["conn"] = "ethernet";
   const auto colon = text.find(':');
   request["ip"] = std::string(text.substr(0, colon));
   if (colon == std::string_view::npos) {
     request["port"] = 41200;
-    return;
+    return {};
   }
   std::string_view rest = text.substr(colon + 1);
   const std::string_view port = rest.substr(0, rest.find(':'));
   const auto number = tryParseInt(port);
-  if (!number) throw BridgeError{"Port bir sayı değil: " + std::string(port)};
+  if (!number) return Error{"Port bir sayı değil: " + std::string(port)};
   request["port"] = *number;
+  return {};
 }
 
 }  // namespace dravok::kopru

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace dravok::kopru {
 
 namespace bj = boost::json;
@@ -13,8 +15,8 @@ namespace bj = boost::json;
 // "tcp:" + ip + ":" + port, or "com:" + the upper-cased port name.
 std::string connKeyOf(const bj::object& request);
 // Fills "conn", "ip", "port" and "com" from a command-line text ("COM3", "10.0.0.5:41200").
-// Throws BridgeError when the port is no number.
-void connFromArg(bj::object& request, std::string_view text);
+// An error when the port is no number.
+Status connFromArg(bj::object& request, std::string_view text);
 
 // True when "conn" is exactly "ethernet"; every other value selects the serial port.
 bool isEthernet(const bj::object& request);

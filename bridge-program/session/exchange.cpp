@@ -1,7 +1,6 @@
 // Every exchange with the register goes through cmd, which logs it; send adds the result-code
-// rule and turns a failure into a CmdException.
+// rule and turns a refusal into a CmdFailure.
 #include <chrono>
-#include <exception>
 
 #include "bridge-program/session/parse_int.h"
 #include "bridge-program/session/register_session.h"
@@ -14,26 +13,22 @@ long long elapsedMs(SteadyClock::time_point from, SteadyClock::time_point to) {
 }
 }  // namespace
 
-CmdResult LockedSession::cmd(ecr::Tags tag, const ecr::Members& request) {
+Result<CmdResult, CmdFailure> LockedSession::cmd(ecr::Tags tag, const ecr::Members& request) {
   auto& object = session_->ecr_;
-  if (!object) throw BridgeError{"Yazarkasa bağlantısı açık değil."};
+  if (!object) return CmdFailure{CmdFailure::Kind::library, -1, "Yazarkasa bağlantısı açık değil."};
   if (!fits(tag)) {
     log(ecr::tagName(tag) + " gönderilmedi: süre yetmiyor");
-    throw CmdException{std::string(kNoTimeText), kNoTimeLeft, {}};
+    return CmdFailure{CmdFailure::Kind::noTimeLeft, -1, std::string(kNoTimeText)};
   }
   const auto start = now();
   CmdResult r;
-  try {
-    r.result = object->SendCmd2ECR(tag, request, r.response);
-  } catch (const ecr::EcrException& e) {
-    log(ecr::tagName(tag) + " istisna " + e.message + " (" +
+  auto sent = object->SendCmd2ECR(tag, request, r.response);
+  if (!sent) {
+    log(ecr::tagName(tag) + " istisna " + sent.error().message + " (" +
         std::to_string(elapsedMs(start, now())) + " ms)");
-    throw;
-  } catch (const std::exception& e) {
-    log(ecr::tagName(tag) + " istisna " + e.what() + " (" +
-        std::to_string(elapsedMs(start, now())) + " ms)");
-    throw;
+    return CmdFailure{CmdFailure::Kind::library, -1, sent.error().message};
   }
+  r.result = *sent;
   log(ecr::tagName(tag) + " -> " + std::to_string(r.result) + " / yanıt " +
       ecr::tagName(r.response.ResponsedTag) + " / iç " + r.response.InternalErrNum + " / fiş " +
       r.response.TranStatus + " (" + std::to_string(elapsedMs(start, now())) + " ms)");
@@ -57,13 +52,15 @@ std::string LockedSession::explainCode(int code, const ecr::Members& response) {
   return text;
 }
 
-ecr::Members LockedSession::send(ecr::Tags tag, const ecr::Members& request,
-                                 std::string_view failure) {
-  CmdResult r = cmd(tag, request);
-  const int code = codeOf(r);
-  if (code == 0) return std::move(r.response);
-  throw CmdException{std::string(failure) + ": " + explainCode(code, r.response), code,
-                     std::move(r.response)};
+Result<ecr::Members, CmdFailure> LockedSession::send(ecr::Tags tag, const ecr::Members& request,
+                                                     std::string_view failure) {
+  auto r = cmd(tag, request);
+  if (!r) return r.error();
+  const int code = codeOf(*r);
+  if (code == 0) return std::move(r->response);
+  return CmdFailure{CmdFailure::Kind::refused, code,
+                    std::string(failure) + ": " + explainCode(code, r->response),
+                    std::move(r->response)};
 }
 
 }  // namespace dravok::kopru

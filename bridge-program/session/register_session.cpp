@@ -67,17 +67,19 @@ void LockedSession::setStepLog(StepLog* stepLog) {
   session_->stepLog_ = stepLog;
 }
 
-void LockedSession::noteStep(std::string_view name, const bj::object& details) {
-  if (session_->stepLog_ == nullptr) return;
-  if (Status noted = session_->stepLog_->step(name, details); !noted) {
-    throw CmdException{std::string(kStepNotNoted) + noted.error().message, kNotNoted, {}};
+Status LockedSession::noteStep(journal::Step step, const bj::object& details) {
+  if (session_->stepLog_ == nullptr) return {};
+  if (Status noted = session_->stepLog_->step(step, details); !noted) {
+    return Error{std::string(kStepNotNoted) + noted.error().message, noted.error().code};
   }
+  return {};
 }
 
-void LockedSession::noteFact(std::string_view name, const bj::object& details) {
+void LockedSession::noteFact(journal::Step step, const bj::object& details) {
   if (session_->stepLog_ == nullptr) return;
-  if (Status noted = session_->stepLog_->step(name, details); !noted) {
-    log("günlüğe yazılamadı (" + std::string(name) + "): " + noted.error().message);
+  if (Status noted = session_->stepLog_->step(step, details); !noted) {
+    log("günlüğe yazılamadı (" + std::string(journal::stepName(step)) +
+        "): " + noted.error().message);
   }
 }
 
@@ -113,37 +115,36 @@ void LockedSession::setVendorLogFolder(std::string folder) {
   session_->logOverride_ = std::move(folder);
 }
 
-ecr::EcrLibrary& LockedSession::library() {
+Result<ecr::EcrLibrary*> LockedSession::library() {
   auto& library = session_->library_;
   if (!library) {
     const auto& load = session_->env_.loadLibrary;
-    if (!load) throw BridgeError{"Yazarkasa kitaplığı tanımlı değil."};
+    if (!load) return Error{"Yazarkasa kitaplığı tanımlı değil."};
     auto loaded = load();
-    if (!loaded) throw BridgeError{loaded.error().message};
+    if (!loaded) return loaded.error();
     library = std::move(*loaded);
   }
-  return *library;
+  return library.get();
 }
 
-bool LockedSession::loadLibrary() {
-  try {
-    (void)library();
-    return true;
-  } catch (const BridgeError&) {
-    return false;
-  }
+Status LockedSession::loadLibrary() {
+  if (auto loaded = library(); !loaded) return loaded.error();
+  return {};
 }
 
 std::string LockedSession::errorExplain(int code) {
-  return library().GetErrorExplain(code);
+  auto loaded = library();
+  return loaded ? (*loaded)->GetErrorExplain(code) : std::string();
 }
 
 std::string LockedSession::modeExplain(int mode) {
-  return library().GetECRStatExplain(mode);
+  auto loaded = library();
+  return loaded ? (*loaded)->GetECRStatExplain(mode) : std::string();
 }
 
 std::string LockedSession::tranStatusExplain(int status) {
-  return library().GetTranStatusExplain(status);
+  auto loaded = library();
+  return loaded ? (*loaded)->GetTranStatusExplain(status) : std::string();
 }
 
 }  // namespace dravok::kopru

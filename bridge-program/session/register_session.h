@@ -15,9 +15,10 @@
 #include <thread>
 
 #include "bridge-program/seam/ecr_interface.h"
-#include "bridge-program/session/cmd_exception.h"
+#include "bridge-program/session/cmd_failure.h"
 #include "bridge-program/session/step_log.h"
 #include "common/clock.h"
+#include "common/journal/journal_step.h"
 #include "common/result.h"
 
 namespace dravok::kopru {
@@ -121,48 +122,53 @@ class LockedSession {
   std::string vendorLogFolder() const;
 
   // ---- Connection ----
-  // nullopt when connected (anew or reused), else the Turkish reason. Throws BridgeError when
-  // the library cannot be loaded.
-  std::optional<std::string> connect(const bj::object& request);
+  // Connected (anew or reused), or why not: the register that cannot be reached, or the library
+  // that failed (Kind::library: one that cannot be loaded, say).
+  CmdStatus connect(const bj::object& request);
   // Closes the connection; never fails.
   void disconnect();
-  // The register's status; reconnects once when the query fails. Throws CmdException.
-  ecr::Members pingOrReconnect(const bj::object& request);
+  // The register's status; reconnects once when the query fails, and fails as connect or the
+  // status query after it does.
+  Result<ecr::Members, CmdFailure> pingOrReconnect(const bj::object& request);
 
   // ---- Time limit ----
   // Until lifted, no exchange starts that could outlast endBy by the library's own limit for
-  // its tag (ecr::wire::exchangeLimit): cmd throws CmdException kNoTimeLeft instead, having
-  // sent nothing. nullopt lifts the limit.
+  // its tag (ecr::wire::exchangeLimit): cmd fails with Kind::noTimeLeft instead, having sent
+  // nothing. nullopt lifts the limit.
   void limitExchanges(std::optional<SteadyClock::time_point> endBy);
   std::optional<SteadyClock::time_point> exchangesEndBy() const;
   // Whether an exchange with this tag may start now.
   bool fits(ecr::Tags tag) const;
 
   // ---- Exchange ----
-  // One logged exchange; rethrows the library's EcrException after logging it. Throws
-  // CmdException kNoTimeLeft when the exchange does not fit the time limit.
-  CmdResult cmd(ecr::Tags tag, const ecr::Members& request);
-  // cmd plus the result-code rule; throws CmdException with failure + ": " + explanation.
-  ecr::Members send(ecr::Tags tag, const ecr::Members& request, std::string_view failure);
+  // One logged exchange, whatever result code the register gives. Fails with Kind::library
+  // (logged) when the library fails or no connection is open, and with Kind::noTimeLeft when the
+  // exchange does not fit the time limit.
+  Result<CmdResult, CmdFailure> cmd(ecr::Tags tag, const ecr::Members& request);
+  // cmd plus the result-code rule: a code other than 0 fails with Kind::refused, the code, the
+  // response and failure + ": " + the code's explanation.
+  Result<ecr::Members, CmdFailure> send(ecr::Tags tag, const ecr::Members& request,
+                                        std::string_view failure);
   // The explanation of a code as failure messages show it.
   std::string explainCode(int code, const ecr::Members& response);
 
   // ---- Steps that may take money or change the receipt ----
   // Where the current request notes them; nullptr (the default) notes nothing.
   void setStepLog(StepLog* stepLog);
-  // Notes a step before it is taken; throws CmdException when it cannot be noted, so that no
-  // such step is ever taken unnoted.
-  void noteStep(std::string_view name, const bj::object& details = {});
+  // Notes a step before it is taken; an error (kStepNotNoted and the journal's reason) means it
+  // could not be noted and must not be taken, so that no such step is ever taken unnoted.
+  Status noteStep(journal::Step step, const bj::object& details = {});
   // Notes what has already happened (after a payment, nothing may stop the sale from closing
   // its receipt); a failure is logged.
-  void noteFact(std::string_view name, const bj::object& details = {});
+  void noteFact(journal::Step step, const bj::object& details = {});
   // A receipt that an earlier request opened and left has ended here.
   void noteReceiptEnded(const ecr::Members& status, ReceiptEnd how);
 
   // ---- The library ----
   // Loads the register's library now, if it is not loaded yet; nothing reaches the register.
-  // Whether it could be.
-  bool loadLibrary();
+  // The error says why it cannot be.
+  Status loadLibrary();
+  // The library's explanations; "" when it cannot be loaded.
   std::string errorExplain(int code);
   std::string modeExplain(int mode);
   std::string tranStatusExplain(int status);
@@ -177,7 +183,8 @@ class LockedSession {
   LockedSession(RegisterSession& session, std::unique_lock<std::mutex> lock)
       : session_(&session), lock_(std::move(lock)) {}
 
-  ecr::EcrLibrary& library();
+  // The library, loaded at its first use.
+  Result<ecr::EcrLibrary*> library();
 
   RegisterSession* session_;
   std::unique_lock<std::mutex> lock_;

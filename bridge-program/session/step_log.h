@@ -5,8 +5,8 @@
 
 #include <boost/json.hpp>
 #include <string>
-#include <string_view>
 
+#include "common/journal/journal_step.h"
 #include "common/result.h"
 
 namespace dravok::kopru {
@@ -22,7 +22,7 @@ class StepLog {
  public:
   virtual ~StepLog() = default;
   // On the disk when this returns; an error means it is not, and the step must not be taken.
-  virtual Status step(std::string_view name, const boost::json::object& details) = 0;
+  virtual Status step(journal::Step step, const boost::json::object& details) = 0;
   // The receipt with this number in this Z period ended outside the request that opened it: that
   // request's outcome may now be known.
   virtual void receiptEnded(const std::string& receiptNo, const std::string& zNo,

@@ -18,7 +18,7 @@ std::string textOf(const bj::object& o, std::string_view name) {
 
 }  // namespace
 
-bool KeyedRequest::hasStep(std::string_view step) const {
+bool KeyedRequest::hasStep(Step step) const {
   return std::find(steps.begin(), steps.end(), step) != steps.end();
 }
 
@@ -27,9 +27,9 @@ bool JournalIndex::apply(std::string_view line) {
   if (!parsed || !parsed->is_object()) return false;
   const bj::object& record = parsed->get_object();
   const std::string key = textOf(record, "key");
-  const std::string step = textOf(record, "step");
+  const std::string stepText = textOf(record, "step");
   const bj::value* time = record.if_contains("time");
-  if (key.empty() || step.empty() || time == nullptr || !time->is_number()) return false;
+  if (key.empty() || stepText.empty() || time == nullptr || !time->is_number()) return false;
   // A time that is no whole number of seconds (1.5, 1e19) makes the line a foreign one.
   boost::system::error_code timeError;
   const auto seconds = time->to_number<std::int64_t>(timeError);
@@ -44,23 +44,24 @@ bool JournalIndex::apply(std::string_view line) {
     order_.push_back(key);
   }
   KeyedRequest& request = found->second;
-  if (step == kReceived) {
+  const std::optional<Step> step = stepNamed(stepText);
+  if (step == Step::received) {
     request.received = true;
     request.digest = textOf(record, "digest");
     request.action = textOf(record, "action");
     request.amount = textOf(record, "amount");
     request.method = textOf(record, "method");
-  } else if (step == kReply) {
+  } else if (step == Step::reply) {
     // The first reply recorded is the one every repeat answers: a later one (a second bridge
     // that ran on the same journal) must not change what the cashier was told.
     const bj::value* reply = record.if_contains("reply");
     if (!request.reply) {
       request.reply = reply != nullptr && reply->is_object() ? reply->get_object() : bj::object{};
     }
-  } else if (step == kReplayed) {
+  } else if (step == Step::replayed) {
     ++request.replayed;
-  } else {
-    request.steps.push_back(step);
+  } else if (step) {
+    request.steps.push_back(*step);
   }
   if (const std::string receipt = textOf(record, "receipt_no"); !receipt.empty()) {
     request.receiptNo = receipt;

@@ -12,12 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dravok::journal {
+#include "common/journal/journal_step.h"
 
-// Step names as the lines carry them.
-inline constexpr std::string_view kReceived = "received";
-inline constexpr std::string_view kReply = "reply";
-inline constexpr std::string_view kReplayed = "replayed";
+namespace dravok::journal {
 
 // One keyed request as its lines tell it.
 struct KeyedRequest {
@@ -26,8 +23,9 @@ struct KeyedRequest {
   std::string digest;     // of the request, as the first line gave it
   std::string action, amount, method;
   std::int64_t time = 0;  // seconds since 1970 (UTC) of the first line
-  // Every step after "received" and before the reply, in order.
-  std::vector<std::string> steps;
+  // Every step after "received" and before the reply, in order (a name no bridge writes is
+  // left out of them, its line read all the same).
+  std::vector<Step> steps;
   std::string receiptNo;  // the receipt this request opened, once known
   std::string zNo;        // the Z period it was opened in: receipt numbers start again after a Z
   // The register accepted this request's payment in full (its payment reply, as the journal
@@ -38,7 +36,7 @@ struct KeyedRequest {
   int replayed = 0;
   std::vector<std::string> lines;  // its own lines, as written, for compaction (when kept)
 
-  bool hasStep(std::string_view step) const;
+  bool hasStep(Step step) const;
 };
 
 class JournalIndex {

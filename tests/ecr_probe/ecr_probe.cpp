@@ -58,12 +58,11 @@ bj::object sendCommand(dravok::ecr::EcrInterface& ecr, const bj::object& c) {
     }
   }
   dravok::ecr::Members response;
+  const auto result = ecr.SendCmd2ECR(*tag, request, response);
+  // A failure of the library itself, as the bridge's seam hands it over.
+  if (!result) return {{"exception", result.error().message}};
   bj::object out;
-  try {
-    out["result"] = ecr.SendCmd2ECR(*tag, request, response);
-  } catch (const dravok::ecr::EcrException& e) {
-    return {{"exception", e.message}};
-  }
+  out["result"] = *result;
   out["tag"] = dravok::ecr::tagName(response.ResponsedTag);
   bj::object fields;
   for (const dravok::ecr::TextField& f : dravok::ecr::membersTextFields()) {
@@ -83,7 +82,13 @@ int main() {
     answer({{"load_error", library.error().message}});
     return 2;
   }
-  std::unique_ptr<dravok::ecr::EcrInterface> ecr = (*library)->create();
+  // A library that cannot make its object fails this probe as a missing library does.
+  auto created = (*library)->create();
+  if (!created) {
+    answer({{"load_error", created.error().message}});
+    return 2;
+  }
+  std::unique_ptr<dravok::ecr::EcrInterface> ecr = std::move(*created);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -97,13 +102,18 @@ int main() {
     const bj::object& c = parsed.as_object();
     const std::string op = str(c, "op");
     if (op == "new") {
-      ecr = (*library)->create();
+      created = (*library)->create();
+      if (!created) {
+        answer({{"exception", created.error().message}});
+        continue;
+      }
+      ecr = std::move(*created);
       answer({{"ok", true}});
     } else if (op == "log") {
-      ecr->SetLogStat(true, str(c, "folder"));
+      (void)ecr->SetLogStat(true, str(c, "folder"));
       answer({{"ok", true}});
     } else if (op == "device") {
-      ecr->SetDeviceInfo(str(c, "vendor"), str(c, "model"), str(c, "version"));
+      (void)ecr->SetDeviceInfo(str(c, "vendor"), str(c, "model"), str(c, "version"));
       answer({{"ok", true}});
     } else if (op == "open") {
       dravok::ecr::CommMedia media;
@@ -111,16 +121,19 @@ int main() {
       media.strSerialPort = str(c, "com");
       media.strServerAddr = str(c, "addr");
       media.iServerPort = num(c, "port");
-      answer(
-          {{"result", ecr->COMM_Open(static_cast<dravok::ecr::COMMTYPE>(num(c, "type")), media)}});
+      const auto opened = ecr->COMM_Open(static_cast<dravok::ecr::COMMTYPE>(num(c, "type")), media);
+      if (opened) {
+        answer({{"result", *opened}});
+      } else {
+        answer({{"exception", opened.error().message}});
+      }
     } else if (op == "send") {
       answer(sendCommand(*ecr, c));
     } else if (op == "close") {
-      try {
-        ecr->COMM_Close();
+      if (const auto closed = ecr->COMM_Close(); closed) {
         answer({{"ok", true}});
-      } catch (const dravok::ecr::EcrException& e) {
-        answer({{"exception", e.message}});
+      } else {
+        answer({{"exception", closed.error().message}});
       }
     } else if (op == "explain") {
       const std::string kind = str(c, "kind");

@@ -9,7 +9,6 @@
 #include "bridge-program/sale/register_fields.h"
 #include "bridge-program/sale/sale_plan.h"
 #include "bridge-program/service/bridge_request.h"
-#include "bridge-program/session/cmd_exception.h"
 #include "common/text/utf.h"
 #include "tests/fuzz/fuzz_check.h"
 

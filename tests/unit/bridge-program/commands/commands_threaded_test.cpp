@@ -274,7 +274,8 @@ TEST_F(Commands, ReportFallbackLetsALibraryFailureOfTheCashierLoginThrough) {
   script.expect({ecr::Tags::msgREQ_PrintReport, x});
   script.expect({ecr::Tags::msgREQ_CashierLogin, kLogin, 0, {}, true});
   // It travels up to the service loop, which answers "Köprü hatası: ...".
-  EXPECT_THROW(doAction("xreport", status("2"), kCashier), ecr::EcrException);
+  EXPECT_EQ("Köprü hatası: bağlantı koptu",
+            replyText(doAction("xreport", status("2"), kCashier), "message"));
 }
 
 TEST_F(Commands, ReportFailures) {

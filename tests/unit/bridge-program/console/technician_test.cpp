@@ -72,9 +72,10 @@ TEST_F(TechnicianTest, StepShowsTheResponseFieldsAndTheOutcome) {
     script.expect({Tags::msgREQ_RcptBegin, {{"DocumentType", "0"}}, c.result, c.response});
     LockedSession s = locked();
     Technician t(s, console);
-    const ecr::Members response = t.step("4-2", "Fiş başlat", Tags::msgREQ_RcptBegin,
-                                         record({{&ecr::Members::DocumentType, "0"}}));
-    EXPECT_EQ(response.InternalErrNum, c.response.InternalErrNum);
+    const auto response = t.step("4-2", "Fiş başlat", Tags::msgREQ_RcptBegin,
+                                 record({{&ecr::Members::DocumentType, "0"}}));
+    ASSERT_TRUE(response.ok()) << response.error().message;
+    EXPECT_EQ(response->InternalErrNum, c.response.InternalErrNum);
     EXPECT_EQ(t.lastOk(), c.ok) << c.outcome.text;
     std::vector<Line> expected = {{"", Colour::Cyan}, {"[4-2] Fiş başlat", Colour::Cyan}};
     expected.insert(expected.end(), c.fields.begin(), c.fields.end());
@@ -93,10 +94,10 @@ TEST_F(TechnicianTest, DurumAndAcikReadTheStatus) {
   expectPing(status("2", ""));
   LockedSession s = locked();
   Technician t(s, console);
-  EXPECT_EQ(t.durum(), "4 fiş durumu 4 / mod mod 2 / fiş 15");
-  EXPECT_FALSE(t.acik());
-  EXPECT_TRUE(t.acik());
-  EXPECT_FALSE(t.acik());
+  EXPECT_EQ(t.durum().value(), "4 fiş durumu 4 / mod mod 2 / fiş 15");
+  EXPECT_FALSE(t.acik().value());
+  EXPECT_TRUE(t.acik().value());
+  EXPECT_FALSE(t.acik().value());
 }
 
 TEST_F(TechnicianTest, CashierIsReadTrimmedAndNeverLogged) {

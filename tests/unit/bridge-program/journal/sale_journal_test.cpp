@@ -19,6 +19,13 @@ using testing::FakeJournalFile;
 
 constexpr std::int64_t kDay = 24 * 3600;
 
+// The steps as the journal's lines name them.
+std::vector<std::string> namesOf(const std::vector<journal::Step>& steps) {
+  std::vector<std::string> names;
+  for (const journal::Step step : steps) names.emplace_back(journal::stepName(step));
+  return names;
+}
+
 class Journal : public ::testing::Test {
  protected:
   SaleJournal open(std::size_t keepKeys = 10'000, std::size_t compactAfter = 1'000) {
@@ -37,10 +44,10 @@ class Journal : public ::testing::Test {
 TEST_F(Journal, EveryLineIsOnTheFileWhenRecordReturnsAndReadsBackAfterARestart) {
   {
     SaleJournal journal = open();
-    ASSERT_TRUE(journal.record("k1", journal::kReceived,
+    ASSERT_TRUE(journal.record("k1", journal::Step::received,
                                {{"digest", "sha1:ab"}, {"action", "sale"}, {"amount", "12.5"}}));
-    ASSERT_TRUE(journal.record("k1", "opened", {{"receipt_no", "7"}}));
-    ASSERT_TRUE(journal.record("k1", "payment"));
+    ASSERT_TRUE(journal.record("k1", journal::Step::opened, {{"receipt_no", "7"}}));
+    ASSERT_TRUE(journal.record("k1", journal::Step::payment));
     EXPECT_EQ(ScratchDir::read(fsPath(path())),
               "{\"action\":\"sale\",\"amount\":\"12.5\",\"digest\":\"sha1:ab\",\"key\":\"k1\","
               "\"step\":\"received\",\"time\":1765000000}\n"
@@ -52,7 +59,7 @@ TEST_F(Journal, EveryLineIsOnTheFileWhenRecordReturnsAndReadsBackAfterARestart) 
   ASSERT_NE(k1, nullptr);
   EXPECT_EQ(k1->digest, "sha1:ab");
   EXPECT_EQ(k1->receiptNo, "7");
-  EXPECT_EQ(k1->steps, (std::vector<std::string>{"opened", "payment"}));
+  EXPECT_EQ(namesOf(k1->steps), (std::vector<std::string>{"opened", "payment"}));
   EXPECT_FALSE(k1->reply);
   EXPECT_EQ(again.unfinishedWithReceipt("7", ""), std::vector<std::string>{"k1"});
   EXPECT_TRUE(again.unfinishedWithReceipt("8", "").empty());
@@ -81,7 +88,7 @@ TEST_F(Journal, TornAndForeignLinesAreSkipped) {
   ASSERT_TRUE(journal.find("a")->reply);
   EXPECT_EQ(journal.find("a")->reply->at("status"), "paid");
   // The next line starts on a line of its own.
-  ASSERT_TRUE(journal.record("c", journal::kReceived));
+  ASSERT_TRUE(journal.record("c", journal::Step::received));
   EXPECT_EQ(open().index().order(), (std::vector<std::string>{"a", "c"}));
 }
 
@@ -108,7 +115,7 @@ TEST_F(Journal, CompactionKeepsTheLastKeysOrTheLastSevenDaysWhicheverHoldsMore) 
       const std::int64_t today = now;
       for (std::size_t i = 0; i < c.agesInDays.size(); ++i) {
         now = today - c.agesInDays[i] * kDay;
-        ASSERT_TRUE(journal.record("k" + std::to_string(i), journal::kReceived));
+        ASSERT_TRUE(journal.record("k" + std::to_string(i), journal::Step::received));
       }
       now = today;
     }
@@ -125,7 +132,8 @@ TEST_F(Journal, CompactionWaitsUntilEnoughKeysAreDue) {
     SaleJournal journal = open(1, 3);
     const std::int64_t today = now;
     now = today - 30 * kDay;
-    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(journal.record(key, journal::kReceived));
+    for (const char* key : {"a", "b", "c"})
+      ASSERT_TRUE(journal.record(key, journal::Step::received));
     now = today;
   }
   // Two keys are due, three are needed.
@@ -149,7 +157,7 @@ TEST_F(Journal, TheFirstReplyOfAKeyIsTheOneItKeeps) {
 std::vector<std::string> stepsOnDisk(const std::string& bytes, const std::string& key) {
   journal::JournalIndex index;
   index.applyAll(bytes);
-  return index.find(key) == nullptr ? std::vector<std::string>{} : index.find(key)->steps;
+  return index.find(key) == nullptr ? std::vector<std::string>{} : namesOf(index.find(key)->steps);
 }
 
 TEST(JournalWrites, AStepThatMayHaveReachedTheFileCountsAsTakenAndTheNextLineStandsAlone) {
@@ -171,20 +179,20 @@ TEST(JournalWrites, AStepThatMayHaveReachedTheFileCountsAsTakenAndTheNextLineSta
     SCOPED_TRACE(c.name);
     auto file = std::make_shared<FakeJournalFile>();
     SaleJournal journal(JournalOptions{.now = [] { return 7; }, .file = file});
-    ASSERT_TRUE(journal.record("k", journal::kReceived));
+    ASSERT_TRUE(journal.record("k", journal::Step::received));
     // The second append of each kind: the first one took the "received" line.
     file->failures.fail(c.failing, 2, Error{"Disk full"});
     file->landsOfFailedWrite = c.lands;
-    EXPECT_FALSE(journal.record("k", "payment"));
-    EXPECT_EQ(journal.find("k")->hasStep("payment"), c.inMemory);
+    EXPECT_FALSE(journal.record("k", journal::Step::payment));
+    EXPECT_EQ(journal.find("k")->hasStep(journal::Step::payment), c.inMemory);
     EXPECT_EQ(!stepsOnDisk(*file->bytes, "k").empty(), c.onDiskAfterRestart) << *file->bytes;
     // The index never holds less than the file: a restart cannot find a step the bridge
     // thought untaken.
     for (const auto& step : stepsOnDisk(*file->bytes, "k")) {
-      EXPECT_TRUE(journal.find("k")->hasStep(step)) << step;
+      EXPECT_TRUE(journal.find("k")->hasStep(*journal::stepNamed(step))) << step;
     }
     // The next line is whole whatever the last one left.
-    ASSERT_TRUE(journal.record("k", "cancelled"));
+    ASSERT_TRUE(journal.record("k", journal::Step::cancelled));
     const auto steps = stepsOnDisk(*file->bytes, "k");
     ASSERT_FALSE(steps.empty()) << *file->bytes;
     EXPECT_EQ(steps.back(), "cancelled") << *file->bytes;
@@ -208,7 +216,7 @@ TEST(JournalWrites, AJournalThereButUnreadableRefusesUntilItReadsAgain) {
             "deneyin.");
   EXPECT_EQ(journal.find("paid"), nullptr);
   // Nothing is added to a journal that was not read: its index would not hold the file.
-  EXPECT_FALSE(journal.record("new", journal::kReceived));
+  EXPECT_FALSE(journal.record("new", journal::Step::received));
   EXPECT_EQ(file->failures.count("open"), 0);
   // Let go: the next call reads it.
   EXPECT_TRUE(journal.ready());
@@ -229,7 +237,8 @@ TEST(JournalWrites, ACompactionThatTheDiskCannotHoldIsNotStarted) {
   {
     SaleJournal journal(options);
     now -= 30 * kDay;
-    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(journal.record(key, journal::kReceived));
+    for (const char* key : {"a", "b", "c"})
+      ASSERT_TRUE(journal.record(key, journal::Step::received));
     now += 30 * kDay;
   }
   const std::string before = *file->bytes;

@@ -88,8 +88,8 @@ TEST(HostLookup, TheFirstAddressIsTakenAndNoAddressIsNone) {
                  "kasa", 41200, deadline)
           .has_value());
   EXPECT_FALSE(lookupHost(
-                   [](const std::string&, unsigned short) -> std::vector<tcp::endpoint> {
-                     throw std::runtime_error("çözümleyici bozuk");
+                   [](const std::string&, unsigned short) -> Result<std::vector<tcp::endpoint>> {
+                     return Error{"çözümleyici bozuk"};
                    },
                    "kasa", 41200, deadline)
                    .has_value());

@@ -136,23 +136,31 @@ class LibraryLink : public ::testing::Test {
     auto loaded = loadEcrLibrary(libraryFolder());
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     library = std::move(*loaded);
-    ecr = library->create();
+    auto created = library->create();
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    ecr = std::move(*created);
   }
   void TearDown() override {
     ecr.reset();
     setEnv("PCPOSOKC_TIMEOUT_MS", "");
   }
 
+  // The library's result code; a failure of the library itself fails the test.
+  static int code(const LibraryResult<int>& r) {
+    EXPECT_TRUE(r.ok()) << r.error().message;
+    return r.ok() ? *r : 0;
+  }
+  int open(COMMTYPE type, const CommMedia& media) { return code(ecr->COMM_Open(type, media)); }
   int openTcp(int port, const std::string& addr = "127.0.0.1") {
     CommMedia media;
     media.iSelectedMedia = 2;
     media.strServerAddr = addr;
     media.iServerPort = port;
-    return ecr->COMM_Open(COMMTYPE::TCPIP, media);
+    return open(COMMTYPE::TCPIP, media);
   }
   int send(Tags tag, const Members& request = {}) {
     response = Members{};
-    return ecr->SendCmd2ECR(tag, request, response);
+    return code(ecr->SendCmd2ECR(tag, request, response));
   }
   void openAndPair() {
     ASSERT_EQ(openTcp(reg.port()), 0);
@@ -197,7 +205,7 @@ TEST_F(LibraryLink, LinkFailuresAreNegativeCodes) {
   EXPECT_EQ(openTcp(0), -9);
   CommMedia serial;
   serial.iSelectedMedia = 1;
-  EXPECT_EQ(ecr->COMM_Open(COMMTYPE::RS232, serial), -9);  // no port name
+  EXPECT_EQ(open(COMMTYPE::RS232, serial), -9);  // no port name
   int closedPort = 0;
   {
     asio::io_context io;
@@ -299,14 +307,14 @@ TEST_F(LibraryLink, TheLogHasEveryExchangeButNeverTheCashierPassword) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("pcposokc-log-test-" +
                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  ecr->SetLogStat(true, dravok::utf8Path(folder));
+  EXPECT_TRUE(ecr->SetLogStat(true, dravok::utf8Path(folder)).ok());
   openAndPair();
   Members login;
   login.CashierId = "5";
   login.CashierPwd = "Gizli-9731";
   ASSERT_EQ(send(Tags::msgREQ_CashierLogin, login), 0);
   EXPECT_EQ(*wire::findField(reg.received().back().fields, "CashierPwd"), "Gizli-9731");
-  ecr->COMM_Close();
+  EXPECT_TRUE(ecr->COMM_Close().ok());
   std::string all;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
@@ -378,7 +386,7 @@ TEST_F(LibraryLink, SerialPortSettingsThatAreNoPortNameOpenNothing) {
     CommMedia media;
     media.iSelectedMedia = 1;
     media.strSerialPort = name;
-    EXPECT_EQ(ecr->COMM_Open(COMMTYPE::RS232, media), -9) << name;
+    EXPECT_EQ(open(COMMTYPE::RS232, media), -9) << name;
     EXPECT_EQ(send(Tags::msgREQ_GMP3Echo), -1) << "nothing is open after " << name;
   }
   EXPECT_EQ(readFile(file), "kasa defteri");
@@ -399,7 +407,7 @@ TEST_F(LibraryLink, SwitchingTheLogOnKeepsTheNewestDailyFilesOfItsOwnNameOnly) {
   for (const auto& name : daily) std::ofstream(folder / name) << name;
   for (const auto& name : others) std::ofstream(folder / name) << name;
 
-  ecr->SetLogStat(true, utf8Path(folder));
+  EXPECT_TRUE(ecr->SetLogStat(true, utf8Path(folder)).ok());
 
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -93,7 +93,7 @@ class KeyedRequests : public ::testing::Test {
     bj::object steps;
     for (const std::string& key : index.order()) {
       bj::array names;
-      for (const auto& step : index.find(key)->steps) names.emplace_back(step);
+      for (const auto step : index.find(key)->steps) names.emplace_back(journal::stepName(step));
       steps[key] = names;
     }
     return steps;

@@ -27,28 +27,35 @@ class ModelEcr : public ecr::EcrInterface {
  public:
   explicit ModelEcr(ModelRegister& model) : model_(model) {}
 
-  void SetLogStat(bool, const std::string&) override {}
-  void SetDeviceInfo(const std::string&, const std::string&, const std::string&) override {}
-  int COMM_Open(ecr::COMMTYPE, const ecr::CommMedia&) override { return 0; }
-  void COMM_Close() override {}
+  ecr::LibraryStatus SetLogStat(bool, const std::string&) override { return {}; }
+  ecr::LibraryStatus SetDeviceInfo(const std::string&, const std::string&,
+                                   const std::string&) override {
+    return {};
+  }
+  ecr::LibraryResult<int> COMM_Open(ecr::COMMTYPE, const ecr::CommMedia&) override { return 0; }
+  ecr::LibraryStatus COMM_Close() override { return {}; }
 
-  int SendCmd2ECR(Tags tag, const ecr::Members& request, ecr::Members& response) override {
-    if (model_.dead) throw ecr::EcrException{"köprü kapandı"};
+  ecr::LibraryResult<int> SendCmd2ECR(Tags tag, const ecr::Members& request,
+                                      ecr::Members& response) override {
+    if (model_.dead) return kDead;
     const bool dies = model_.death && model_.death->tag == tag && ++seen_[tag] == model_.death->nth;
-    if (dies && !model_.death->afterTaken) die();
+    if (dies && !model_.death->afterTaken) return die();
     model_.exchanges.push_back(ecr::tagName(tag));
     const int code = take(tag, request, response);
-    if (dies) die();
+    if (dies) return die();
     response.InternalErrNum = code == 0 ? "0000" : std::to_string(code);
     response.ResponsedTag = static_cast<Tags>(static_cast<int>(tag) + 1);
     return 0;
   }
 
  private:
-  [[noreturn]] void die() {
+  // What the library says to a bridge that has died: nothing it sends arrives.
+  inline static const ecr::LibraryFailure kDead{"köprü kapandı"};
+
+  ecr::LibraryFailure die() {
     model_.dead = true;
     if (model_.onDeath) model_.onDeath();
-    throw ecr::EcrException{"köprü kapandı"};
+    return kDead;
   }
 
   void status(ecr::Members& response) const {
@@ -115,8 +122,8 @@ class ModelEcr : public ecr::EcrInterface {
 
 }  // namespace
 
-std::unique_ptr<ecr::EcrInterface> ModelLibrary::create() {
-  return std::make_unique<ModelEcr>(model_);
+ecr::LibraryResult<std::unique_ptr<ecr::EcrInterface>> ModelLibrary::create() {
+  return std::unique_ptr<ecr::EcrInterface>(std::make_unique<ModelEcr>(model_));
 }
 
 }  // namespace dravok::kopru::testing

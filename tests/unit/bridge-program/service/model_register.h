@@ -64,7 +64,7 @@ struct ModelRegister {
 class ModelLibrary : public ecr::EcrLibrary {
  public:
   explicit ModelLibrary(ModelRegister& model) : model_(model) {}
-  std::unique_ptr<ecr::EcrInterface> create() override;
+  ecr::LibraryResult<std::unique_ptr<ecr::EcrInterface>> create() override;
   std::string GetErrorExplain(int code) override { return "hata " + std::to_string(code); }
   std::string GetECRStatExplain(int mode) override { return "mod " + std::to_string(mode); }
   std::string GetTranStatusExplain(int s) override { return "fiş durumu " + std::to_string(s); }

@@ -57,10 +57,10 @@ class BridgeTest : public ::testing::Test {
 
   // The session while the test holds its lock (for one statement, as a temporary).
   LockedSession locked() { return session->lock(); }
-  // Runs one request under the lock, as every mode does.
+  // Runs one request under the lock, as every mode does; the reply as the modes write it.
   bj::object ask(const bj::object& request) {
     LockedSession s = session->lock();
-    return run(s, bridgeRequest(request));
+    return replyJson(replyOf(run(s, bridgeRequest(request))));
   }
   bool connected() { return locked().connected(); }
 

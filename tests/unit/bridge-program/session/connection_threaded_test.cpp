@@ -12,10 +12,16 @@ namespace {
 using Connection = BridgeTest;
 using namespace std::chrono_literals;
 
+// Why connect did not connect; "" when it did.
+std::string reasonOf(const CmdStatus& connected) {
+  return connected ? std::string() : connected.error().message;
+}
+
 TEST_F(Connection, OpensTcpWithTheRequestSettings) {
   expectPairing();
-  EXPECT_EQ(std::nullopt,
-            locked().connect(req(R"({"conn":"ethernet","ip":"10.0.0.5","port":"5000.9"})")));
+  EXPECT_EQ(
+      "",
+      reasonOf(locked().connect(req(R"({"conn":"ethernet","ip":"10.0.0.5","port":"5000.9"})"))));
   EXPECT_EQ((std::vector<std::string>{"create", vendorLog, "device TALVOREN NIMBREL 1.0",
                                       "open tcp 2 10.0.0.5:5000"}),
             script.setup());
@@ -24,15 +30,15 @@ TEST_F(Connection, OpensTcpWithTheRequestSettings) {
 
 TEST_F(Connection, PortThatIsNoNumberOpensPortZero) {
   expectPairing();
-  EXPECT_EQ(std::nullopt,
-            locked().connect(req(R"({"conn":"ethernet","ip":"10.0.0.5","port":"abc"})")));
+  EXPECT_EQ("",
+            reasonOf(locked().connect(req(R"({"conn":"ethernet","ip":"10.0.0.5","port":"abc"})"))));
   EXPECT_EQ("open tcp 2 10.0.0.5:0", script.setup().back());
 }
 
 TEST_F(Connection, VendorLogGoesToTheOverrideWhenSet) {
   locked().setVendorLogFolder(joinPath(appFolder, "log"));
   expectPairing();
-  EXPECT_EQ(std::nullopt, locked().connect(req(R"({"com":"COM2"})")));
+  EXPECT_EQ("", reasonOf(locked().connect(req(R"({"com":"COM2"})"))));
   EXPECT_EQ("log on " + joinPath(appFolder, "log"), script.setup()[1]);
 }
 
@@ -80,8 +86,8 @@ TEST_F(Connection, SameSettingsReuseTheConnectionOtherSettingsPairAnew) {
 
 TEST_F(Connection, ConnValueOtherThanLowerCaseEthernetSelectsTheSerialPort) {
   expectPairing();
-  EXPECT_EQ(std::nullopt,
-            locked().connect(req(R"({"conn":"Ethernet","ip":"10.0.0.5","com":"com5"})")));
+  EXPECT_EQ("",
+            reasonOf(locked().connect(req(R"({"conn":"Ethernet","ip":"10.0.0.5","com":"com5"})"))));
   EXPECT_EQ("open rs232 1 COM5", script.setup().back());
 }
 
@@ -111,13 +117,14 @@ TEST_F(Connection, MissingSettingsAreNamedWithoutOpening) {
 
 TEST_F(Connection, EchoOrPairRefusedClosesAndNamesTheStep) {
   script.expect({ecr::Tags::msgREQ_GMP3Echo, {}, -4});
-  EXPECT_EQ("Cihaz yanıt vermedi: açıklama -4", locked().connect(req(R"({"com":"COM1"})")));
+  EXPECT_EQ("Cihaz yanıt vermedi: açıklama -4",
+            reasonOf(locked().connect(req(R"({"com":"COM1"})"))));
   EXPECT_EQ("close", script.calls.back());
   EXPECT_FALSE(connected());
 
   script.expect({ecr::Tags::msgREQ_GMP3Echo});
   script.expect({ecr::Tags::msgREQ_GMP3Pair, {}, 0, internal("0007")});
-  EXPECT_EQ("Eşleşme yapılamadı: açıklama 7", locked().connect(req(R"({"com":"COM1"})")));
+  EXPECT_EQ("Eşleşme yapılamadı: açıklama 7", reasonOf(locked().connect(req(R"({"com":"COM1"})"))));
   EXPECT_EQ("close", script.calls.back());
   EXPECT_FALSE(connected());
   EXPECT_EQ("", locked().connKey());
@@ -228,7 +235,7 @@ TEST_F(Connection, KeepaliveCountsOnlyTheLibraryResult) {
 
 TEST_F(Connection, DisconnectSwallowsACloseFailureAndNeverClosesTwice) {
   connect(R"({"com":"COM1"})");
-  script.closeThrows = true;
+  script.closeFails = true;
   locked().disconnect();
   locked().disconnect();
   locked().disconnect();  // as the way out of the program does

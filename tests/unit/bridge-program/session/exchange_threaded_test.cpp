@@ -31,13 +31,14 @@ TEST_F(Exchanges, SendComposesTheFailureMessage) {
     ecr::Members response = internal(c.internal);
     response.ReceiptNum = "0009";
     script.expect({ecr::Tags::msgREQ_ReceiptEnd, {}, c.result, response});
-    try {
-      locked().send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Olmadı");
+    const auto sent = locked().send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Olmadı");
+    if (sent) {
       ADD_FAILURE() << "no failure for " << c.result << " / " << c.internal;
-    } catch (const CmdException& e) {
+    } else {
+      const CmdFailure& e = sent.error();
       EXPECT_EQ(c.message, e.message);
       EXPECT_EQ(c.code, e.code);
-      EXPECT_EQ("0009", e.resp.ReceiptNum) << "the failed exchange's response travels along";
+      EXPECT_EQ("0009", e.response.ReceiptNum) << "the failed exchange's response travels along";
     }
   }
 }
@@ -47,7 +48,7 @@ TEST_F(Exchanges, SendReturnsTheResponseOnSuccess) {
   ecr::Members response = internal("0000");
   response.ReceiptNum = "0010";
   script.expect({ecr::Tags::msgREQ_ReceiptEnd, {}, 0, response});
-  EXPECT_EQ("0010", locked().send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Olmadı").ReceiptNum);
+  EXPECT_EQ("0010", locked().send(ecr::Tags::msgREQ_ReceiptEnd, {}, "Olmadı")->ReceiptNum);
 }
 
 TEST_F(Exchanges, CmdLogsEveryExchangeWithItsDuration) {
@@ -56,8 +57,8 @@ TEST_F(Exchanges, CmdLogsEveryExchangeWithItsDuration) {
   response.InternalErrNum = "0012";
   script.expect({ecr::Tags::msgREQ_Ping, {}, 0, response, false, 1234ms});
   script.expect({static_cast<ecr::Tags>(200), {}, -4, ecr::Members{}, false, 0ms});
-  locked().cmd(ecr::Tags::msgREQ_Ping, {});
-  locked().cmd(static_cast<ecr::Tags>(200), {});
+  (void)locked().cmd(ecr::Tags::msgREQ_Ping, {});
+  (void)locked().cmd(static_cast<ecr::Tags>(200), {});
   EXPECT_EQ(
       (std::vector<std::string>{"msgREQ_Ping -> 0 / yanıt msgREQ_Ping / iç 0012 / fiş 3 (1234 ms)",
                                 "200 -> -4 / yanıt 0 / iç  / fiş  (0 ms)"}),
@@ -67,7 +68,9 @@ TEST_F(Exchanges, CmdLogsEveryExchangeWithItsDuration) {
 TEST_F(Exchanges, CmdLogsALibraryFailureAndLetsItTravelOn) {
   connect();
   script.expect({ecr::Tags::msgREQ_DoTran, {}, 0, {}, true, 250ms});
-  EXPECT_THROW(locked().cmd(ecr::Tags::msgREQ_DoTran, {}), ecr::EcrException);
+  const auto failed = locked().cmd(ecr::Tags::msgREQ_DoTran, {});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(CmdFailure::Kind::library, failed.error().kind);
   EXPECT_EQ((std::vector<std::string>{"msgREQ_DoTran istisna bağlantı koptu (250 ms)"}), log);
 }
 

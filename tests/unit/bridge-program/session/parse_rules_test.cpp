@@ -80,11 +80,11 @@ TEST(ConnectionText, GivesTheSettingsOfACommandLine) {
   };
   for (const auto& c : cases) {
     bj::object request;
-    connFromArg(request, c.text);
+    EXPECT_TRUE(connFromArg(request, c.text)) << c.text;
     EXPECT_EQ(requestBody(c.want), request) << c.text;
   }
   bj::object request;
-  EXPECT_THROW(connFromArg(request, "10.0.0.5:abc"), BridgeError);
+  EXPECT_FALSE(connFromArg(request, "10.0.0.5:abc"));
 }
 
 TEST(RequestDecode, TakesOneObjectOrNull) {

@@ -8,14 +8,16 @@ class ScriptedEcr : public ecr::EcrInterface {
  public:
   explicit ScriptedEcr(Script& script) : script_(script) {}
 
-  void SetLogStat(bool on, const std::string& folder) override {
+  ecr::LibraryStatus SetLogStat(bool on, const std::string& folder) override {
     script_.calls.push_back(std::string("log ") + (on ? "on " : "off ") + folder);
+    return {};
   }
-  void SetDeviceInfo(const std::string& vendor, const std::string& model,
-                     const std::string& version) override {
+  ecr::LibraryStatus SetDeviceInfo(const std::string& vendor, const std::string& model,
+                                   const std::string& version) override {
     script_.calls.push_back("device " + vendor + " " + model + " " + version);
+    return {};
   }
-  int COMM_Open(ecr::COMMTYPE type, const ecr::CommMedia& m) override {
+  ecr::LibraryResult<int> COMM_Open(ecr::COMMTYPE type, const ecr::CommMedia& m) override {
     script_.calls.push_back(type == ecr::COMMTYPE::TCPIP
                                 ? "open tcp " + std::to_string(m.iSelectedMedia) + " " +
                                       m.strServerAddr + ":" + std::to_string(m.iServerPort)
@@ -26,7 +28,8 @@ class ScriptedEcr : public ecr::EcrInterface {
     script_.openResults.pop_front();
     return r;
   }
-  int SendCmd2ECR(ecr::Tags tag, const ecr::Members& request, ecr::Members& response) override {
+  ecr::LibraryResult<int> SendCmd2ECR(ecr::Tags tag, const ecr::Members& request,
+                                      ecr::Members& response) override {
     script_.calls.push_back("send " + ecr::tagName(tag));
     script_.requests.push_back(request);
     if (script_.exchanges.empty()) {
@@ -38,13 +41,14 @@ class ScriptedEcr : public ecr::EcrInterface {
     EXPECT_EQ(ecr::tagName(e.tag), ecr::tagName(tag));
     EXPECT_EQ(e.fields, textFields(request)) << "request of " << ecr::tagName(tag);
     if (script_.clock) script_.clock->advance(e.takes);
-    if (e.throws) throw ecr::EcrException{"bağlantı koptu"};
+    if (e.libraryFails) return ecr::LibraryFailure{"bağlantı koptu"};
     response = std::move(e.response);
     return e.result;
   }
-  void COMM_Close() override {
+  ecr::LibraryStatus COMM_Close() override {
     script_.calls.push_back("close");
-    if (script_.closeThrows) throw ecr::EcrException{"kapanmadı"};
+    if (script_.closeFails) return ecr::LibraryFailure{"kapanmadı"};
+    return {};
   }
 
  private:
@@ -61,9 +65,9 @@ std::vector<std::string> Script::setup() const {
   return out;
 }
 
-std::unique_ptr<ecr::EcrInterface> ScriptedLibrary::create() {
+ecr::LibraryResult<std::unique_ptr<ecr::EcrInterface>> ScriptedLibrary::create() {
   script_.calls.push_back("create");
-  return std::make_unique<ScriptedEcr>(script_);
+  return std::unique_ptr<ecr::EcrInterface>(std::make_unique<ScriptedEcr>(script_));
 }
 
 std::string ScriptedLibrary::GetErrorExplain(int code) {

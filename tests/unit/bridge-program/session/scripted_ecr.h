@@ -24,19 +24,19 @@ using Fields = std::map<std::string, std::string>;
 
 struct Exchange {
   Exchange(ecr::Tags tag, Fields fields = {}, int result = 0, ecr::Members response = {},
-           bool throws = false, std::chrono::milliseconds takes = {})
+           bool libraryFails = false, std::chrono::milliseconds takes = {})
       : tag(tag),
         fields(std::move(fields)),
         result(result),
         response(std::move(response)),
-        throws(throws),
+        libraryFails(libraryFails),
         takes(takes) {}
 
   ecr::Tags tag;
   Fields fields;  // every non-empty text field the request must carry (textFields), and no other
   int result = 0;
   ecr::Members response;
-  bool throws = false;  // the library fails with EcrException "bağlantı koptu"
+  bool libraryFails = false;  // the library fails: LibraryFailure "bağlantı koptu"
   std::chrono::milliseconds takes{0};
 };
 
@@ -46,7 +46,7 @@ struct Script {
   std::vector<std::string> calls;
   std::vector<ecr::Members> requests;  // every exchange's request record, in order
   std::set<int> unexplained;           // codes the library has no text for
-  bool closeThrows = false;            // COMM_Close fails with EcrException after recording "close"
+  bool closeFails = false;             // COMM_Close fails ("kapanmadı") after recording "close"
   dravok::testing::FakeClock* clock = nullptr;
 
   void expect(Exchange e) { exchanges.push_back(std::move(e)); }
@@ -57,7 +57,7 @@ struct Script {
 class ScriptedLibrary : public ecr::EcrLibrary {
  public:
   explicit ScriptedLibrary(Script& script) : script_(script) {}
-  std::unique_ptr<ecr::EcrInterface> create() override;
+  ecr::LibraryResult<std::unique_ptr<ecr::EcrInterface>> create() override;
   std::string GetErrorExplain(int code) override;
   std::string GetECRStatExplain(int mode) override { return "mod " + std::to_string(mode); }
   std::string GetTranStatusExplain(int s) override { return "fiş durumu " + std::to_string(s); }
