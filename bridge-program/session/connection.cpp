@@ -80,12 +80,11 @@ CmdStatus LockedSession::connect(const bj::object& request) {
   for (const auto& [tag, failure] : {std::pair{ecr::Tags::msgREQ_GMP3Echo, "Cihaz yanıt vermedi"},
                                      std::pair{ecr::Tags::msgREQ_GMP3Pair, "Eşleşme yapılamadı"}}) {
     auto answered = send(tag, {}, failure);
-    // A library failure leaves the object as it is, for the next connect to close.
-    if (!answered && answered.error().kind == CmdFailure::Kind::library) return answered.error();
-    if (!answered) {
-      disconnect();
-      return answered.error();
-    }
+    if (answered) continue;
+    // A register that does not answer or pair is let go; an object whose library failed is left
+    // for the next connect to close.
+    if (answered.error().kind != CmdFailure::Kind::library) disconnect();
+    return answered.error();
   }
   session_->connected_ = true;
   session_->connKey_ = key;

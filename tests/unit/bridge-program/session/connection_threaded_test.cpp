@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "bridge-program/service/serve.h"
 #include "bridge-program/session/connection_settings.h"
 #include "tests/unit/bridge-program/session/bridge_fixture.h"
 
@@ -128,6 +129,41 @@ TEST_F(Connection, EchoOrPairRefusedClosesAndNamesTheStep) {
   EXPECT_EQ("close", script.calls.back());
   EXPECT_FALSE(connected());
   EXPECT_EQ("", locked().connKey());
+}
+
+TEST_F(Connection, ARegisterThatWillNotPairRestartsTheBridgeALibraryThatFailsDoesNot) {
+  const struct {
+    const char* what;
+    std::vector<Exchange> pairing;
+    const char* message;
+    bool restart;
+  } cases[] = {
+      {"echo refused",
+       {{ecr::Tags::msgREQ_GMP3Echo, {}, -4}},
+       "Cihaz yanıt vermedi: açıklama -4",
+       true},
+      {"echo fails in the library",
+       {{ecr::Tags::msgREQ_GMP3Echo, {}, 0, {}, true}},
+       "Köprü hatası: bağlantı koptu",
+       false},
+      {"pairing fails in the library",
+       {{ecr::Tags::msgREQ_GMP3Echo}, {ecr::Tags::msgREQ_GMP3Pair, {}, 0, {}, true}},
+       "Köprü hatası: bağlantı koptu",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Exchange& e : c.pairing) script.expect(e);
+    bj::object reply;
+    {
+      LockedSession s = session->lock();
+      reply = serveLine(s, R"({"com":"COM1"})");
+    }
+    EXPECT_EQ("error", replyText(reply, "status"));
+    EXPECT_EQ(c.message, replyText(reply, "message"));
+    EXPECT_EQ(c.restart, reply.contains("restart"));
+    EXPECT_FALSE(reply.at("connected").as_bool());
+  }
 }
 
 TEST_F(Connection, FailedStatusQueryReconnectsOnceWithinTheRequest) {
