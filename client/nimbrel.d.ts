@@ -226,13 +226,23 @@ export interface TerminalReply {
   replayed?: true;
 }
 
-export interface SaleOptions extends CallOptions {
-  /** The basket attempt's key; a new one unless given. */
+/** A receipt or a drawer pulse that went out; `warning` tells of paper near its end. */
+export interface PrintReply {
+  ok: true;
+  warning?: string;
+  /** The first attempt's reply, answered again for its idempotency key. */
+  replayed?: true;
+}
+
+/** The options of a call under an idempotency key: a sale, a print, the drawer. */
+export interface KeyedOptions extends CallOptions {
+  /** The attempt's key (a basket's, a receipt's); a new one unless given. */
   key?: string;
   /** How often a lost reply is asked for again with the same key (2). */
   retries?: number;
   retryPauseMs?: number;
 }
+export type SaleOptions = KeyedOptions;
 
 export interface Client {
   base: string;
@@ -251,11 +261,13 @@ export interface Client {
   /**
    * Printed; `warning` tells of paper near its end. Rejects with AgentBusyError (503) when its
    * pictures found no room in time among the pictures the agent is decoding; so does preview.
+   * Under its key, a repeat answers the first reply (`replayed`); an AgentError 409 says the
+   * agent stopped while it printed: look at the paper, and print again with a new key.
    */
-  print(job: PrintJob, opts?: CallOptions): Promise<{ ok: true; warning?: string }>;
+  print(job: PrintJob, opts?: KeyedOptions): Promise<PrintReply & { key: string }>;
   /** The PNG picture of the receipt "print" would send for the job; the printer may be empty. */
   preview(job: Omit<PrintJob, "printer"> & { printer?: string }, opts?: CallOptions): Promise<Blob>;
-  drawer(printer: string, opts?: CallOptions): Promise<{ ok: true }>;
+  drawer(printer: string, opts?: KeyedOptions): Promise<PrintReply & { key: string }>;
   scalePorts(opts?: CallOptions): Promise<{ ok: true; ports: { name: string; device: string }[] }>;
   readScale(settings: ScaleSettings, opts?: CallOptions): Promise<ScaleReading>;
   /**

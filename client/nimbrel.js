@@ -246,6 +246,28 @@ export function createClient(options = {}) {
     }
   }
 
+  // A POST under an idempotency key (made here unless given), asked for again with the same key
+  // when its reply was lost on the way: no answer, a time-out, a busy agent. The agent answers
+  // a repeat with the first attempt's reply, so nothing is done twice. The reply (or the error)
+  // carries the key.
+  async function repeated(path, body, limitMs,
+                          { key = newSaleKey(), retries = 2, retryPauseMs = 1_500, ...opts } = {}) {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        const reply = await call("POST", path, body, limitMs,
+                                 { ...opts, headers: { "Idempotency-Key": key } });
+        return Object.assign(reply, { key });
+      } catch (e) {
+        const lost = e.kind === "timeout" || e.kind === "busy" || e.kind === "not-running";
+        if (!lost || attempt >= retries || (opts.signal && opts.signal.aborted)) {
+          e.key = key;
+          throw e;
+        }
+        await new Promise((resolve) => setTimeout(resolve, retryPauseMs));
+      }
+    }
+  }
+
   return {
     base,
 
@@ -258,8 +280,14 @@ export function createClient(options = {}) {
      */
     printers: (opts) => call("GET", "/printers", undefined, LIMITS_MS.quick, opts),
 
-    /** Prints a receipt: {printer, width, codepage, cut, drawer, copies, lines: [{t, a, b, h}]}. */
-    print: (job, opts) => call("POST", "/print", job, LIMITS_MS.print, opts),
+    /**
+     * Prints a receipt: {printer, width, codepage, cut, drawer, copies, lines: [{t, a, b, h}]}.
+     * One key per receipt (made here unless given): a reply lost on the way (no answer, a
+     * time-out, a busy agent) is asked for again with the same key, which never prints twice;
+     * the agent answers the first reply ("replayed": true), or 409 when the agent stopped while
+     * it printed and only the paper knows.
+     */
+    print: (job, opts) => repeated("/print", job, LIMITS_MS.print, opts),
 
     /**
      * The receipt as the printer would print it, drawn from the very bytes "print" sends: a PNG
@@ -268,8 +296,8 @@ export function createClient(options = {}) {
     preview: (job, opts) =>
       call("POST", "/print/preview", job, LIMITS_MS.quick, opts, /*binary=*/true),
 
-    /** Opens the cash drawer on the printer's port. */
-    drawer: (printer, opts) => call("POST", "/drawer", { printer }, LIMITS_MS.print, opts),
+    /** Opens the cash drawer on the printer's port; keyed and repeated as print() is. */
+    drawer: (printer, opts) => repeated("/drawer", { printer }, LIMITS_MS.print, opts),
 
     /** The serial ports: {ok, ports: [{name, device}]}. */
     scalePorts: (opts) => call("GET", "/scale/ports", undefined, LIMITS_MS.quick, opts),
@@ -302,22 +330,7 @@ export function createClient(options = {}) {
      * which never charges twice; the agent answers the first outcome ("replayed": true).
      * Resolves with the register's reply: check reply.status ("paid", "failed", "error").
      */
-    async sale(basket, { key = newSaleKey(), retries = 2, retryPauseMs = 1_500, ...opts } = {}) {
-      for (let attempt = 0; ; attempt++) {
-        try {
-          const reply = await call("POST", "/terminal", basket, LIMITS_MS.terminal,
-                                   { ...opts, headers: { "Idempotency-Key": key } });
-          return Object.assign(reply, { key });
-        } catch (e) {
-          const lost = e.kind === "timeout" || e.kind === "busy" || e.kind === "not-running";
-          if (!lost || attempt >= retries || (opts.signal && opts.signal.aborted)) {
-            e.key = key;
-            throw e;
-          }
-          await new Promise((resolve) => setTimeout(resolve, retryPauseMs));
-        }
-      }
-    },
+    sale: (basket, opts) => repeated("/terminal", basket, LIMITS_MS.terminal, opts),
 
     /** The register's connection test. */
     terminalTest: (settings, opts) =>

@@ -109,7 +109,12 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
                        [] { return lastReceipt.png(); });
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
-  print::addPrintRoutes(router, {spooler, networkPrinters(), lastReceipt, systemClock()});
+  // The journal of keyed prints, read now: a repeat after a restart finds its key.
+  static print::keyed::PrintJournal printJournal(print::keyed::PrintJournalOptions{
+      .path = joinPath(appDir(), kPrintJournalFileName), .log = core::logLine});
+  static print::keyed::KeyedPrints keyedPrints(printJournal);
+  print::addPrintRoutes(router,
+                        {spooler, networkPrinters(), lastReceipt, systemClock(), &keyedPrints});
   // The till's one scale: one serial port open at a time, a live watch's or a read's.
   static scale::ScaleStation scaleStation(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleStation);

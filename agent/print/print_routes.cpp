@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agent/core/logger.h"
+#include "agent/http/idempotency_key.h"
 #include "agent/http/json_reply.h"
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/preview.h"
@@ -26,20 +27,54 @@ constexpr std::size_t kMostJobsAtOnce = 16;
 constexpr std::string_view kTooManyJobs =
     "Nimbrel şu anda çok sayıda fiş yazdırıyor; biraz sonra yeniden deneyin.";
 constexpr std::size_t kDrawerBodyLimit = 64 << 10;
+// A repeat that finds its key still printing waits for it until this long before its reply is
+// due, then says so.
+constexpr std::chrono::seconds kRepeatMargin{5};
 
 // Values 1 to 5 are honoured; anything else prints once, never five times.
 std::int64_t copyCount(std::int64_t copies) {
   return (copies >= 1 && copies <= 5) ? copies : 1;
 }
 
-// The body of "/print" and "/print/preview" as a job; writes the error reply when it is none.
-bool readJob(http::Request& request, http::Reply& reply, PrintJob& job) {
-  const http::BodyRead body = request.readBody(kPrintBodyLimit);
+// The body of "/print" and "/print/preview" as a job (and the body's text, when asked for);
+// writes the error reply when it is none.
+bool readJob(http::Request& request, http::Reply& reply, PrintJob& job,
+             std::string* text = nullptr) {
+  http::BodyRead body = request.readBody(kPrintBodyLimit);
   if (body.failed || !decodeJson(body.data, job)) {
     http::writeError(reply, 400, "Geçersiz istek");
     return false;
   }
+  if (text) *text = std::move(body.data);
   return true;
+}
+
+// A print with an Idempotency-Key: `run` prints, given what to call before the first byte goes
+// out, unless the key's first attempt answers (a repeat), or the key is refused. Without the
+// header, `run` prints as it always did.
+void underKey(const PrintPlaces& places, http::Request& request, http::Reply& reply,
+              const std::string& route, std::string_view body,
+              const std::function<void(std::function<Status()>)>& run) {
+  auto key = http::idempotencyKey(request);
+  if (!key) {
+    http::writeError(reply, 400, key.error().message);
+    return;
+  }
+  if (!*key || places.keyed == nullptr) return run({});
+  auto begun =
+      places.keyed->begin(**key, route, keyed::bodyDigest(body), request.replyBy - kRepeatMargin);
+  if (const auto* answer = std::get_if<keyed::KeyedAnswer>(&begun)) {
+    http::writeJSONText(reply, answer->status, answer->body);
+    return;
+  }
+  const auto& attempt = std::get<std::unique_ptr<keyed::PrintAttempt>>(begun);
+  bool noted = false;
+  run([&]() -> Status {
+    if (noted) return {};
+    noted = true;
+    return attempt->sending();
+  });
+  attempt->finish(reply.status, reply.body);
 }
 
 // The receipt; writes the refusal, naming each line the printer could not print, when a line's
@@ -86,28 +121,21 @@ link::PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
   };
   // Only a queue the spooler lists is opened: any other name would have it reach elsewhere.
   if (!link::knownQueue(places.spooler, printer)) return failed(link::noSuchQueue());
+  if (job.beforeFirstByte) {
+    if (Status go = job.beforeFirstByte(); !go) {
+      return {link::JobOutcome::refused, go.error().message, std::nullopt};
+    }
+  }
   auto spooled = link::rawPrint(places.spooler, printer, docName, job.bytes);
   if (!spooled) return failed(spooled.error());
   return link::followJob(places.spooler, places.clock, printer, *spooled);
 }
 
-// "/print": the job's receipt to its printer once per copy; the first copy that fails ends it
-// (the copies before it stay printed).
-void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http::Reply& reply) {
-  PrintJob job;
-  if (!readJob(request, reply, job)) return;
-  if (job.printer.empty()) {
-    http::writeError(reply, 400, "Yazıcı seçilmedi");
-    return;
-  }
-  std::optional<Receipt> receipt = printableReceipt(job, reply);
-  if (!receipt) return;
-  const auto place = jobs.tryTake();
-  if (!place) {
-    http::writeError(reply, 503, std::string(kTooManyJobs));
-    return;
-  }
-  const link::JobBytes bytes{receipt->bytes, receipt->breaks};
+// The receipt to its printer once per copy; the first copy that fails ends it (the copies
+// before it stay printed).
+void printCopies(const PrintPlaces& places, const PrintJob& job, const Receipt& receipt,
+                 std::function<Status()> beforeFirstByte, http::Reply& reply) {
+  const link::JobBytes bytes{receipt.bytes, receipt.breaks, std::move(beforeFirstByte)};
   const std::int64_t copies = copyCount(job.copies);
   std::string warning;
   for (std::int64_t copy = 0; copy < copies; ++copy) {
@@ -121,11 +149,51 @@ void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http:
     }
     warning = report.message;
     // Printed once at least: the status page shows it even if a later copy fails.
-    if (copy == 0) places.lastReceipt.keep(receipt->bytes, paperDots(job.width));
+    if (copy == 0) places.lastReceipt.keep(receipt.bytes, paperDots(job.width));
   }
   JsonMap answer = JsonMap().set("ok", true);
   if (!warning.empty()) answer.set("warning", warning);
   http::writeJSON(reply, 200, answer);
+}
+
+// "/print": a valid job, under its key when it has one, within the jobs printed at once.
+void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http::Reply& reply) {
+  PrintJob job;
+  std::string body;
+  if (!readJob(request, reply, job, &body)) return;
+  if (job.printer.empty()) {
+    http::writeError(reply, 400, "Yazıcı seçilmedi");
+    return;
+  }
+  std::optional<Receipt> receipt = printableReceipt(job, reply);
+  if (!receipt) return;
+  underKey(places, request, reply, "/print", body, [&](std::function<Status()> beforeFirstByte) {
+    const auto place = jobs.tryTake();
+    if (!place) return http::writeError(reply, 503, std::string(kTooManyJobs));
+    printCopies(places, job, *receipt, std::move(beforeFirstByte), reply);
+  });
+}
+
+// "/drawer": the pulse alone, under its key when it has one.
+void openDrawer(const PrintPlaces& places, Slots& jobs, http::Request& request,
+                http::Reply& reply) {
+  // Only the printer matters: a body that does not decode fully still names it.
+  PrintJob job;
+  const std::string body = request.readBody(kDrawerBodyLimit).data;
+  (void)decodeJson(body, job);
+  if (job.printer.empty()) {
+    http::writeError(reply, 400, "Yazıcı seçilmedi");
+    return;
+  }
+  underKey(places, request, reply, "/drawer", body, [&](std::function<Status()> beforeFirstByte) {
+    const auto place = jobs.tryTake();
+    if (!place) return http::writeError(reply, 503, std::string(kTooManyJobs));
+    const link::PrintReport report =
+        sendJob(places, job.printer, "Talvoren çekmece",
+                {kDrawerPulse, {}, std::move(beforeFirstByte)}, "Çekmece açılamadı");
+    if (!report.printed()) return writeFailure(reply, report);
+    http::writeJSON(reply, 200, JsonMap().set("ok", true));
+  });
 }
 
 }  // namespace
@@ -211,25 +279,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
   router.add(
       "/drawer",
       [places, jobs](http::Request& request, http::Reply& reply) {
-        // Only the printer matters: a body that does not decode fully still names it.
-        PrintJob job;
-        (void)decodeJson(request.readBody(kDrawerBodyLimit).data, job);
-        if (job.printer.empty()) {
-          http::writeError(reply, 400, "Yazıcı seçilmedi");
-          return;
-        }
-        const auto place = jobs->tryTake();
-        if (!place) {
-          http::writeError(reply, 503, std::string(kTooManyJobs));
-          return;
-        }
-        const link::PrintReport report =
-            sendJob(places, job.printer, "Talvoren çekmece", {kDrawerPulse}, "Çekmece açılamadı");
-        if (!report.printed()) {
-          writeFailure(reply, report);
-          return;
-        }
-        http::writeJSON(reply, 200, JsonMap().set("ok", true));
+        openDrawer(places, *jobs, request, reply);
       },
       kDrawerBodyLimit);
 }

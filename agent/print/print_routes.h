@@ -5,6 +5,7 @@
 
 #include "agent/core/core_routes.h"
 #include "agent/http/router.h"
+#include "agent/print/keyed/keyed_prints.h"
 #include "agent/print/last_receipt.h"
 #include "agent/print/link/network_printers.h"
 #include "agent/print/link/printers.h"
@@ -20,6 +21,8 @@ struct PrintPlaces {
   link::NetworkPrinters& network;
   LastReceipt& lastReceipt;  // every receipt printed replaces the last one
   Clock& clock;              // the waits while a spooler job is followed
+  // The prints under an Idempotency-Key; none: the header is checked and otherwise left alone.
+  keyed::KeyedPrints* keyed = nullptr;
 };
 
 void addPrintRoutes(http::Router& router, PrintPlaces places);

@@ -3,9 +3,9 @@
 #include <array>
 #include <filesystem>
 
+#include "agent/http/idempotency_key.h"
 #include "agent/http/json_reply.h"
 #include "agent/terminal/bridge_files.h"
-#include "agent/terminal/idempotency_key.h"
 #include "agent/terminal/json_object.h"
 #include "common/files/app_dir.h"
 #include "common/files/platform.h"
@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 9> kCommands{
 constexpr std::string_view kNotInstalled =
     "Bu yazarkasa POS için üretici entegrasyon kitaplığı (GMP3 köprüsü) kurulu değil. Kart "
     "tutarını cihaza elle girip “Cihazda ödendi, elle onayla” ile kaydedin.";
+
+// The field that carries the key to the bridge; only the header may set it.
+constexpr std::string_view kKeyField = "idempotency_key";
 
 constexpr std::string_view kReleased =
     "Yazarkasa bağlantısı bırakıldı; port başka programlar için serbest. Sonraki işlemde yeniden "
@@ -77,7 +80,7 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
     // Only the header names a key; a body field of that name is dropped.
     object.erase(kKeyField);
     if (journal::keyApplies(*action)) {
-      auto key = idempotencyKey(request);
+      auto key = http::idempotencyKey(request);
       if (!key) {
         http::writeError(reply, 400, key.error().message);
         return;

@@ -13,11 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge-program/journal/journal_file.h"
+#include "common/journal/journal_file.h"
 #include "common/journal/journal_index.h"
 #include "common/result.h"
 
 namespace dravok::kopru {
+
+using journal::AppendFailure;
+using journal::JournalFile;
+using journal::journalFileAt;
 
 // Seconds since 1970 (UTC) by the system clock.
 std::int64_t unixSeconds();

@@ -13,6 +13,8 @@ inline constexpr const char* kAgentLogFileName = "nimbrel.log";
 inline constexpr const char* kBridgeLogFileName = "kopru.log";
 // The bridge's journal of keyed requests; the agent's status page reads it.
 inline constexpr const char* kSaleJournalFileName = "satis-gunlugu.jsonl";
+// The agent's journal of keyed prints and of the receipts held for their printer.
+inline constexpr const char* kPrintJournalFileName = "yazdirma-gunlugu.jsonl";
 // Held by the one service bridge of the application folder while it runs.
 inline constexpr const char* kBridgeLockFileName = "kopru.kilit";
 // The bridge program and its library; the native build (tests) uses its own platform's names.

@@ -121,6 +121,11 @@ NetworkJobOutcome runNetworkJob(PrinterLink& link, Clock& clock, const NetworkTi
     return {{JobOutcome::refused, printer::statusMessage(*told, name), *told}, told};
 
   // A printer that tells nothing of itself prints as before: no question goes with its bytes.
+  if (job.beforeFirstByte) {
+    if (Status go = job.beforeFirstByte(); !go) {
+      return {{JobOutcome::refused, go.error().message, std::nullopt}, told};
+    }
+  }
   const std::string_view bytes = job.bytes;
   if (!told) {
     if (!talk.send(bytes, times.write))

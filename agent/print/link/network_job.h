@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,9 @@ struct NetworkTimes {
 struct JobBytes {
   std::string_view bytes;
   std::span<const std::size_t> breaks{};
+  // Called right before the first byte goes to the printer; an error keeps every byte back,
+  // and the job ends refused with its text (a journal that cannot note the print).
+  std::function<Status()> beforeFirstByte = {};
 };
 
 // A question goes at the first break at least this many bytes after the last one.

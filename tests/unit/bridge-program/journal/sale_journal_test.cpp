@@ -6,7 +6,7 @@
 
 #include "bridge-program/journal/request_digest.h"
 #include "common/json/json_codec.h"
-#include "tests/unit/bridge-program/journal/fake_journal_file.h"
+#include "tests/unit/common/journal/fake_journal_file.h"
 #include "tests/unit/bridge-program/service/request_body.h"
 #include "tests/unit/common/scratch_dir.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 namespace bj = boost::json;
 using dravok::testing::ScratchDir;
-using testing::FakeJournalFile;
+using journal::testing::FakeJournalFile;
 
 constexpr std::int64_t kDay = 24 * 3600;
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "bridge-program/journal/journal_file.h"
+#include "common/journal/journal_file.h"
 #include "tests/unit/common/fake_failures.h"
 
-namespace dravok::kopru::testing {
+namespace dravok::journal::testing {
 
 struct FakeJournalFile final : JournalFile {
   std::optional<std::string> bytes;        // the file; none until the first append
@@ -45,4 +45,4 @@ struct FakeJournalFile final : JournalFile {
   Result<std::uint64_t> freeSpace() override { return free; }
 };
 
-}  // namespace dravok::kopru::testing
+}  // namespace dravok::journal::testing

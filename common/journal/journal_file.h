@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace dravok::kopru {
+namespace dravok::journal {
 
 // An append that failed, and whether any of its bytes may have reached the file (the file was
 // opened, then the write or the flush failed).
@@ -37,4 +37,4 @@ class JournalFile {
 // The file at this UTF-8 path.
 std::unique_ptr<JournalFile> journalFileAt(std::string path);
 
-}  // namespace dravok::kopru
+}  // namespace dravok::journal

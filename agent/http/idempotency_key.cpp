@@ -1,10 +1,10 @@
-#include "agent/terminal/idempotency_key.h"
+#include "agent/http/idempotency_key.h"
 
 #include <algorithm>
 
 #include "common/text/ascii.h"
 
-namespace dravok::terminal {
+namespace dravok::http {
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr std::string_view kBadKey =
 
 }  // namespace
 
-Result<std::optional<std::string>> idempotencyKey(const http::Request& request) {
+Result<std::optional<std::string>> idempotencyKey(const Request& request) {
   std::optional<std::string> key;
   for (const auto& [name, value] : request.headers) {
     if (!equalsIgnoreAsciiCase(name, kIdempotencyHeader)) continue;
@@ -31,4 +31,4 @@ Result<std::optional<std::string>> idempotencyKey(const http::Request& request) 
   return key;
 }
 
-}  // namespace dravok::terminal
+}  // namespace dravok::http

@@ -1,9 +1,9 @@
-#include "bridge-program/journal/journal_file.h"
+#include "common/journal/journal_file.h"
 
 #include "common/files/append_file.h"
 #include "common/files/whole_file.h"
 
-namespace dravok::kopru {
+namespace dravok::journal {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::unique_ptr<JournalFile> journalFileAt(std::string path) {
   return std::make_unique<DiskJournalFile>(std::move(path));
 }
 
-}  // namespace dravok::kopru
+}  // namespace dravok::journal

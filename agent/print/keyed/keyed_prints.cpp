@@ -1,0 +1,144 @@
+#include "agent/print/keyed/keyed_prints.h"
+
+#include <boost/uuid/detail/sha1.hpp>
+#include <cstdio>
+
+#include "common/json/json_codec.h"
+
+namespace dravok::print::keyed {
+
+namespace bj = boost::json;
+
+namespace {
+
+KeyedAnswer errorAnswer(unsigned status, const std::string& message) {
+  std::string body;
+  writeJson(body, bj::object{{"error", message}, {"ok", false}});
+  return {status, body};
+}
+
+constexpr std::string_view kOtherBody =
+    "Bu Idempotency-Key başka bir fişle kullanıldı; yeni fiş için yeni anahtar gönderin.";
+constexpr std::string_view kUnknown =
+    "Bu fişin yazdırılıp yazdırılmadığı bilinmiyor; kağıda bakın, gerekirse yeni anahtarla "
+    "yeniden yazdırın.";
+constexpr std::string_view kStillPrinting =
+    "Bu anahtarla bir fiş şu anda yazdırılıyor; biraz sonra yeniden deneyin.";
+
+// The first attempt's reply, marked as a repeat's.
+KeyedAnswer replayOf(const KeyedPrint& print) {
+  auto parsed = parseJson(print.replyBody);
+  if (!parsed || !parsed->is_object()) return {*print.replyStatus, print.replyBody};
+  bj::object reply = parsed->get_object();
+  reply["replayed"] = true;
+  std::string body;
+  writeJson(body, reply);
+  return {*print.replyStatus, body};
+}
+
+}  // namespace
+
+std::string bodyDigest(std::string_view body) {
+  std::string text(body);
+  if (auto parsed = parseJson(body)) {
+    // The JSON writer sorts object keys at every depth and writes numbers in their shortest form.
+    text.clear();
+    writeJson(text, *parsed);
+  }
+  boost::uuids::detail::sha1 sha;
+  sha.process_bytes(text.data(), text.size());
+  boost::uuids::detail::sha1::digest_type words;
+  sha.get_digest(words);
+  std::string out = "sha1:";
+  for (const unsigned word : words) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", word);
+    out += hex;
+  }
+  return out;
+}
+
+std::variant<KeyedAnswer, std::unique_ptr<PrintAttempt>> KeyedPrints::begin(
+    const std::string& key, const std::string& route, const std::string& digest,
+    std::chrono::steady_clock::time_point waitUntil) {
+  std::unique_lock lock(mutex_);
+  if (Status ready = journal_.ready(); !ready) return errorAnswer(503, ready.error().message);
+  const KeyedPrint* print = journal_.find(key);
+  if (print != nullptr && (print->digest != digest || print->route != route)) {
+    return errorAnswer(422, std::string(kOtherBody));
+  }
+  // The first attempt runs here now: its answer is the repeat's.
+  if (!endedOne_.wait_until(lock, waitUntil, [&] { return underWay_.count(key) == 0; })) {
+    return errorAnswer(503, std::string(kStillPrinting));
+  }
+  print = journal_.find(key);
+  if (print != nullptr && print->replyStatus) return replayOf(*print);
+  // Cut short after its bytes may have gone out (the agent was killed while it printed): only
+  // the paper knows.
+  if (print != nullptr && print->sending && !print->unsent) {
+    return errorAnswer(409, std::string(kUnknown));
+  }
+  // New, or ended (or cut short) with nothing sent: this attempt prints.
+  if (print == nullptr || print->unsent) {
+    if (Status noted = journal_.record(key, PrintStep::received,
+                                       bj::object{{"route", route}, {"digest", digest}});
+        !noted) {
+      return errorAnswer(
+          503, "Yazdırma günlüğüne yazılamadı (" + noted.error().message + "); fiş yazdırılmadı.");
+    }
+  }
+  underWay_[key] = true;
+  return std::unique_ptr<PrintAttempt>(new PrintAttempt(*this, key));
+}
+
+std::size_t KeyedPrints::openKeys() {
+  std::lock_guard lock(mutex_);
+  return journal_.openKeys();
+}
+
+Status KeyedPrints::note(const std::string& key, PrintStep step, const bj::object& fields) {
+  std::lock_guard lock(mutex_);
+  return journal_.record(key, step, fields);
+}
+
+void KeyedPrints::ended(const std::string& key) {
+  {
+    std::lock_guard lock(mutex_);
+    underWay_.erase(key);
+  }
+  endedOne_.notify_all();
+}
+
+Status PrintAttempt::sending() {
+  Status noted = prints_.note(key_, PrintStep::sending);
+  // Not noted, nothing goes out: the end says so, even when part of the line reached the disk.
+  sending_ = noted.ok();
+  if (!noted) {
+    return Error{"Yazdırma günlüğüne yazılamadı (" + noted.error().message +
+                 "); fiş yazdırılmadı."};
+  }
+  return {};
+}
+
+void PrintAttempt::finish(unsigned status, const std::string& body) {
+  if (finished_) return;
+  finished_ = true;
+  // A reply that cannot be noted leaves the key cut short: a repeat says the paper knows.
+  if (sending_) {
+    (void)prints_.note(key_, PrintStep::reply,
+                       bj::object{{"status", static_cast<std::int64_t>(status)}, {"body", body}});
+  } else {
+    (void)prints_.note(key_, PrintStep::unsent);
+  }
+  prints_.ended(key_);
+}
+
+PrintAttempt::~PrintAttempt() {
+  if (!finished_) {
+    finished_ = true;
+    if (!sending_) (void)prints_.note(key_, PrintStep::unsent);
+    prints_.ended(key_);
+  }
+}
+
+}  // namespace dravok::print::keyed
