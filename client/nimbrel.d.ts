@@ -50,11 +50,14 @@ export class AgentBusyError extends NimbrelError {}
 export class AgentTimeoutError extends NimbrelError {}
 /**
  * The printer cannot print now (nothing was sent: 503), or stopped during the receipt (500), or
- * said nothing of how the receipt came out (500, "unknown": look at the paper).
+ * said nothing of how the receipt came out (500, "unknown": look at the paper). A job sent with
+ * `hold_seconds` that its printer could not print now is kept by the agent (202): `held` says
+ * where, and it prints by itself once the printer is back.
  */
 export class PrinterNotReadyError extends NimbrelError {
   kind: "printer";
   printerStatus: Exclude<PrinterStatus, "ready" | "paper_low">;
+  held?: { id: string; until: string };
 }
 export class AgentError extends NimbrelError {}
 
@@ -111,6 +114,24 @@ export interface PrintJob {
   lines: ReceiptLine[];
   /** QR codes and barcodes sent as pictures, for printers without their own code commands. */
   codes_as_image?: boolean;
+  /**
+   * 1 to 86,400: when the printer cannot print now (paper out, cover open, off line,
+   * unreachable), the agent keeps the receipt this many seconds and prints it by itself once
+   * the printer is back; print() then rejects with a PrinterNotReadyError carrying `held`.
+   */
+  hold_seconds?: number;
+}
+
+/** A receipt the agent keeps for its printer; times in UTC (ISO 8601). */
+export interface HeldReceipt {
+  id: string;
+  printer: string;
+  since: string;
+  until: string;
+  /** Why it waits, in Turkish. */
+  why: string;
+  /** Its first line of text, to tell it by. */
+  first_line: string;
 }
 
 /**
@@ -268,6 +289,12 @@ export interface Client {
   /** The PNG picture of the receipt "print" would send for the job; the printer may be empty. */
   preview(job: Omit<PrintJob, "printer"> & { printer?: string }, opts?: CallOptions): Promise<Blob>;
   drawer(printer: string, opts?: KeyedOptions): Promise<PrintReply & { key: string }>;
+  /** The receipts kept for their printer, in the order held. */
+  held(opts?: CallOptions): Promise<{ ok: true; held: HeldReceipt[] }>;
+  /** Prints a held receipt now: PrinterNotReadyError (503) while its printer cannot. */
+  printHeld(id: string, opts?: CallOptions): Promise<PrintReply>;
+  /** Discards a held receipt unprinted. */
+  discardHeld(id: string, opts?: CallOptions): Promise<{ ok: true }>;
   scalePorts(opts?: CallOptions): Promise<{ ok: true; ports: { name: string; device: string }[] }>;
   readScale(settings: ScaleSettings, opts?: CallOptions): Promise<ScaleReading>;
   /**

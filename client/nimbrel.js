@@ -80,13 +80,16 @@ export class AgentBusyError extends NimbrelError {
  * The printer cannot print now, or stopped during the receipt: `printerStatus` says why
  * ("paper_out", "cover_open", "offline", "unreachable", "error"), so that the screen can say
  * "put paper in". A 503 sent nothing; a 500 means the receipt may be incomplete, and with
- * "unknown" that the printer said nothing of it: the paper tells.
+ * "unknown" that the printer said nothing of it: the paper tells. A 202 (a job with
+ * hold_seconds) sent nothing either, and `held` ({id, until}) says the agent keeps the receipt
+ * and prints it by itself once the printer is back.
  */
 export class PrinterNotReadyError extends NimbrelError {
   constructor(message, status, reply) {
     super("printer", message, status, reply);
     this.name = "PrinterNotReadyError";
     this.printerStatus = reply.printer_status;
+    if (reply.held) this.held = reply.held;
   }
 }
 
@@ -211,7 +214,8 @@ export function createClient(options = {}) {
     } catch (e) {
       // Not JSON: the text is the message.
     }
-    if (response.ok) return reply;
+    // A 202 of a held receipt is no success: it did not print (yet).
+    if (response.ok && !(reply && reply.ok === false)) return reply;
     const message = (reply && reply.error) || text || `HTTP ${response.status}`;
     if (reply && reply.printer_status) throw new PrinterNotReadyError(message, response.status, reply);
     if (response.status === 403) throw new OriginNotAllowedError(message, 403, reply);
@@ -295,6 +299,20 @@ export function createClient(options = {}) {
      */
     preview: (job, opts) =>
       call("POST", "/print/preview", job, LIMITS_MS.quick, opts, /*binary=*/true),
+
+    /**
+     * The receipts the agent keeps for their printer (sent with hold_seconds and refused):
+     * {ok, held: [{id, printer, since, until, why, first_line}]}, in the order held.
+     */
+    held: (opts) => call("GET", "/print/held", undefined, LIMITS_MS.quick, opts),
+
+    /** Prints a held receipt now; rejects with PrinterNotReadyError while its printer is not. */
+    printHeld: (id, opts) =>
+      call("POST", "/print/held/" + encodeURIComponent(id), undefined, LIMITS_MS.print, opts),
+
+    /** Discards a held receipt unprinted. */
+    discardHeld: (id, opts) =>
+      call("DELETE", "/print/held/" + encodeURIComponent(id), undefined, LIMITS_MS.quick, opts),
 
     /** Opens the cash drawer on the printer's port; keyed and repeated as print() is. */
     drawer: (printer, opts) => repeated("/drawer", { printer }, LIMITS_MS.print, opts),

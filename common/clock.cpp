@@ -21,4 +21,10 @@ Clock& systemClock() {
   return clock;
 }
 
+std::int64_t unixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace dravok

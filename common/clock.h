@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -22,5 +23,8 @@ class Clock {
 
 // The steady clock, a real sleep and a real wait.
 Clock& systemClock();
+
+// Seconds since 1970 (UTC) by the system's calendar clock.
+std::int64_t unixSeconds();
 
 }  // namespace dravok

@@ -27,6 +27,15 @@ using PrinterListing = std::function<Result<std::vector<StatusPrinter>>()>;
 // The PNG picture of the last receipt printed; empty while there is none.
 using ReceiptImage = std::function<std::string()>;
 
+// One receipt held for its printer, as the status page lists it; times are local, as shown.
+struct StatusHeld {
+  std::string printer;
+  std::string since, until;
+  std::string why;
+  std::string firstLine;
+};
+using HeldListing = std::function<std::vector<StatusHeld>()>;
+
 // What "/quit" does besides replying; both are required.
 struct QuitActions {
   // Stops the payment-terminal bridge for good (no terminal request runs after it); returns
@@ -39,8 +48,10 @@ struct QuitActions {
 // "/": the status page, with the allowed origins of `config` (which must outlive the router), the
 // picture of the last receipt printed (none when `lastReceipt` is empty) and the last keyed
 // terminal requests of the bridge's journal (by default the one in the application folder).
+// The receipts held for their printers, when the agent holds any, are listed.
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
-                    ReceiptImage lastReceipt = {}, std::string journalPath = "");
+                    ReceiptImage lastReceipt = {}, std::string journalPath = "",
+                    HeldListing held = {});
 
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);

@@ -121,9 +121,27 @@ std::string lastReceiptSection(const ReceiptImage& lastReceipt) {
          encoded + "\"></p>\n";
 }
 
+// The receipts waiting for their printers; nothing while none waits.
+std::string heldSection(const HeldListing& held) {
+  if (!held) return {};
+  const std::vector<StatusHeld> rows = held();
+  if (rows.empty()) return {};
+  std::string out =
+      "<h2>Bekleyen fişler</h2>\n<p>Yazıcıları hazır olunca kendiliğinden yazdırılır; süresi "
+      "dolan yazdırılmaz.</p>\n<table>\n<tr><th>Yazıcı</th><th>Fiş</th><th>Bekliyor</th>"
+      "<th>Son</th><th>Neden</th></tr>\n";
+  for (const StatusHeld& h : rows) {
+    out += "<tr><td>" + http::escapeHtml(h.printer) + "</td><td>" + http::escapeHtml(h.firstLine) +
+           "</td><td>" + http::escapeHtml(h.since) + "</td><td>" + http::escapeHtml(h.until) +
+           "</td><td>" + http::escapeHtml(h.why) + "</td></tr>\n";
+  }
+  return out + "</table>\n";
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
-                       const ReceiptImage& lastReceipt, const std::string& journalPath) {
+                       const ReceiptImage& lastReceipt, const std::string& journalPath,
+                       const HeldListing& held) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<title>Talvoren Nimbrel</title>\n<style>";
@@ -143,6 +161,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     }
     page += "</ul>\n";
   }
+  page += heldSection(held);
   page +=
       "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
       "</code><br>\nDeğiştirmek için: <code>" +
@@ -162,19 +181,19 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
 }  // namespace
 
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
-                    ReceiptImage lastReceipt, std::string journalPath) {
+                    ReceiptImage lastReceipt, std::string journalPath, HeldListing held) {
   if (journalPath.empty()) journalPath = joinPath(appDir(), kSaleJournalFileName);
-  router.add("/",
-             [listPrinters = std::move(listPrinters), &config, lastReceipt = std::move(lastReceipt),
-              journalPath = std::move(journalPath)](http::Request& request, http::Reply& reply) {
-               if (request.path != "/") {
-                 http::writeNotFound(reply);
-                 return;
-               }
-               reply.setHeader("Content-Type", "text/html; charset=utf-8");
-               reply.status = 200;
-               reply.body = statusPage(listPrinters(), config, lastReceipt, journalPath);
-             });
+  router.add("/", [listPrinters = std::move(listPrinters), &config,
+                   lastReceipt = std::move(lastReceipt), journalPath = std::move(journalPath),
+                   held = std::move(held)](http::Request& request, http::Reply& reply) {
+    if (request.path != "/") {
+      http::writeNotFound(reply);
+      return;
+    }
+    reply.setHeader("Content-Type", "text/html; charset=utf-8");
+    reply.status = 200;
+    reply.body = statusPage(listPrinters(), config, lastReceipt, journalPath, held);
+  });
 }
 
 }  // namespace dravok::core

@@ -10,6 +10,11 @@ HeadPhase frontPhase(std::shared_ptr<const Router> router,
   return [router = std::move(router), &origins](const Request& request) -> HeadDecision {
     if (auto refused = refuseHost(request)) return std::move(*refused);
     OriginCheck origin = checkOrigin(request, origins);
+    // A route that browsers may send DELETE says so in the methods its cross-origin headers
+    // allow, its preflight's included.
+    if (!origin.crossOrigin.empty() && router->allowsDelete(request.path)) {
+      allowDelete(origin);
+    }
     if (origin.answer) return std::move(*origin.answer);
     HeadDecision decision = router->route(request);
     // A redirect or a 404 to an allowed origin carries its cross-origin headers as a route's

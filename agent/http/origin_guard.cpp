@@ -65,4 +65,14 @@ OriginCheck checkOrigin(const Request& request, const std::vector<std::string>& 
   return check;
 }
 
+void allowDelete(OriginCheck& check) {
+  constexpr std::string_view kWithDelete = "GET, POST, DELETE, OPTIONS";
+  for (auto& [name, value] : check.crossOrigin) {
+    if (name == "Access-Control-Allow-Methods") value = kWithDelete;
+  }
+  if (check.answer && check.answer->status == 204) {
+    check.answer->setHeader("Access-Control-Allow-Methods", std::string(kWithDelete));
+  }
+}
+
 }  // namespace dravok::http

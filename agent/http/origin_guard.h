@@ -24,5 +24,7 @@ struct OriginCheck {
   Headers crossOrigin;
 };
 OriginCheck checkOrigin(const Request& request, const std::vector<std::string>& origins);
+// The check's cross-origin headers (and its preflight's answer) allowing DELETE as well.
+void allowDelete(OriginCheck& check);
 
 }  // namespace dravok::http

@@ -19,6 +19,8 @@ struct RouteRules {
   // Its handling never waits (no device, no file, no body): answered on the I/O thread itself,
   // so it is served even while every worker waits on a device.
   bool onIoThread = false;
+  // Browsers may send it DELETE too: the preflight's allowed methods name it.
+  bool alsoDelete = false;
 };
 
 struct Route {

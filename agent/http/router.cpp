@@ -42,10 +42,26 @@ void Router::add(const std::string& path, Handler handler, RouteRules rules) {
   routes_[path] = Route{std::move(handler), rules};
 }
 
+void Router::addUnder(const std::string& prefix, Handler handler, RouteRules rules) {
+  prefixes_[prefix] = Route{std::move(handler), rules};
+}
+
 const Route* Router::find(const std::string& path) const {
   auto it = routes_.find(path);
-  if (it == routes_.end()) it = routes_.find("/");
+  if (it != routes_.end()) return &it->second;
+  for (const auto& [prefix, route] : prefixes_) {
+    if (path.size() > prefix.size() && path.starts_with(prefix) &&
+        path.find('/', prefix.size()) == std::string::npos) {
+      return &route;
+    }
+  }
+  it = routes_.find("/");
   return it == routes_.end() ? nullptr : &it->second;
+}
+
+bool Router::allowsDelete(const std::string& path) const {
+  const Route* found = find(path);
+  return found != nullptr && found->rules.alsoDelete;
 }
 
 std::size_t Router::bodyLimit(const Request& request) const {

@@ -14,8 +14,11 @@
 #include "agent/http/front.h"
 #include "agent/http/serving/server.h"
 #include "agent/install/install.h"
+#include "agent/print/held/held_folder.h"
+#include "agent/print/held/held_receipts.h"
 #include "agent/print/link/printers.h"
 #include "agent/print/link/spooler.h"
+#include "agent/print/print_desk.h"
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/scale/serial_ports.h"
@@ -105,16 +108,28 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
   print::link::Spooler& spooler = print::link::systemSpooler();
-  core::addStatusRoute(router, print::printerListing(spooler, networkPrinters()), core::config(),
-                       [] { return lastReceipt.png(); });
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
   // The journal of keyed prints, read now: a repeat after a restart finds its key.
   static print::keyed::PrintJournal printJournal(print::keyed::PrintJournalOptions{
       .path = joinPath(appDir(), kPrintJournalFileName), .log = core::logLine});
   static print::keyed::KeyedPrints keyedPrints(printJournal);
-  print::addPrintRoutes(router,
-                        {spooler, networkPrinters(), lastReceipt, systemClock(), &keyedPrints});
+  print::PrintPlaces places{spooler, networkPrinters(), lastReceipt, systemClock(), &keyedPrints};
+  // The receipts held for their printers, as the last run left them; printed by a thread of
+  // their own while any waits.
+  static print::PrintDesk heldDesk(places);
+  static auto heldFolder = print::held::heldFolderAt(joinPath(appDir(), kHeldReceiptsFolderName));
+  static print::held::HeldReceipts heldReceipts(
+      *heldFolder, heldDesk, {.now = unixSeconds, .log = core::logLine, .keyed = &keyedPrints});
+  static std::jthread heldRounds = [] {
+    heldReceipts.load();
+    return std::jthread([](std::stop_token stop) { heldReceipts.run(stop); });
+  }();
+  places.held = &heldReceipts;
+  print::addPrintRoutes(router, places);
+  core::addStatusRoute(
+      router, print::printerListing(spooler, networkPrinters()), core::config(),
+      [] { return lastReceipt.png(); }, "", print::heldListing(heldReceipts));
   // The till's one scale: one serial port open at a time, a live watch's or a read's.
   static scale::ScaleStation scaleStation(scale::systemSerialPorts());
   scale::addScaleRoutes(router, scaleStation);

@@ -34,6 +34,8 @@ struct PrintJob {
   std::vector<Line> lines;
   std::int64_t copies = 0;    // 1 to 5; anything else means 1
   bool codesAsImage = false;  // QR codes and barcodes sent as raster images
+  // Kept for the printer this many seconds (1 to 86,400) when it cannot print now; 0: not kept.
+  std::int64_t holdSeconds = 0;
 };
 
 }  // namespace dravok::print
@@ -56,5 +58,6 @@ struct dravok::JsonRecord<dravok::print::PrintJob> {
       jsonField("codepage", &print::PrintJob::codepage), jsonField("cut", &print::PrintJob::cut),
       jsonField("drawer", &print::PrintJob::drawer), jsonField("lines", &print::PrintJob::lines),
       jsonField("copies", &print::PrintJob::copies),
-      jsonField("codes_as_image", &print::PrintJob::codesAsImage));
+      jsonField("codes_as_image", &print::PrintJob::codesAsImage),
+      jsonField("hold_seconds", &print::PrintJob::holdSeconds));
 };

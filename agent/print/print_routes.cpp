@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agent/core/logger.h"
 #include "agent/http/idempotency_key.h"
@@ -9,8 +10,11 @@
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/preview.h"
 #include "agent/print/escpos.h"
+#include "agent/print/keyed/print_journal.h"
 #include "agent/print/link/printers.h"
+#include "agent/print/print_desk.h"
 #include "agent/print/print_job.h"
+#include "common/files/platform.h"
 #include "common/log/log_line.h"
 #include "common/slots.h"
 #include "common/text/case_fold.h"
@@ -30,6 +34,9 @@ constexpr std::size_t kDrawerBodyLimit = 64 << 10;
 // A repeat that finds its key still printing waits for it until this long before its reply is
 // due, then says so.
 constexpr std::chrono::seconds kRepeatMargin{5};
+// A receipt is held at most a day.
+constexpr std::int64_t kMostHoldSeconds = 86'400;
+constexpr const char* kHeldPrefix = "/print/held/";
 
 // Values 1 to 5 are honoured; anything else prints once, never five times.
 std::int64_t copyCount(std::int64_t copies) {
@@ -100,64 +107,64 @@ std::optional<Receipt> printableReceipt(const PrintJob& job, http::Reply& reply)
   return std::nullopt;
 }
 
-// The error reply of a job that did not print, with the printer's status when it told one.
-void writeFailure(http::Reply& reply, const link::PrintReport& report) {
-  JsonMap body = JsonMap().set("error", report.message).set("ok", false);
-  if (report.status) body.set("printer_status", std::string(printer::statusName(*report.status)));
-  http::writeJSON(reply, replyStatus(report.outcome), body);
+// The reply of a job's report.
+void writeReport(http::Reply& reply, const link::PrintReport& report) {
+  http::writeJSON(reply, replyStatus(report.outcome), reportBody(report));
 }
 
-// One job to the printer of this name: straight to a network printer, else to a spooler queue
-// of that name, followed until the spooler says how it went. `what` heads the error of a
-// spooler failure ("Yazdırılamadı").
-link::PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
-                          const std::string& docName, const link::JobBytes& job, const char* what) {
-  if (const link::NetworkPrinter* network = places.network.find(printer)) {
-    return places.network.send(*network, job);
+// Refusals a receipt may be held for: its printer could not print it then, and nothing was
+// sent. A busy printer is not one: the same job may come again in a moment.
+bool holdable(const link::PrintReport& report) {
+  if (report.outcome != link::JobOutcome::refused || !report.status) return false;
+  switch (*report.status) {
+    case printer::PrinterStatus::paperOut:
+    case printer::PrinterStatus::coverOpen:
+    case printer::PrinterStatus::offline:
+    case printer::PrinterStatus::unreachable:
+    case printer::PrinterStatus::error:
+      return true;
+    default:
+      return false;
   }
-  const auto failed = [what](const Error& error) {
-    return link::PrintReport{link::JobOutcome::failed, std::string(what) + ": " + error.message,
-                             std::nullopt, error.message};
-  };
-  // Only a queue the spooler lists is opened: any other name would have it reach elsewhere.
-  if (!link::knownQueue(places.spooler, printer)) return failed(link::noSuchQueue());
-  if (job.beforeFirstByte) {
-    if (Status go = job.beforeFirstByte(); !go) {
-      return {link::JobOutcome::refused, go.error().message, std::nullopt};
-    }
-  }
-  auto spooled = link::rawPrint(places.spooler, printer, docName, job.bytes);
-  if (!spooled) return failed(spooled.error());
-  return link::followJob(places.spooler, places.clock, printer, *spooled);
 }
 
-// The receipt to its printer once per copy; the first copy that fails ends it (the copies
-// before it stay printed).
-void printCopies(const PrintPlaces& places, const PrintJob& job, const Receipt& receipt,
-                 std::function<Status()> beforeFirstByte, http::Reply& reply) {
-  const link::JobBytes bytes{receipt.bytes, receipt.breaks, std::move(beforeFirstByte)};
-  const std::int64_t copies = copyCount(job.copies);
-  std::string warning;
-  for (std::int64_t copy = 0; copy < copies; ++copy) {
-    const link::PrintReport report =
-        sendJob(places, job.printer, "Talvoren fiş", bytes, "Yazdırılamadı");
-    if (!report.printed()) {
-      core::logLine("yazdırma hatası (" + escapeControls(job.printer) +
-                    "): " + escapeControls(report.cause()));
-      writeFailure(reply, report);
-      return;
-    }
-    warning = report.message;
-    // Printed once at least: the status page shows it even if a later copy fails.
-    if (copy == 0) places.lastReceipt.keep(receipt.bytes, paperDots(job.width));
+// The first line of text of a job, to tell its receipt by.
+std::string firstLineOf(const PrintJob& job) {
+  for (const Line& line : job.lines) {
+    if (!line.text.empty()) return line.text;
   }
-  JsonMap answer = JsonMap().set("ok", true);
-  if (!warning.empty()) answer.set("warning", warning);
-  http::writeJSON(reply, 200, answer);
+  return {};
 }
 
-// "/print": a valid job, under its key when it has one, within the jobs printed at once.
-void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http::Reply& reply) {
+// A refused receipt kept for its printer: 202 with where it is; when it cannot be kept, the
+// refusal stands.
+void holdReceipt(held::HeldReceipts& heldReceipts, const PrintJob& job, const Receipt& receipt,
+                 const link::PrintReport& refused, const std::string& key, http::Reply& reply) {
+  held::HeldReceipt kept;
+  kept.printer = job.printer;
+  kept.why = refused.message;
+  kept.firstLine = firstLineOf(job);
+  kept.key = key;
+  kept.docName = "Talvoren fiş";
+  kept.copies = copyCount(job.copies);
+  kept.widthDots = paperDots(job.width);
+  kept.bytes = receipt.bytes;
+  kept.breaks = receipt.breaks;
+  auto held = heldReceipts.hold(std::move(kept), job.holdSeconds);
+  if (!held) {
+    core::logLine("fiş bekletilemedi (" + escapeControls(job.printer) +
+                  "): " + escapeControls(held.error().message));
+    return writeReport(reply, refused);
+  }
+  JsonMap body = reportBody(refused);
+  body.set("held", JsonMap().set("id", held->id).set("until", held::isoTime(held->until)));
+  http::writeJSON(reply, 202, body);
+}
+
+// "/print": a valid job, under its key when it has one, within the jobs printed at once; held
+// for its printer when it asks to be and the printer cannot print it now.
+void print(PrintDesk& desk, Slots& jobs, http::Request& request, http::Reply& reply) {
+  const PrintPlaces& places = desk.places();
   PrintJob job;
   std::string body;
   if (!readJob(request, reply, job, &body)) return;
@@ -165,18 +172,32 @@ void print(const PrintPlaces& places, Slots& jobs, http::Request& request, http:
     http::writeError(reply, 400, "Yazıcı seçilmedi");
     return;
   }
+  if (job.holdSeconds != 0 &&
+      (job.holdSeconds < 1 || job.holdSeconds > kMostHoldSeconds || places.held == nullptr)) {
+    http::writeError(reply, 400, "“hold_seconds” 1 ile 86400 arasında olmalı");
+    return;
+  }
   std::optional<Receipt> receipt = printableReceipt(job, reply);
   if (!receipt) return;
+  // The key the receipt is held under, when it is (underKey has refused a malformed one).
+  const auto header = http::idempotencyKey(request);
+  const std::string key = header && *header ? **header : std::string();
   underKey(places, request, reply, "/print", body, [&](std::function<Status()> beforeFirstByte) {
     const auto place = jobs.tryTake();
     if (!place) return http::writeError(reply, 503, std::string(kTooManyJobs));
-    printCopies(places, job, *receipt, std::move(beforeFirstByte), reply);
+    const bool holds = job.holdSeconds > 0;
+    const link::PrintReport report =
+        desk.sendCopies(job.printer, {receipt->bytes, receipt->breaks, std::move(beforeFirstByte)},
+                        copyCount(job.copies), paperDots(job.width), /*askQueueFirst=*/holds);
+    if (holds && holdable(report)) {
+      return holdReceipt(*places.held, job, *receipt, report, key, reply);
+    }
+    writeReport(reply, report);
   });
 }
 
 // "/drawer": the pulse alone, under its key when it has one.
-void openDrawer(const PrintPlaces& places, Slots& jobs, http::Request& request,
-                http::Reply& reply) {
+void openDrawer(PrintDesk& desk, Slots& jobs, http::Request& request, http::Reply& reply) {
   // Only the printer matters: a body that does not decode fully still names it.
   PrintJob job;
   const std::string body = request.readBody(kDrawerBodyLimit).data;
@@ -185,32 +206,44 @@ void openDrawer(const PrintPlaces& places, Slots& jobs, http::Request& request,
     http::writeError(reply, 400, "Yazıcı seçilmedi");
     return;
   }
-  underKey(places, request, reply, "/drawer", body, [&](std::function<Status()> beforeFirstByte) {
-    const auto place = jobs.tryTake();
-    if (!place) return http::writeError(reply, 503, std::string(kTooManyJobs));
-    const link::PrintReport report =
-        sendJob(places, job.printer, "Talvoren çekmece",
-                {kDrawerPulse, {}, std::move(beforeFirstByte)}, "Çekmece açılamadı");
-    if (!report.printed()) return writeFailure(reply, report);
-    http::writeJSON(reply, 200, JsonMap().set("ok", true));
-  });
+  underKey(desk.places(), request, reply, "/drawer", body,
+           [&](std::function<Status()> beforeFirstByte) {
+             const auto place = jobs.tryTake();
+             if (!place) return http::writeError(reply, 503, std::string(kTooManyJobs));
+             const link::PrintReport report =
+                 desk.send(job.printer, "Talvoren çekmece",
+                           {kDrawerPulse, {}, std::move(beforeFirstByte)}, "Çekmece açılamadı");
+             if (!report.printed()) return writeReport(reply, report);
+             http::writeJSON(reply, 200, JsonMap().set("ok", true));
+           });
+}
+
+// The held receipts as the list shows them.
+JsonMap heldEntry(const held::HeldSummary& h) {
+  return JsonMap()
+      .set("id", h.id)
+      .set("printer", h.printer)
+      .set("since", held::isoTime(h.since))
+      .set("until", held::isoTime(h.until))
+      .set("why", h.why)
+      .set("first_line", h.firstLine);
+}
+
+// "/print/held/{id}": POST prints it now, DELETE discards it.
+void heldOne(held::HeldReceipts& heldReceipts, http::Request& request, http::Reply& reply) {
+  const std::string id = request.path.substr(std::string_view(kHeldPrefix).size());
+  constexpr std::string_view kNone = "Bu numarayla bekleyen fiş yok: ";
+  if (request.method == "DELETE") {
+    if (!heldReceipts.discard(id)) return http::writeError(reply, 404, std::string(kNone) + id);
+    return http::writeJSON(reply, 200, JsonMap().set("ok", true));
+  }
+  if (request.method != "POST") return http::writeError(reply, 405, "POST ya da DELETE gerekli");
+  const auto report = heldReceipts.printNow(id);
+  if (!report) return http::writeError(reply, 404, std::string(kNone) + id);
+  writeReport(reply, *report);
 }
 
 }  // namespace
-
-unsigned replyStatus(link::JobOutcome outcome) {
-  switch (outcome) {
-    case link::JobOutcome::printed:
-      return 200;
-    case link::JobOutcome::refused:
-    case link::JobOutcome::busy:
-      return 503;
-    case link::JobOutcome::failed:
-    case link::JobOutcome::untold:
-      break;
-  }
-  return 500;
-}
 
 Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
                                                    link::NetworkPrinters& network) {
@@ -239,6 +272,7 @@ Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
 
 void addPrintRoutes(http::Router& router, PrintPlaces places) {
   auto jobs = std::make_shared<Slots>(kMostJobsAtOnce);
+  auto at = std::make_shared<PrintDesk>(places);
 
   router.add("/printers", [places](http::Request&, http::Reply& reply) {
     auto printers = allPrinters(places.spooler, places.network);
@@ -252,9 +286,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
 
   router.add(
       "/print",
-      [places, jobs](http::Request& request, http::Reply& reply) {
-        print(places, *jobs, request, reply);
-      },
+      [at, jobs](http::Request& request, http::Reply& reply) { print(*at, *jobs, request, reply); },
       http::RouteRules{.bodyLimit = kPrintBodyLimit, .postOnly = true});
 
   // The same job as "/print", drawn from the very bytes "/print" would send; no printer needed.
@@ -278,10 +310,42 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
 
   router.add(
       "/drawer",
-      [places, jobs](http::Request& request, http::Reply& reply) {
-        openDrawer(places, *jobs, request, reply);
+      [at, jobs](http::Request& request, http::Reply& reply) {
+        openDrawer(*at, *jobs, request, reply);
       },
       kDrawerBodyLimit);
+
+  if (places.held != nullptr) {
+    held::HeldReceipts* heldReceipts = places.held;
+    router.add("/print/held", [heldReceipts](http::Request&, http::Reply& reply) {
+      std::vector<JsonMap> entries;
+      for (const auto& h : heldReceipts->list()) entries.push_back(heldEntry(h));
+      http::writeJSON(reply, 200, JsonMap().set("held", entries).set("ok", true));
+    });
+    router.addUnder(
+        kHeldPrefix,
+        [heldReceipts](http::Request& request, http::Reply& reply) {
+          heldOne(*heldReceipts, request, reply);
+        },
+        http::RouteRules{.alsoDelete = true});
+  }
+}
+
+core::HeldListing heldListing(held::HeldReceipts& heldReceipts) {
+  return [&heldReceipts] {
+    const auto localText = [](std::int64_t seconds) {
+      const std::tm tm = localTime(static_cast<std::time_t>(seconds));
+      char text[64];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min);
+      return std::string(text);
+    };
+    std::vector<core::StatusHeld> rows;
+    for (const auto& h : heldReceipts.list()) {
+      rows.push_back({h.printer, localText(h.since), localText(h.until), h.why, h.firstLine});
+    }
+    return rows;
+  };
 }
 
 core::PrinterListing printerListing(link::Spooler& spooler, link::NetworkPrinters& network) {

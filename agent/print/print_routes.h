@@ -5,31 +5,19 @@
 
 #include "agent/core/core_routes.h"
 #include "agent/http/router.h"
-#include "agent/print/keyed/keyed_prints.h"
-#include "agent/print/last_receipt.h"
 #include "agent/print/link/network_printers.h"
 #include "agent/print/link/printers.h"
 #include "agent/print/link/spooler.h"
+#include "agent/print/print_desk.h"
 #include "common/clock.h"
 
 namespace dravok::print {
 
-// Where receipts go; everything here must outlive the router. A network printer wins over a
-// spooler queue of the same name.
-struct PrintPlaces {
-  link::Spooler& spooler;
-  link::NetworkPrinters& network;
-  LastReceipt& lastReceipt;  // every receipt printed replaces the last one
-  Clock& clock;              // the waits while a spooler job is followed
-  // The prints under an Idempotency-Key; none: the header is checked and otherwise left alone.
-  keyed::KeyedPrints* keyed = nullptr;
-};
-
+// The routes; with held receipts, also "/print/held" and "/print/held/{id}".
 void addPrintRoutes(http::Router& router, PrintPlaces places);
 
-// The HTTP status of a job's outcome: 200 printed; 503 nothing sent (the printer cannot print
-// now, or has jobs enough waiting); 500 sent but not printed, perhaps not whole, or untold.
-unsigned replyStatus(link::JobOutcome outcome);
+// The held receipts, as the status page lists them.
+core::HeldListing heldListing(held::HeldReceipts& heldReceipts);
 
 // The printers, with how each is, as the status page lists them.
 core::PrinterListing printerListing(link::Spooler& spooler, link::NetworkPrinters& network);

@@ -17,12 +17,6 @@ constexpr std::string_view kUnreadableEnd =
 
 }  // namespace
 
-std::int64_t unixSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 SaleJournal::SaleJournal(JournalOptions options)
     : options_(std::move(options)),
       file_(options_.file ? options_.file : journalFileAt(options_.path)) {

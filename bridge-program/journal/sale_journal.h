@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/journal/journal_file.h"
 #include "common/journal/journal_index.h"
 #include "common/result.h"
@@ -22,9 +23,6 @@ namespace dravok::kopru {
 using journal::AppendFailure;
 using journal::JournalFile;
 using journal::journalFileAt;
-
-// Seconds since 1970 (UTC) by the system clock.
-std::int64_t unixSeconds();
 
 struct JournalOptions {
   std::string path = {};

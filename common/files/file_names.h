@@ -15,6 +15,8 @@ inline constexpr const char* kBridgeLogFileName = "kopru.log";
 inline constexpr const char* kSaleJournalFileName = "satis-gunlugu.jsonl";
 // The agent's journal of keyed prints and of the receipts held for their printer.
 inline constexpr const char* kPrintJournalFileName = "yazdirma-gunlugu.jsonl";
+// The receipts kept for their printer, one file each.
+inline constexpr const char* kHeldReceiptsFolderName = "bekleyen-fisler";
 // Held by the one service bridge of the application folder while it runs.
 inline constexpr const char* kBridgeLockFileName = "kopru.kilit";
 // The bridge program and its library; the native build (tests) uses its own platform's names.

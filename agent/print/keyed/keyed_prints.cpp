@@ -26,14 +26,14 @@ constexpr std::string_view kStillPrinting =
     "Bu anahtarla bir fiş şu anda yazdırılıyor; biraz sonra yeniden deneyin.";
 
 // The first attempt's reply, marked as a repeat's.
-KeyedAnswer replayOf(const KeyedPrint& print) {
-  auto parsed = parseJson(print.replyBody);
-  if (!parsed || !parsed->is_object()) return {*print.replyStatus, print.replyBody};
+KeyedAnswer replayOf(unsigned status, const std::string& text) {
+  auto parsed = parseJson(text);
+  if (!parsed || !parsed->is_object()) return {status, text};
   bj::object reply = parsed->get_object();
   reply["replayed"] = true;
   std::string body;
   writeJson(body, reply);
-  return {*print.replyStatus, body};
+  return {status, body};
 }
 
 }  // namespace
@@ -72,12 +72,15 @@ std::variant<KeyedAnswer, std::unique_ptr<PrintAttempt>> KeyedPrints::begin(
     return errorAnswer(503, std::string(kStillPrinting));
   }
   print = journal_.find(key);
-  if (print != nullptr && print->replyStatus) return replayOf(*print);
+  if (print != nullptr && print->replyStatus)
+    return replayOf(*print->replyStatus, print->replyBody);
   // Cut short after its bytes may have gone out (the agent was killed while it printed): only
   // the paper knows.
   if (print != nullptr && print->sending && !print->unsent) {
     return errorAnswer(409, std::string(kUnknown));
   }
+  // Kept for its printer, not printed yet: where it is.
+  if (print != nullptr && print->heldStatus) return replayOf(*print->heldStatus, print->heldBody);
   // New, or ended (or cut short) with nothing sent: this attempt prints.
   if (print == nullptr || print->unsent) {
     if (Status noted = journal_.record(key, PrintStep::received,
@@ -94,6 +97,15 @@ std::variant<KeyedAnswer, std::unique_ptr<PrintAttempt>> KeyedPrints::begin(
 std::size_t KeyedPrints::openKeys() {
   std::lock_guard lock(mutex_);
   return journal_.openKeys();
+}
+
+Status KeyedPrints::noteSending(const std::string& key) {
+  return note(key, PrintStep::sending);
+}
+
+void KeyedPrints::noteReply(const std::string& key, unsigned status, const std::string& body) {
+  (void)note(key, PrintStep::reply,
+             bj::object{{"status", static_cast<std::int64_t>(status)}, {"body", body}});
 }
 
 Status KeyedPrints::note(const std::string& key, PrintStep step, const bj::object& fields) {
@@ -124,9 +136,11 @@ void PrintAttempt::finish(unsigned status, const std::string& body) {
   if (finished_) return;
   finished_ = true;
   // A reply that cannot be noted leaves the key cut short: a repeat says the paper knows.
+  const bj::object reply{{"status", static_cast<std::int64_t>(status)}, {"body", body}};
   if (sending_) {
-    (void)prints_.note(key_, PrintStep::reply,
-                       bj::object{{"status", static_cast<std::int64_t>(status)}, {"body", body}});
+    (void)prints_.note(key_, PrintStep::reply, reply);
+  } else if (status == 202) {
+    (void)prints_.note(key_, PrintStep::held, reply);
   } else {
     (void)prints_.note(key_, PrintStep::unsent);
   }

@@ -37,7 +37,8 @@ class PrintAttempt {
   // Before the first byte: an error (the journal could not note it) means nothing may be sent.
   Status sending();
   // The reply as it goes to the caller: kept for every repeat once bytes may have gone out;
-  // else the key ends with nothing sent, and a repeat is a new attempt.
+  // a receipt held for its printer (202) is kept as the key's answer until it prints or is
+  // dropped; else the key ends with nothing sent, and a repeat is a new attempt.
   void finish(unsigned status, const std::string& body);
 
  private:
@@ -63,6 +64,12 @@ class KeyedPrints {
 
   // Keys whose end is not on the disk.
   std::size_t openKeys();
+
+  // A key's receipt held for its printer, and what became of it later: its bytes about to go out
+  // (an error: they must not), and its reply. For a receipt held under a key, by whoever prints
+  // or drops it.
+  Status noteSending(const std::string& key);
+  void noteReply(const std::string& key, unsigned status, const std::string& body);
 
  private:
   friend class PrintAttempt;

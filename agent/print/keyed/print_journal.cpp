@@ -4,6 +4,7 @@
 #include <chrono>
 #include <unordered_set>
 
+#include "common/clock.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::print::keyed {
@@ -12,21 +13,16 @@ namespace bj = boost::json;
 
 namespace {
 
-constexpr std::array<std::pair<PrintStep, std::string_view>, 4> kSteps{{
+constexpr std::array<std::pair<PrintStep, std::string_view>, 5> kSteps{{
     {PrintStep::received, "received"},
     {PrintStep::sending, "sending"},
     {PrintStep::unsent, "unsent"},
+    {PrintStep::held, "held"},
     {PrintStep::reply, "reply"},
 }};
 
 // What a compaction leaves free on the disk, beyond the rewritten file, for the next lines.
 constexpr std::uint64_t kCompactionHeadroom = 1 << 20;
-
-std::int64_t systemSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string textOf(const bj::object& line, std::string_view key) {
   const bj::value* v = line.if_contains(key);
@@ -52,7 +48,7 @@ std::optional<PrintStep> printStepNamed(std::string_view name) {
 PrintJournal::PrintJournal(PrintJournalOptions options)
     : options_(std::move(options)),
       file_(options_.file ? options_.file : journal::journalFileAt(options_.path)) {
-  if (!options_.now) options_.now = systemSeconds;
+  if (!options_.now) options_.now = unixSeconds;
   load();
 }
 
@@ -114,14 +110,16 @@ bool PrintJournal::apply(std::string_view text) {
     case PrintStep::unsent:
       print.unsent = true;
       break;
+    case PrintStep::held:
     case PrintStep::reply: {
       const bj::value* status = line.if_contains("status");
       const bj::value* body = line.if_contains("body");
       if (status == nullptr || !status->is_int64() || body == nullptr || !body->is_string()) {
         return false;
       }
-      print.replyStatus = static_cast<unsigned>(status->get_int64());
-      print.replyBody = std::string(body->get_string());
+      const bool held = *step == PrintStep::held;
+      (held ? print.heldStatus : print.replyStatus) = static_cast<unsigned>(status->get_int64());
+      (held ? print.heldBody : print.replyBody) = std::string(body->get_string());
       break;
     }
   }

@@ -25,6 +25,7 @@ enum class PrintStep {
   received,  // the request: its route and digest
   sending,   // its first byte is about to go to the printer or the spooler
   unsent,    // it ended with nothing sent (a printer not ready, a journal that failed)
+  held,      // nothing sent: the receipt is kept for its printer; its reply says so meanwhile
   reply,     // its reply, which every repeat answers
 };
 
@@ -41,6 +42,9 @@ struct KeyedPrint {
   bool unsent = false;   // it ended with nothing sent: a repeat is a new attempt
   std::optional<unsigned> replyStatus;
   std::string replyBody;
+  // Kept for its printer: the reply a repeat answers until the receipt prints or is dropped.
+  std::optional<unsigned> heldStatus;
+  std::string heldBody;
   std::vector<std::string> lines;  // as written, for compaction
 
   // Its end is on the disk: its reply, or that nothing was sent.

@@ -104,6 +104,10 @@ PrintReport NetworkPrinters::send(const NetworkPrinter& printer, const JobBytes&
   return std::move(outcome.report);
 }
 
+printer::PrinterStatus NetworkPrinters::statusOf(const NetworkPrinter& printer) {
+  return statusNow(printer, turnOf(printer));
+}
+
 std::size_t NetworkPrinters::jobsAt(const NetworkPrinter& printer) {
   Turn& turn = turnOf(printer);
   std::lock_guard lock(turn.mutex);

@@ -46,6 +46,10 @@ class NetworkPrinters {
   // have its turn within times.turn, or finds kMostWaitingJobs waiting, is refused with 503.
   PrintReport send(const NetworkPrinter& printer, const JobBytes& job);
 
+  // The printer's status now, asked over a connection of its own (what it said last while a
+  // job holds it).
+  printer::PrinterStatus statusOf(const NetworkPrinter& printer);
+
   // The jobs at the printer now: the one it prints and those waiting for it.
   std::size_t jobsAt(const NetworkPrinter& printer);
 

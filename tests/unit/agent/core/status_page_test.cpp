@@ -227,3 +227,27 @@ TEST(StatusPage, ShowsTheLastReceiptPrinted) {
 
 }  // namespace
 }  // namespace dravok::core
+
+namespace dravok::core {
+namespace {
+
+TEST(StatusPage, ListsTheReceiptsHeldForTheirPrintersOnlyWhileAnyWaits) {
+  print::link::FakeSpooler sp;
+  sp.queues = {u"Kasa"};
+  std::vector<StatusHeld> held;
+  http::Router router;
+  addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(), {}, "",
+                 [&] { return held; });
+  EXPECT_EQ(serve(router, "/").body.find("Bekleyen fişler"), std::string::npos);
+  held = {{"Mutfak <1>", "2027-01-15 08:00", "2027-01-15 08:10", "Yazıcının kağıdı bitti: Mutfak",
+           "Lahmacun & ayran"}};
+  const std::string page = serve(router, "/").body;
+  EXPECT_NE(page.find("<tr><td>Mutfak &lt;1&gt;</td><td>Lahmacun &amp; ayran</td><td>2027-01-15 "
+                      "08:00</td><td>2027-01-15 08:10</td><td>Yazıcının kağıdı bitti: "
+                      "Mutfak</td></tr>"),
+            std::string::npos)
+      << page;
+}
+
+}  // namespace
+}  // namespace dravok::core

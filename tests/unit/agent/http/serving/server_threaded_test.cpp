@@ -55,9 +55,10 @@ RunningServer startServer(Handler handler, ServerTimeouts timeouts, std::size_t 
   return RunningServer(everyRequestTo(std::move(handler), bodyLimit), withTimeouts(timeouts));
 }
 
-// Sends raw bytes and reads until the server closes or `wait` passes.
+// Sends raw bytes and reads until the server closes or `wait` passes; the wait is only a bound
+// for a server that never answers, wide enough for a loaded two-core machine under Wine.
 std::string exchange(unsigned short port, const std::string& request,
-                     std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
+                     std::chrono::milliseconds wait = std::chrono::seconds(30)) {
   asio::io_context ioc;
   tcp::socket s(ioc);
   s.connect({asio::ip::make_address("127.0.0.1"), port});
