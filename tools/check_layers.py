@@ -4,7 +4,8 @@
 - common/ includes nothing of the agent or the bridge;
 - the agent and the bridge include nothing of each other (they meet only in common/);
 - agent/http/ and agent/core/ include no area of the agent (print, scale, terminal, preview,
-  instance, window, install, main): the areas add their routes, the front never knows them.
+  instance, window, install, update, main): the areas add their routes, the front never knows
+  them.
 
 Prints each include that breaks a rule and exits 1 when there is one."""
 import re
@@ -13,7 +14,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-AREAS = ("print", "scale", "terminal", "preview", "instance", "window", "install", "main")
+AREAS = ("print", "scale", "terminal", "preview", "instance", "window", "install", "update",
+         "main")
 
 # (folder the rule is about, what its files may not include, why)
 RULES = [
