@@ -119,7 +119,7 @@ class Reader {
 };
 
 // "1.0.31" or "1.0": two or three groups of digits, the first one 1.
-bool supportedSpecVersion(std::string_view s) {
+bool supportedFormatVersion(std::string_view s) {
   int groups = 0;
   std::string_view first;
   while (true) {
@@ -169,9 +169,9 @@ Result<Parsed> parseEnvelope(const bj::value& document, std::string_view roleNam
     return Error{"signed._type \"" + type + "\", beklenen \"" + std::string(roleName) + "\""};
   }
   p.common.version = r.countField(p.signedPart, "version", "signed.version", 1);
-  p.common.specVersion = r.stringField(p.signedPart, "spec_version", "signed.spec_version");
-  if (!r.error && !supportedSpecVersion(p.common.specVersion)) {
-    return Error{"signed.spec_version desteklenmiyor: " + p.common.specVersion};
+  p.common.formatVersion = r.stringField(p.signedPart, "spec_version", "signed.spec_version");
+  if (!r.error && !supportedFormatVersion(p.common.formatVersion)) {
+    return Error{"signed.spec_version desteklenmiyor: " + p.common.formatVersion};
   }
   const std::string expires = r.stringField(p.signedPart, "expires", "signed.expires");
   if (r.error) return *r.error;

@@ -37,7 +37,7 @@ struct Envelope {
 // The fields every role's "signed" object has.
 struct Common {
   std::uint64_t version = 0;  // 1 or more
-  std::string specVersion;    // "1.x" or "1.x.y"
+  std::string formatVersion;  // "spec_version": "1.x" or "1.x.y"
   UtcTime expires{};
 };
 

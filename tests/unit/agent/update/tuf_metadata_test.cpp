@@ -22,7 +22,7 @@ TEST(TufMetadata, ReadsEachRoleAsPythonTufWroteIt) {
   const auto root = parseRoot(fixture("test-root.json"));
   ASSERT_TRUE(root) << root.error().message;
   EXPECT_EQ(root->role.version, 1u);
-  EXPECT_EQ(root->role.specVersion, "1.0.31");
+  EXPECT_EQ(root->role.formatVersion, "1.0.31");
   EXPECT_EQ(formatUtcTime(root->role.expires), "2031-01-01T00:00:00Z");
   EXPECT_TRUE(root->role.consistentSnapshot);
   EXPECT_EQ(root->role.keys.size(), 4u);
