@@ -296,7 +296,8 @@ UpdateResult<Release> UpdateClient::release(const Cycle& c) const {
     return bad("custom.version yok");
   }
   r.version = std::string(version->get_string());
-  if (const boost::json::value* percent = custom->if_contains("percent")) {
+  const boost::json::value* percent = custom->if_contains("percent");
+  if (percent != nullptr && !percent->is_null()) {
     const bool inRange =
         (percent->is_int64() && percent->get_int64() >= 0 && percent->get_int64() <= 100) ||
         (percent->is_uint64() && percent->get_uint64() <= 100);
