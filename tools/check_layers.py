@@ -4,7 +4,8 @@
 - common/ includes nothing of the agent or the bridge;
 - the agent and the bridge include nothing of each other (they meet only in common/);
 - agent/http/ and agent/core/ include no area of the agent (print, scale, terminal, preview,
-  instance, window, install, main): the areas add their routes, the front never knows them;
+  instance, window, install, update, main): the areas add their routes, the front never knows
+  them;
 - what handlers see of HTTP (agent/http/ outside serving/) includes nothing of the server that
   carries it (agent/http/serving/);
 - the receipt printer's model (agent/printer/) is below both what writes receipts (print/) and
@@ -18,7 +19,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 AREAS = ("print", "printer", "scale", "terminal", "preview", "instance", "window", "install",
-         "main")
+         "update", "main")
 
 # (folder the rule is about, what its files may not include, why)
 RULES = [
