@@ -18,7 +18,7 @@
 #include "agent/print/link/spooler.h"
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "agent/terminal/bridge_supervisor.h"
 #include "agent/terminal/install_bridge.h"
 #include "agent/terminal/terminal_routes.h"
@@ -111,7 +111,7 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
                                                  .exitProcess = [] { std::_Exit(0); }});
   print::addPrintRoutes(router, {spooler, networkPrinters(), lastReceipt, systemClock()});
   // The till's one scale: one serial port open at a time, a live watch's or a read's.
-  static scale::ScaleStation scaleStation(scale::systemSerialPorts());
+  static scale::ScaleStation scaleStation(serial::systemSerialPorts());
   scale::addScaleRoutes(router, scaleStation);
   addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),

@@ -50,7 +50,7 @@ std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> ScaleStation::watch(
     changed_.wait(lock, [&] { return readsUnderWay_ == 0; });
     --waits_.watches;
   }
-  auto opened = openSerial(ports_, settings, clock_);
+  auto opened = openScalePort(ports_, settings, clock_);
   if (!opened) {
     watchEnded(share);
     return ScaleRefusal{500, request.port + " açılamadı: " + opened.error().message};

@@ -41,7 +41,7 @@ struct StationWaits {
 
 class ScaleStation {
  public:
-  explicit ScaleStation(SerialPorts& ports, Clock& clock = systemClock())
+  explicit ScaleStation(serial::SerialPorts& ports, Clock& clock = systemClock())
       : ports_(ports), clock_(clock), reader_(ports, clock) {}
   ScaleStation(const ScaleStation&) = delete;
   ScaleStation& operator=(const ScaleStation&) = delete;
@@ -53,7 +53,7 @@ class ScaleStation {
   // runs and with 500 when the port cannot be opened. Waits only for a read under way.
   std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> watch(const ScaleConfig& settings,
                                                                 std::chrono::seconds span);
-  SerialPorts& ports() { return ports_; }
+  serial::SerialPorts& ports() { return ports_; }
   // Counted under the lock that the waits let go of only as they begin, so a count seen here is
   // a wait under way: what the threaded tests wait for before they let the other side go on.
   StationWaits waiting();
@@ -63,7 +63,7 @@ class ScaleStation {
   void publish(const std::shared_ptr<WatchShare>& share, const ScaleResult& reading);
   void watchEnded(const std::shared_ptr<WatchShare>& share);
 
-  SerialPorts& ports_;
+  serial::SerialPorts& ports_;
   Clock& clock_;
   ScaleReader reader_;
   std::mutex mutex_;

@@ -38,7 +38,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/unit/agent/http/serving/test_stream.h"
 #include "tests/unit/agent/print/link/fake_spooler.h"
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ struct Agent {
   print::LastReceipt lastReceipt;
   // No network printer: the fuzz target reaches nothing outside.
   print::link::NetworkPrinters network{{}, print::link::tcpConnector()};
-  scale::FakeSerialPorts ports;
+  serial::FakeSerialPorts ports;
   scale::ScaleStation scaleStation{ports};
   EchoBridge bridge;
   NoWaitClock clock;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 
 namespace dravok::scale {
 namespace {
+
+using serial::FakeSerialPorts;
 
 struct Exchange {
   unsigned status;

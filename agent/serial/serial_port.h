@@ -1,5 +1,6 @@
 #pragma once
-// One open serial port for one scale transaction, and the list of the system's serial ports.
+// One open serial port, owned by the scale transaction or the printer's job that opened it, and
+// the list of the system's serial ports.
 
 #include <atomic>
 #include <chrono>
@@ -9,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/scale/scale_config.h"
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/line_settings.h"
+#include "agent/serial/serial_ports.h"
 #include "common/clock.h"
 #include "common/result.h"
 #include "common/system/unique_handle.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 // A serial handle, closed through the seam it came from.
 struct SerialHandleTraits {
@@ -69,9 +70,9 @@ class SerialPort {
 inline constexpr std::size_t kReadChunk = 256;
 inline constexpr std::size_t kReadCap = 4096;
 
-// Opens settings.port with the scale's line settings, no flow control and short read timeouts.
-// Its waits are measured on `clock`.
-Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings,
+// Opens settings.port with these line settings (defaults already applied), no flow control and
+// short read timeouts. Its waits are measured on `clock`.
+Result<SerialPort> openSerial(SerialPorts& ports, const LineSettings& settings,
                               Clock& clock = systemClock());
 
 // {"name": port name such as COM3, "device": the system's device behind it}.
@@ -81,4 +82,4 @@ using PortEntry = std::map<std::string, std::string>;
 // an empty list; this listing reports no error.
 Result<std::vector<PortEntry>> listSerialPorts(SerialPorts& ports);
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

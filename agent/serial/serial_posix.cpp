@@ -15,10 +15,10 @@
 #include <mutex>
 #include <vector>
 
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "common/system/posix_handles.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 namespace {
 
@@ -238,4 +238,4 @@ SerialPorts& systemSerialPorts() {
   return ports;
 }
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -1,4 +1,4 @@
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <thread>
 
 #include "common/system/win_error.h"
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 namespace {
 
 using Calls = std::vector<std::string>;
 
-ScaleConfig settings(std::string parity = "", std::int64_t stop = 1) {
-  ScaleConfig c;
+LineSettings settings(std::string parity = "", std::int64_t stop = 1) {
+  LineSettings c;
   c.port = "COM12";
   c.baud = 9600;
   c.bits = 8;
@@ -25,7 +25,7 @@ ScaleConfig settings(std::string parity = "", std::int64_t stop = 1) {
 
 TEST(OpenSerial, OpensThePortByDevicePathAndConfiguresIt) {
   FakeSerialPorts fake;
-  ScaleConfig c = settings("E", 2);
+  LineSettings c = settings("E", 2);
   c.baud = 0x1'0000'2580;  // only the low 32 bits reach the port: 9600
   c.bits = 0x107;          // only the low 8 bits: 7
   auto port = openSerial(fake, c);
@@ -102,7 +102,7 @@ TEST(OpenSerial, NamesOtherThanComPortsAreNotOpened) {
   for (const char* name : {"..\\..\\Windows\\win.ini", "pipe\\scale", "C:/x", "COM3\\", "NUL",
                            "CONIN$", "COM", "COM3:", "LPT1"}) {
     FakeSerialPorts fake;
-    ScaleConfig c = settings();
+    LineSettings c = settings();
     c.port = name;
     auto port = openSerial(fake, c);
     ASSERT_FALSE(port) << name;
@@ -257,4 +257,4 @@ TEST(ListSerialPorts, NoSerialMapIsAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace dravok::scale
+}  // namespace dravok::serial

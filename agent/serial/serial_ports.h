@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 // The Windows DCB record with the system's layout, so the Windows calls can take it as it is.
 struct Dcb {
@@ -81,4 +81,4 @@ class SerialPorts {
 // This platform's implementation; one for the whole process.
 SerialPorts& systemSerialPorts();
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -1,4 +1,4 @@
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "common/text/serial_port_name.h"
 #include "common/text/utf.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr std::uint32_t kPurgeRxClear = 0x0008;
 Status SerialPort::write(std::string_view data) {
   Status written = ports_->write(handle_.get(), data);
   // A pulled USB adapter leaves its handle refusing every write, even once it is back: only a
-  // fresh open reaches the scale, as after a failed read.
+  // fresh open reaches the device, as after a failed read.
   if (!written) failed_ = true;
   return written;
 }
@@ -103,7 +103,7 @@ void SerialPort::discardInput() {
   ports_->purge(handle_.get(), kPurgeRxClear);
 }
 
-Result<SerialPort> openSerial(SerialPorts& ports, const ScaleConfig& settings, Clock& clock) {
+Result<SerialPort> openSerial(SerialPorts& ports, const LineSettings& settings, Clock& clock) {
   // The name comes with the request: anything but a COM port name could reach files, pipes and
   // other devices under "\\.\".
   if (!isSerialPortName(settings.port)) {
@@ -160,4 +160,4 @@ Result<std::vector<PortEntry>> listSerialPorts(SerialPorts& ports) {
   return list;
 }
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

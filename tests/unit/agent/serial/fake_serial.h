@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "tests/unit/common/fake_failures.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 class FakeSerialPorts : public SerialPorts {
  public:
@@ -211,4 +211,4 @@ class FakeSerialPorts : public SerialPorts {
   std::mutex mutex_;
 };
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

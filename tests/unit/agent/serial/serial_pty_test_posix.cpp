@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 namespace {
 
 class PseudoTerminal : public ::testing::Test {
@@ -94,7 +94,7 @@ TEST_F(PseudoTerminal, LineSettingsPromptAndReply) {
 }
 
 TEST(PosixSerialPorts, MissingDeviceIsASystemError) {
-  ScaleConfig c;
+  LineSettings c;
   c.port = "COM987";  // /dev/COM987 does not exist
   c.baud = 9600;
   c.bits = 8;
@@ -105,4 +105,4 @@ TEST(PosixSerialPorts, MissingDeviceIsASystemError) {
 }
 
 }  // namespace
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "common/system/proc_table.h"
 #include "common/system/win_error.h"
 #include "common/text/utf.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 namespace {
 
@@ -179,4 +179,4 @@ SerialPorts& systemSerialPorts() {
   return ports;
 }
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

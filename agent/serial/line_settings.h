@@ -1,0 +1,24 @@
+#pragma once
+// The settings of a serial line as a scale request or a serial printer's entry gives them, and
+// the defaults that stand in for what is missing or not supported.
+
+#include <cstdint>
+#include <string>
+
+namespace dravok::serial {
+
+inline constexpr std::int64_t kDefaultBaud = 9600;
+
+struct LineSettings {
+  std::string port;  // as the port list names it, such as COM3
+  std::int64_t baud = 0;
+  std::int64_t bits = 0;
+  std::string parity;  // "E" even, "O" odd, anything else none
+  std::int64_t stop = 0;
+};
+
+// A speed of zero or less is 9600 baud, any size but 7 data bits is 8, and any stop bits but 2
+// is one; the parity stays as given (anything but "E" and "O" is none when the port opens).
+LineSettings withLineDefaults(LineSettings settings);
+
+}  // namespace dravok::serial
