@@ -40,6 +40,8 @@ struct CommTimeouts {
   std::uint32_t ReadTotalTimeoutConstant = 0;
   std::uint32_t WriteTotalTimeoutMultiplier = 0;
   std::uint32_t WriteTotalTimeoutConstant = 0;
+
+  friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
 };
 
 using SerialHandle = std::intptr_t;
@@ -65,8 +67,9 @@ class SerialPorts {
   virtual void purge(SerialHandle h, std::uint32_t flags) = 0;
   // One read of at most `size` bytes under the port's timeouts: the count read.
   virtual Result<std::size_t> read(SerialHandle h, char* buffer, std::size_t size) = 0;
-  // One write of all the bytes; how many went out is not examined.
-  virtual Status write(SerialHandle h, std::string_view data) = 0;
+  // One write of the bytes under the port's write time-outs: how many went out, fewer than all
+  // when the time-out passed first (flow control holding the line, say).
+  virtual Result<std::size_t> write(SerialHandle h, std::string_view data) = 0;
   virtual void close(SerialHandle h) = 0;
 
   // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM opened for reading; nothing when it cannot be.

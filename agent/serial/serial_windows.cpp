@@ -124,13 +124,13 @@ class WindowsSerialPorts final : public SerialPorts {
     return static_cast<std::size_t>(got);
   }
 
-  Status write(SerialHandle h, std::string_view data) override {
+  Result<std::size_t> write(SerialHandle h, std::string_view data) override {
     DWORD written = 0;
     if (!WriteFile(handleOf(h), data.data(), static_cast<DWORD>(data.size()), &written,
                    /*lpOverlapped=*/nullptr)) {
       return winError(GetLastError());
     }
-    return {};
+    return static_cast<std::size_t>(written);
   }
 
   void close(SerialHandle h) override { CloseHandle(handleOf(h)); }
