@@ -42,24 +42,24 @@ namespace {
 
 // The running agent's decision on each request's head: the Host check, the origin guard, then
 // its route table. Everything here lives as long as the process.
-// The network printers of the settings; at start, the log tells which entries it skipped and
-// which spooler queues a network printer of the same name stands in for.
-print::link::NetworkPrinters& networkPrinters() {
-  static print::link::NetworkPrinters printers = [] {
-    const auto skipped = [](std::string_view why) {
-      core::logLine("ağ yazıcısı atlandı: " + std::string(why));
+// The printers of the settings reached directly; at start, the log tells which entries it
+// skipped and which spooler queues a printer of the same name stands in for.
+print::link::DirectPrinters& directPrinters() {
+  static print::link::DirectPrinters printers = [] {
+    const auto skipped = [](print::link::PrinterKind kind, std::string_view why) {
+      core::logLine(std::string(print::link::kindWords(kind)) + " atlandı: " + std::string(why));
     };
-    print::link::NetworkPrinters made(
-        print::link::networkPrintersOf(core::config().networkPrinters, skipped),
-        print::link::tcpConnector());
-    // Without network printers there is nothing to tell, and the spooler is left alone until a
+    const print::link::PrinterWays ways{.network = print::link::tcpWay};
+    print::link::DirectPrinters made(
+        print::link::directPrintersOf(core::config().networkPrinters, ways, skipped));
+    // Without such printers there is nothing to tell, and the spooler is left alone until a
     // request needs it.
     if (made.printers().empty()) return made;
     if (auto queues = print::link::listPrinters(print::link::systemSpooler())) {
       for (const auto& queue : *queues) {
-        if (made.find(queue.name) != nullptr) {
-          core::logLine("\"" + queue.name +
-                        "\" adlı Windows yazıcısı yerine aynı adlı ağ yazıcısı kullanılıyor");
+        if (const auto* direct = made.find(queue.name)) {
+          core::logLine("\"" + queue.name + "\" adlı Windows yazıcısı yerine aynı adlı " +
+                        std::string(print::link::kindWords(direct->kind)) + " kullanılıyor");
         }
       }
     }
@@ -105,11 +105,11 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   http::Router router;
   static print::LastReceipt lastReceipt;
   print::link::Spooler& spooler = print::link::systemSpooler();
-  core::addStatusRoute(router, print::printerListing(spooler, networkPrinters()), core::config(),
+  core::addStatusRoute(router, print::printerListing(spooler, directPrinters()), core::config(),
                        [] { return lastReceipt.png(); });
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
-  print::addPrintRoutes(router, {spooler, networkPrinters(), lastReceipt, systemClock()});
+  print::addPrintRoutes(router, {spooler, directPrinters(), lastReceipt, systemClock()});
   // The till's one scale: one serial port open at a time, a live watch's or a read's.
   static scale::ScaleStation scaleStation(serial::systemSerialPorts());
   scale::addScaleRoutes(router, scaleStation);

@@ -72,13 +72,13 @@ void writeFailure(http::Reply& reply, const link::PrintReport& report) {
   http::writeJSON(reply, replyStatus(report.outcome), body);
 }
 
-// One job to the printer of this name: straight to a network printer, else to a spooler queue
-// of that name, followed until the spooler says how it went. `what` heads the error of a
-// spooler failure ("Yazdırılamadı").
+// One job to the printer of this name: straight to a printer reached directly, else to a
+// spooler queue of that name, followed until the spooler says how it went. `what` heads the
+// error of a spooler failure ("Yazdırılamadı").
 link::PrintReport sendJob(const PrintPlaces& places, const std::string& printer,
                           const std::string& docName, const link::JobBytes& job, const char* what) {
-  if (const link::NetworkPrinter* network = places.network.find(printer)) {
-    return places.network.send(*network, job);
+  if (const link::DirectPrinter* direct = places.direct.find(printer)) {
+    return places.direct.send(*direct, job);
   }
   const auto failed = [what](const Error& error) {
     return link::PrintReport{link::JobOutcome::failed, std::string(what) + ": " + error.message,
@@ -145,24 +145,25 @@ unsigned replyStatus(link::JobOutcome outcome) {
 }
 
 Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
-                                                   link::NetworkPrinters& network) {
+                                                   link::DirectPrinters& direct) {
   auto queues = link::listPrinters(spooler);
   if (!queues) return queues.error();
   std::vector<link::PrinterInfo> printers;
   for (auto& queue : *queues) {
-    // A network printer of the same name is the one printed to.
-    if (network.find(queue.name) != nullptr) continue;
+    // A printer reached directly of the same name is the one printed to.
+    if (direct.find(queue.name) != nullptr) continue;
     queue.setState(link::queueStatus(spooler, queue.name));
     printers.push_back(std::move(queue));
   }
-  const std::vector<printer::PrinterStatus> statuses = network.statuses();
+  const std::vector<printer::PrinterStatus> statuses = direct.statuses();
   const std::string defaultName = link::defaultPrinter(spooler);
-  for (std::size_t i = 0; i < network.printers().size(); ++i) {
-    const link::NetworkPrinter& p = network.printers()[i];
+  for (std::size_t i = 0; i < direct.printers().size(); ++i) {
+    const link::DirectPrinter& p = direct.printers()[i];
     link::PrinterInfo info;
     info.name = p.name;
     info.isDefault = !defaultName.empty() && equalFold(p.name, defaultName);
-    info.kind = "network";
+    info.kind = std::string(link::kindName(p.kind));
+    info.place = p.place;
     info.setState(statuses[i]);
     printers.push_back(std::move(info));
   }
@@ -173,7 +174,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
   auto jobs = std::make_shared<Slots>(kMostJobsAtOnce);
 
   router.add("/printers", [places](http::Request&, http::Reply& reply) {
-    auto printers = allPrinters(places.spooler, places.network);
+    auto printers = allPrinters(places.spooler, places.direct);
     if (!printers) {
       http::writeError(reply, 500, "Yazıcılar okunamadı: " + printers.error().message);
       return;
@@ -234,13 +235,26 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
       kDrawerBodyLimit);
 }
 
-core::PrinterListing printerListing(link::Spooler& spooler, link::NetworkPrinters& network) {
-  return [&spooler, &network]() -> Result<std::vector<core::StatusPrinter>> {
-    auto printers = allPrinters(spooler, network);
+namespace {
+
+// How the status page says a printer is reached: nothing for a queue.
+std::string reachWords(const link::PrinterInfo& p) {
+  if (p.kind == link::kindName(link::PrinterKind::network)) {
+    return std::string(link::kindWords(link::PrinterKind::network));
+  }
+  return "";
+}
+
+}  // namespace
+
+core::PrinterListing printerListing(link::Spooler& spooler, link::DirectPrinters& direct) {
+  return [&spooler, &direct]() -> Result<std::vector<core::StatusPrinter>> {
+    auto printers = allPrinters(spooler, direct);
     if (!printers) return printers.error();
     std::vector<core::StatusPrinter> listed;
     for (auto& p : *printers) {
-      listed.push_back({std::move(p.name), p.isDefault, p.kind == "network",
+      std::string reach = reachWords(p);
+      listed.push_back({std::move(p.name), p.isDefault, std::move(reach),
                         std::string(printer::statusWords(p.state))});
     }
     return listed;

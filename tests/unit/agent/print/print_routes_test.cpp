@@ -18,22 +18,12 @@
 namespace dravok::print {
 namespace {
 
-// No network printer is ever reached from these tests.
-class NoNetwork final : public link::PrinterConnector {
- public:
-  Result<std::unique_ptr<link::PrinterLink>> connect(const link::NetworkAddress&,
-                                                     std::chrono::milliseconds) override {
-    ADD_FAILURE() << "a network printer was reached";
-    return Error{"yok"};
-  }
-};
-
 class PrintRoutes : public ::testing::Test {
  protected:
   // The spooler lists one queue, "Kasa", unless a test says otherwise.
   PrintRoutes() {
     spooler.queues = {u"Kasa"};
-    addPrintRoutes(router, {spooler, network, lastReceipt, clock});
+    addPrintRoutes(router, {spooler, direct, lastReceipt, clock});
   }
   http::Reply call(std::string method, std::string path, std::string body = "") {
     return call(router, std::move(method), std::move(path), std::move(body));
@@ -44,10 +34,9 @@ class PrintRoutes : public ::testing::Test {
     if (sp.queues.empty()) sp.queues = {u"Kasa"};
     http::Router own;
     LastReceipt last;
-    NoNetwork none;
-    link::NetworkPrinters network({}, none);
+    link::DirectPrinters direct({});
     testing::FakeClock clock;
-    addPrintRoutes(own, {sp, network, last, clock});
+    addPrintRoutes(own, {sp, direct, last, clock});
     return call(own, std::move(method), std::move(path), std::move(body));
   }
   static http::Reply call(const http::Router& router, std::string method, std::string path,
@@ -69,8 +58,8 @@ class PrintRoutes : public ::testing::Test {
 
   link::FakeSpooler spooler;
   LastReceipt lastReceipt;
-  NoNetwork noNetwork;
-  link::NetworkPrinters network{{}, noNetwork};
+  // No printer reached directly: every job goes to the spooler.
+  link::DirectPrinters direct{{}};
   testing::FakeClock clock;
   http::Router router;
 };
@@ -279,7 +268,7 @@ TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
 
 TEST_F(PrintRoutes, TheServerReadsEachBodyUpToItsHandlersLimit) {
   http::Router router;
-  addPrintRoutes(router, {spooler, network, lastReceipt, clock});
+  addPrintRoutes(router, {spooler, direct, lastReceipt, clock});
   const struct {
     const char* path;
     std::size_t limit;

@@ -1,4 +1,4 @@
-#include "agent/print/link/network_printers.h"
+#include "agent/print/link/direct_printers.h"
 
 #include <optional>
 #include <thread>
@@ -10,8 +10,8 @@ namespace dravok::print::link {
 
 namespace {
 
-bool sameAddress(const NetworkAddress& a, const NetworkAddress& b) {
-  return a.port == b.port && equalsIgnoreAsciiCase(a.host, b.host);
+bool samePlace(const DirectPrinter& a, const DirectPrinter& b) {
+  return a.kind == b.kind && equalsIgnoreAsciiCase(a.place, b.place);
 }
 
 std::string busyMessage(const std::string& printer) {
@@ -20,56 +20,68 @@ std::string busyMessage(const std::string& printer) {
 
 }  // namespace
 
-std::vector<NetworkPrinter> networkPrintersOf(
-    const std::vector<core::NetworkPrinterSetting>& settings,
-    const std::function<void(std::string_view)>& skipped) {
-  std::vector<NetworkPrinter> printers;
-  for (const auto& setting : settings) {
+std::string_view kindName(PrinterKind kind) {
+  return kind == PrinterKind::serial ? "serial" : "network";
+}
+
+std::string_view kindWords(PrinterKind kind) {
+  return kind == PrinterKind::serial ? "seri yazıcı" : "ağ yazıcısı";
+}
+
+std::vector<DirectPrinter> directPrintersOf(
+    const std::vector<core::NetworkPrinterSetting>& network, const PrinterWays& ways,
+    const std::function<void(PrinterKind, std::string_view)>& skipped) {
+  std::vector<DirectPrinter> printers;
+  const auto named = [&](PrinterKind kind, const std::string& name) {
+    for (const auto& p : printers) {
+      if (equalFold(p.name, name)) {
+        skipped(kind, name + ": bu ad bir kez daha verilmiş");
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const auto& setting : network) {
     const auto address = parseNetworkAddress(setting.address);
     if (!address) {
-      skipped(setting.name + ": adres okunamadı (" + setting.address + ")");
+      skipped(PrinterKind::network, setting.name + ": adres okunamadı (" + setting.address + ")");
       continue;
     }
-    bool twice = false;
-    for (const auto& p : printers) twice = twice || equalFold(p.name, setting.name);
-    if (twice) {
-      skipped(setting.name + ": bu ad bir kez daha verilmiş");
-      continue;
-    }
-    printers.push_back({setting.name, *address});
+    if (named(PrinterKind::network, setting.name)) continue;
+    printers.push_back(
+        {setting.name, PrinterKind::network, addressText(*address), ways.network(*address)});
   }
   return printers;
 }
 
-NetworkPrinters::NetworkPrinters(std::vector<NetworkPrinter> printers, PrinterConnector& connector,
-                                 NetworkTimes times, Clock& clock)
-    : printers_(std::move(printers)), connector_(connector), times_(times), clock_(clock) {
+DirectPrinters::DirectPrinters(std::vector<DirectPrinter> printers, DirectTimes times, Clock& clock)
+    : printers_(std::move(printers)), times_(times), clock_(clock) {
   for (std::size_t i = 0; i < printers_.size(); ++i) {
     std::shared_ptr<Turn> turn;
     for (std::size_t j = 0; j < i && !turn; ++j) {
-      if (sameAddress(printers_[j].address, printers_[i].address)) turn = turns_[j];
+      if (samePlace(printers_[j], printers_[i])) turn = turns_[j];
     }
     turns_.push_back(turn ? turn : std::make_shared<Turn>());
   }
 }
 
-const NetworkPrinter* NetworkPrinters::find(const std::string& name) const {
+const DirectPrinter* DirectPrinters::find(const std::string& name) const {
   for (const auto& p : printers_) {
     if (equalFold(p.name, name)) return &p;
   }
   return nullptr;
 }
 
-NetworkPrinters::Turn& NetworkPrinters::turnOf(const NetworkPrinter& printer) {
+DirectPrinters::Turn& DirectPrinters::turnOf(const DirectPrinter& printer) {
   return *turns_[static_cast<std::size_t>(&printer - printers_.data())];
 }
 
-void NetworkPrinters::remember(Turn& turn, printer::PrinterStatus status) {
+void DirectPrinters::remember(Turn& turn, printer::PrinterStatus status) {
   std::lock_guard lock(turn.mutex);
   turn.last = status;
 }
 
-PrintReport NetworkPrinters::send(const NetworkPrinter& printer, const JobBytes& job) {
+PrintReport DirectPrinters::send(const DirectPrinter& printer, const JobBytes& job) {
   Turn& turn = turnOf(printer);
   const std::string& name = printer.name;
   {
@@ -93,30 +105,31 @@ PrintReport NetworkPrinters::send(const NetworkPrinter& printer, const JobBytes&
     }
   } leave{turn};
 
-  auto link = connector_.connect(printer.address, times_.connect);
+  auto link = printer.way->connect(times_.connect);
   if (!link) {
     remember(turn, printer::PrinterStatus::unreachable);
     return {JobOutcome::refused, printer::statusMessage(printer::PrinterStatus::unreachable, name),
             printer::PrinterStatus::unreachable};
   }
-  NetworkJobOutcome outcome = runNetworkJob(**link, clock_, times_, job, name);
+  DirectJobOutcome outcome = runDirectJob(**link, clock_, times_, job, name);
   if (outcome.told) remember(turn, *outcome.told);
   return std::move(outcome.report);
 }
 
-std::size_t NetworkPrinters::jobsAt(const NetworkPrinter& printer) {
+std::size_t DirectPrinters::jobsAt(const DirectPrinter& printer) {
   Turn& turn = turnOf(printer);
   std::lock_guard lock(turn.mutex);
   return turn.waiting;
 }
 
-printer::PrinterStatus NetworkPrinters::statusNow(const NetworkPrinter& printer, Turn& turn) {
+printer::PrinterStatus DirectPrinters::statusNow(const DirectPrinter& printer) {
+  Turn& turn = turnOf(printer);
   std::unique_lock lock(turn.lock, std::defer_lock);
   if (!lock.try_lock_until(std::chrono::steady_clock::now() + times_.listConnect)) {
     std::lock_guard last(turn.mutex);
     return turn.last;
   }
-  auto link = connector_.connect(printer.address, times_.listConnect);
+  auto link = printer.way->connect(times_.listConnect);
   const printer::PrinterStatus status =
       !link ? printer::PrinterStatus::unreachable
             : askStatus(**link, clock_, times_.answer).value_or(printer::PrinterStatus::unknown);
@@ -124,11 +137,11 @@ printer::PrinterStatus NetworkPrinters::statusNow(const NetworkPrinter& printer,
   return status;
 }
 
-std::vector<printer::PrinterStatus> NetworkPrinters::statuses() {
+std::vector<printer::PrinterStatus> DirectPrinters::statuses() {
   std::vector<printer::PrinterStatus> found(printers_.size(), printer::PrinterStatus::unknown);
   std::vector<std::thread> asking;
   for (std::size_t i = 0; i < printers_.size(); ++i) {
-    asking.emplace_back([this, i, &found] { found[i] = statusNow(printers_[i], *turns_[i]); });
+    asking.emplace_back([this, i, &found] { found[i] = statusNow(printers_[i]); });
   }
   for (auto& t : asking) t.join();
   return found;
