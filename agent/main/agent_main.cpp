@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "agent/core/agent_address.h"
@@ -49,9 +50,12 @@ print::link::DirectPrinters& directPrinters() {
     const auto skipped = [](print::link::PrinterKind kind, std::string_view why) {
       core::logLine(std::string(print::link::kindWords(kind)) + " atlandı: " + std::string(why));
     };
-    const print::link::PrinterWays ways{.network = print::link::tcpWay};
-    print::link::DirectPrinters made(
-        print::link::directPrintersOf(core::config().networkPrinters, ways, skipped));
+    const print::link::PrinterWays ways{
+        .network = print::link::tcpWay, .serial = [](const serial::LineSettings& line) {
+          return print::link::serialWay(serial::systemSerialPorts(), line);
+        }};
+    print::link::DirectPrinters made(print::link::directPrintersOf(
+        core::config().networkPrinters, core::config().serialPrinters, ways, skipped));
     // Without such printers there is nothing to tell, and the spooler is left alone until a
     // request needs it.
     if (made.printers().empty()) return made;
@@ -110,8 +114,15 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
   print::addPrintRoutes(router, {spooler, directPrinters(), lastReceipt, systemClock()});
-  // The till's one scale: one serial port open at a time, a live watch's or a read's.
-  static scale::ScaleStation scaleStation(serial::systemSerialPorts());
+  // The till's one scale: one serial port open at a time, a live watch's or a read's, and never
+  // a serial printer's.
+  static scale::ScaleStation scaleStation(
+      serial::systemSerialPorts(), systemClock(),
+      [](const std::string& port) -> std::optional<std::string> {
+        const auto* printer = directPrinters().onSerialPort(port);
+        if (printer == nullptr) return std::nullopt;
+        return printer->name;
+      });
   scale::addScaleRoutes(router, scaleStation);
   addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),

@@ -237,10 +237,14 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
 
 namespace {
 
-// How the status page says a printer is reached: nothing for a queue.
+// How the status page says a printer is reached: nothing for a queue; a serial printer with its
+// port, which a USB printer's driver may change when it is plugged in elsewhere.
 std::string reachWords(const link::PrinterInfo& p) {
   if (p.kind == link::kindName(link::PrinterKind::network)) {
     return std::string(link::kindWords(link::PrinterKind::network));
+  }
+  if (p.kind == link::kindName(link::PrinterKind::serial)) {
+    return std::string(link::kindWords(link::PrinterKind::serial)) + ", " + p.place;
   }
   return "";
 }

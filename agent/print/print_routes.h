@@ -1,7 +1,7 @@
 #pragma once
 // "/printers", "/print", "/print/preview" and "/drawer": the receipt printer and its cash drawer
-// through the spooler or reached directly (over the network), and the picture of a receipt
-// before it prints.
+// through the spooler or reached directly (over the network or a serial port), and the picture
+// of a receipt before it prints.
 
 #include "agent/core/core_routes.h"
 #include "agent/http/router.h"

@@ -20,10 +20,10 @@ enum class Flow { none, dtrDsr, rtsCts, xonXoff };
 std::optional<Flow> flowNamed(std::string_view name);
 
 struct LineSettings {
-  std::string port;  // as the port list names it, such as COM3
+  std::string port = {};  // as the port list names it, such as COM3
   std::int64_t baud = 0;
   std::int64_t bits = 0;
-  std::string parity;  // "E" even, "O" odd, anything else none
+  std::string parity = {};  // "E" even, "O" odd, anything else none
   std::int64_t stop = 0;
   Flow flow = Flow::none;
 };

@@ -5,6 +5,7 @@
 
 #include "common/text/ascii.h"
 #include "common/text/case_fold.h"
+#include "common/text/serial_port_name.h"
 
 namespace dravok::print::link {
 
@@ -29,7 +30,8 @@ std::string_view kindWords(PrinterKind kind) {
 }
 
 std::vector<DirectPrinter> directPrintersOf(
-    const std::vector<core::NetworkPrinterSetting>& network, const PrinterWays& ways,
+    const std::vector<core::NetworkPrinterSetting>& network,
+    const std::vector<core::SerialPrinterSetting>& serial, const PrinterWays& ways,
     const std::function<void(PrinterKind, std::string_view)>& skipped) {
   std::vector<DirectPrinter> printers;
   const auto named = [&](PrinterKind kind, const std::string& name) {
@@ -51,6 +53,23 @@ std::vector<DirectPrinter> directPrintersOf(
     printers.push_back(
         {setting.name, PrinterKind::network, addressText(*address), ways.network(*address)});
   }
+  for (const auto& setting : serial) {
+    if (!isSerialPortName(setting.port)) {
+      skipped(PrinterKind::serial, setting.name + ": port okunamadı (" + setting.port + ")");
+      continue;
+    }
+    const auto flow = serial::flowNamed(setting.flow);
+    if (!flow) {
+      skipped(PrinterKind::serial,
+              setting.name + ": akış denetimi okunamadı (" + setting.flow + ")");
+      continue;
+    }
+    if (named(PrinterKind::serial, setting.name)) continue;
+    const serial::LineSettings line =
+        serial::withLineDefaults({toAsciiUpper(setting.port), setting.baud, setting.bits,
+                                  setting.parity, setting.stop, *flow});
+    printers.push_back({setting.name, PrinterKind::serial, line.port, ways.serial(line)});
+  }
   return printers;
 }
 
@@ -68,6 +87,13 @@ DirectPrinters::DirectPrinters(std::vector<DirectPrinter> printers, DirectTimes 
 const DirectPrinter* DirectPrinters::find(const std::string& name) const {
   for (const auto& p : printers_) {
     if (equalFold(p.name, name)) return &p;
+  }
+  return nullptr;
+}
+
+const DirectPrinter* DirectPrinters::onSerialPort(std::string_view port) const {
+  for (const auto& p : printers_) {
+    if (p.kind == PrinterKind::serial && equalsIgnoreAsciiCase(p.place, port)) return &p;
   }
   return nullptr;
 }
@@ -108,8 +134,10 @@ PrintReport DirectPrinters::send(const DirectPrinter& printer, const JobBytes& j
   auto link = printer.way->connect(times_.connect);
   if (!link) {
     remember(turn, printer::PrinterStatus::unreachable);
-    return {JobOutcome::refused, printer::statusMessage(printer::PrinterStatus::unreachable, name),
-            printer::PrinterStatus::unreachable};
+    const std::string message = printer::statusMessage(printer::PrinterStatus::unreachable, name);
+    // The log says why: a port held by another program is found at once there.
+    return {JobOutcome::refused, message, printer::PrinterStatus::unreachable,
+            message + " (" + link.error().message + ")"};
   }
   DirectJobOutcome outcome = runDirectJob(**link, clock_, times_, job, name);
   if (outcome.told) remember(turn, *outcome.told);

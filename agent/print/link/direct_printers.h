@@ -19,6 +19,7 @@
 #include "agent/print/link/print_report.h"
 #include "agent/print/link/printer_link.h"
 #include "agent/printer/printer_status.h"
+#include "agent/serial/line_settings.h"
 #include "common/clock.h"
 #include "common/turn_lock.h"
 
@@ -52,6 +53,8 @@ class DirectPrinters {
   const std::vector<DirectPrinter>& printers() const { return printers_; }
   // The printer of this name, letter case aside (as Windows names queues); null for none.
   const DirectPrinter* find(const std::string& name) const;
+  // The serial printer on this port (such as "COM4"), letter case aside; null for none.
+  const DirectPrinter* onSerialPort(std::string_view port) const;
 
   // One job: the printer asked how it is, the bytes sent when it can print them, and asked
   // again. Jobs to one printer (one place, whatever the names) take turns; a job that cannot
@@ -84,15 +87,20 @@ class DirectPrinters {
   Clock& clock_;
 };
 
-// How the settings' printers are reached: a way to a network address (tcpWay in the agent).
+// How the settings' printers are reached: a way to a network address and a way to a serial
+// port with its line settings (tcpWay and serialWay in the agent).
 struct PrinterWays {
-  std::function<std::shared_ptr<PrinterConnector>(const NetworkAddress&)> network;
+  std::function<std::shared_ptr<PrinterConnector>(const NetworkAddress&)> network = {};
+  std::function<std::shared_ptr<PrinterConnector>(const serial::LineSettings&)> serial = {};
 };
 
-// The settings' printers whose places read, the others skipped and each told to `skipped` with
-// its kind; of two with one name (letter case aside) the first is kept.
+// The settings' printers whose places read, network printers first, the others skipped and each
+// told to `skipped` with its kind; of two with one name (letter case aside) the first is kept.
+// A serial printer's port must be a COM port's name (kept in upper case) and its flow control
+// one the line knows; its line settings get the defaults the scale's do.
 std::vector<DirectPrinter> directPrintersOf(
-    const std::vector<core::NetworkPrinterSetting>& network, const PrinterWays& ways,
+    const std::vector<core::NetworkPrinterSetting>& network,
+    const std::vector<core::SerialPrinterSetting>& serial, const PrinterWays& ways,
     const std::function<void(PrinterKind, std::string_view)>& skipped);
 
 }  // namespace dravok::print::link

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "agent/print/link/network_address.h"
+#include "agent/serial/line_settings.h"
+#include "agent/serial/serial_ports.h"
+#include "common/clock.h"
 #include "common/result.h"
 
 namespace dravok::print::link {
@@ -37,5 +40,10 @@ class PrinterConnector {
 // TCP over IPv4 to this address, through Boost.Asio; host names looked up off the request path
 // (HostLookups, one for all the addresses).
 std::shared_ptr<PrinterConnector> tcpWay(const NetworkAddress& address);
+
+// The serial port of `line`, opened for each job with its line settings (defaults applied) and
+// closed after it; its waits measured on `clock`.
+std::shared_ptr<PrinterConnector> serialWay(serial::SerialPorts& ports, serial::LineSettings line,
+                                            Clock& clock = systemClock());
 
 }  // namespace dravok::print::link

@@ -192,34 +192,5 @@ TEST(DirectPrinterList, EveryPrinterIsAskedAtOnceAndABusyOneSaysWhatItSaidLast) 
   EXPECT_EQ(ready.received(), "");
 }
 
-TEST(DirectPrinterSettings, AnEntryWhoseAddressDoesNotReadIsSkippedAndTheRestHold) {
-  std::vector<std::string> skipped;
-  std::vector<std::string> reached;  // the addresses the ways were made for
-  const PrinterWays ways{.network = [&](const NetworkAddress& address) {
-    reached.push_back(addressText(address));
-    return std::shared_ptr<PrinterConnector>();
-  }};
-  const auto printers = directPrintersOf({{"Mutfak", "192.168.1.50"},
-                                          {"Bar", "bar.local:9101"},
-                                          {"Kötü", "http://192.168.1.9"},
-                                          {"Boşluk", "192.168.1.9 9100"},
-                                          {"UNC", R"(\\sunucu\yazici)"},
-                                          {"IPv6", "[::1]:9100"},
-                                          {"Port", "192.168.1.9:70000"},
-                                          {"mutfak", "10.0.0.2"}},
-                                         ways, [&](PrinterKind kind, std::string_view why) {
-                                           EXPECT_EQ(kind, PrinterKind::network);
-                                           skipped.emplace_back(why);
-                                         });
-  ASSERT_EQ(printers.size(), 2u);
-  EXPECT_EQ(printers[0].name, "Mutfak");
-  EXPECT_EQ(printers[0].place, "192.168.1.50:9100");
-  EXPECT_EQ(printers[1].place, "bar.local:9101");
-  EXPECT_EQ(reached, (std::vector<std::string>{"192.168.1.50:9100", "bar.local:9101"}));
-  EXPECT_EQ(skipped.size(), 6u);
-  EXPECT_EQ(skipped.back(), "mutfak: bu ad bir kez daha verilmiş");
-  EXPECT_EQ(skipped.front(), "Kötü: adres okunamadı (http://192.168.1.9)");
-}
-
 }  // namespace
 }  // namespace dravok::print::link

@@ -26,7 +26,7 @@ class FakeSpooler : public Spooler {
   std::vector<std::u16string> queues;
   std::optional<std::u16string> defaultName;
 
-  testing::FakeFailures failures;              // the code of an armed error becomes the last error
+  dravok::testing::FakeFailures failures;      // the code of an armed error becomes the last error
   bool shortWrite = false;                     // WritePrinter succeeds but reports one byte less
   std::optional<std::uint32_t> reportedCount;  // what the enumeration says it returned
 
