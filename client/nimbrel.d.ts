@@ -273,8 +273,11 @@ export interface Client {
     printers: {
       name: string;
       default: boolean;
-      /** A Windows queue, or a network printer of the settings reached straight. */
-      kind: "spooler" | "network";
+      /**
+       * A Windows queue, or a printer of the settings reached straight: a network printer or
+       * one on a serial port.
+       */
+      kind: "spooler" | "network" | "serial";
       status: PrinterStatus;
     }[];
     version: string;
@@ -300,7 +303,8 @@ export interface Client {
   /**
    * Calls onReading with each change until the watch's time is up (then resolves) or the signal
    * is aborted (then rejects with its reason). A refused watch rejects with a NimbrelError
-   * (AgentError 409 while another watch holds the scale).
+   * (AgentError 409 while another watch holds the scale, or when the port is a serial receipt
+   * printer's).
    */
   watchWeight(
     settings: WatchSettings,

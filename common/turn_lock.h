@@ -2,7 +2,7 @@
 // A lock that can be waited for until a time point, as std::timed_mutex, built from a mutex and a
 // condition variable: ThreadSanitizer does not follow the timed lock of std::timed_mutex on this
 // system (it reports its unlock as an unlock of an unlocked mutex), and the bridge supervisor's and
-// the network printers' turns are exactly what its runs must watch.
+// the direct printers' turns are exactly what its runs must watch.
 
 #include <chrono>
 #include <condition_variable>

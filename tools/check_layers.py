@@ -9,7 +9,9 @@
 - what handlers see of HTTP (agent/http/ outside serving/) includes nothing of the server that
   carries it (agent/http/serving/);
 - the receipt printer's model (agent/printer/) is below both what writes receipts (print/) and
-  what reads them back (preview/), and includes neither; the preview includes nothing of print/.
+  what reads them back (preview/), and includes neither; the preview includes nothing of print/;
+- the serial stack (agent/serial/) is below both the scale and the printers, and includes no area
+  nor anything of HTTP.
 
 Prints each include that breaks a rule and exits 1 when there is one."""
 import re
@@ -18,8 +20,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-AREAS = ("print", "printer", "scale", "terminal", "preview", "instance", "window", "install",
-         "update", "main")
+AREAS = ("print", "printer", "scale", "serial", "terminal", "preview", "instance", "window",
+         "install", "update", "main")
 
 # (folder the rule is about, what its files may not include, why)
 RULES = [
@@ -32,6 +34,9 @@ RULES = [
     ("agent/printer/", ("agent/print/", "agent/preview/", "agent/http/", "agent/core/"),
      "the printer's model is below its writer and its reader"),
     ("agent/preview/", ("agent/print/",), "the preview reads receipts, it does not write them"),
+    ("agent/serial/", tuple(f"agent/{a}/" for a in AREAS if a != "serial") + ("agent/http/",
+                                                                             "agent/core/"),
+     "the serial stack is below the scale and the printers"),
 ]
 # Folders a rule about their parent does not hold for.
 EXEMPT = {"handlers know nothing of the server": ("agent/http/serving/",)}

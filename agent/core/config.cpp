@@ -68,6 +68,9 @@ void loadConfig(const std::string& path) {
     fresh.networkPrinters = readNetworkPrinters(*parsed, [](std::string_view why) {
       logLine("ayarlar.json: ağ yazıcısı atlandı (" + std::string(why) + ")");
     });
+    fresh.serialPrinters = readSerialPrinters(*parsed, [](std::string_view why) {
+      logLine("ayarlar.json: seri yazıcı atlandı (" + std::string(why) + ")");
+    });
   }
   currentConfig = std::move(fresh);
 }
@@ -95,6 +98,67 @@ std::vector<NetworkPrinterSetting> readNetworkPrinters(
     }
     found.push_back({std::string(trimAscii(name->get_string())),
                      std::string(trimAscii(address->get_string()))});
+  }
+  return found;
+}
+
+namespace {
+
+// An entry's optional whole number: true when it is one, or left out or null (then `out` stays).
+bool wholeNumber(const boost::json::object& entry, std::string_view key, std::int64_t& out) {
+  const boost::json::value* v = entry.if_contains(key);
+  if (v == nullptr || v->is_null()) return true;
+  if (!v->is_int64()) return false;
+  out = v->get_int64();
+  return true;
+}
+
+// An entry's optional text, the same way.
+bool text(const boost::json::object& entry, std::string_view key, std::string& out) {
+  const boost::json::value* v = entry.if_contains(key);
+  if (v == nullptr || v->is_null()) return true;
+  if (!v->is_string()) return false;
+  out = std::string(trimAscii(v->get_string()));
+  return true;
+}
+
+}  // namespace
+
+std::vector<SerialPrinterSetting> readSerialPrinters(
+    const boost::json::value& file, const std::function<void(std::string_view)>& skipped) {
+  std::vector<SerialPrinterSetting> found;
+  const boost::json::object* settings = file.if_object();
+  const boost::json::value* list = settings ? settings->if_contains("serial_printers") : nullptr;
+  if (list == nullptr || list->is_null()) return found;
+  if (!list->is_array()) {
+    skipped("serial_printers bir liste değil");
+    return found;
+  }
+  std::size_t number = 0;
+  for (const boost::json::value& entry : list->get_array()) {
+    const std::string at = "#" + std::to_string(++number) + ": ";
+    const boost::json::object* object = entry.if_object();
+    const boost::json::value* name = object ? object->if_contains("name") : nullptr;
+    const boost::json::value* port = object ? object->if_contains("port") : nullptr;
+    if (name == nullptr || !name->is_string() || trimAscii(name->get_string()).empty() ||
+        port == nullptr || !port->is_string()) {
+      skipped(at + "\"name\" ve \"port\" metin olmalı");
+      continue;
+    }
+    SerialPrinterSetting printer;
+    printer.name = std::string(trimAscii(name->get_string()));
+    printer.port = std::string(trimAscii(port->get_string()));
+    if (!wholeNumber(*object, "baud", printer.baud) ||
+        !wholeNumber(*object, "bits", printer.bits) ||
+        !wholeNumber(*object, "stop", printer.stop)) {
+      skipped(at + "\"baud\", \"bits\" ve \"stop\" tam sayı olmalı");
+      continue;
+    }
+    if (!text(*object, "parity", printer.parity) || !text(*object, "flow", printer.flow)) {
+      skipped(at + "\"parity\" ve \"flow\" metin olmalı");
+      continue;
+    }
+    found.push_back(std::move(printer));
   }
   return found;
 }

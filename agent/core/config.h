@@ -2,6 +2,7 @@
 // The settings record, read once at start from ayarlar.json in the application folder.
 
 #include <boost/json.hpp>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,18 @@ struct NetworkPrinterSetting {
   std::string address;  // "host:port" or "host"; the print area reads it
 };
 
+// A receipt printer on a serial port, as "serial_printers" lists it: the line settings as the
+// file gives them (0 or "" where it gives none); the print area reads them.
+struct SerialPrinterSetting {
+  std::string name = {};  // the name the web application prints to
+  std::string port = {};  // such as "COM4"
+  std::int64_t baud = 0;
+  std::int64_t bits = 0;
+  std::string parity = {};
+  std::int64_t stop = 0;
+  std::string flow = {};  // the line's flow control by name; "" for none
+};
+
 struct Config {
   std::vector<std::string> origins;  // web origins allowed to call the agent; never empty
   std::string appName;               // as written in the file; see appName() for the usable one
@@ -24,6 +37,9 @@ struct Config {
   // Its entries that are objects with a name and an address text; read apart from the rest, so
   // that an entry of another shape is skipped (and logged) without the other settings.
   std::vector<NetworkPrinterSetting> networkPrinters = {};
+  // Read the same way: objects with a name and a port text, and numbers and texts where the
+  // line settings go.
+  std::vector<SerialPrinterSetting> serialPrinters = {};
 };
 
 // The record as built in: the web application's public site over HTTPS, bare and with "www.".
@@ -39,6 +55,13 @@ void loadConfig(const std::string& path);
 // The "network_printers" of a settings file's JSON, each entry that is no object with a
 // non-empty "name" and an "address" text skipped and told to `skipped` ("#2: ...").
 std::vector<NetworkPrinterSetting> readNetworkPrinters(
+    const boost::json::value& file, const std::function<void(std::string_view)>& skipped);
+
+// The "serial_printers" of a settings file's JSON, each entry that is no object with a non-empty
+// "name" and a "port" text, or has a line setting of another type ("baud", "bits" and "stop"
+// whole numbers, "parity" and "flow" texts; each may be left out or null), skipped and told to
+// `skipped`.
+std::vector<SerialPrinterSetting> readSerialPrinters(
     const boost::json::value& file, const std::function<void(std::string_view)>& skipped);
 
 // The settings file's text for a record: two-space indent, empty names left out, no final

@@ -17,7 +17,8 @@ namespace dravok::core {
 struct StatusPrinter {
   std::string name;
   bool isDefault = false;
-  bool network = false;     // reached straight over the network, not through the spooler
+  // How it is reached when not through the spooler, in Turkish ("ağ yazıcısı"); "" for a queue.
+  std::string reach;
   std::string statusWords;  // how it is, in Turkish
 };
 

@@ -156,7 +156,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     page += "<ul>\n";
     for (const auto& p : *printers) {
       page += "<li>" + http::escapeHtml(p.name) + (p.isDefault ? " (varsayılan)" : "") +
-              (p.network ? " (ağ yazıcısı)" : "") +
+              (p.reach.empty() ? "" : " (" + http::escapeHtml(p.reach) + ")") +
               (p.statusWords.empty() ? "" : ": " + http::escapeHtml(p.statusWords)) + "</li>\n";
     }
     page += "</ul>\n";

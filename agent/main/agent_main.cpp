@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "agent/core/agent_address.h"
@@ -21,7 +22,7 @@
 #include "agent/print/print_desk.h"
 #include "agent/print/print_routes.h"
 #include "agent/scale/scale_routes.h"
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "agent/terminal/bridge_supervisor.h"
 #include "agent/terminal/install_bridge.h"
 #include "agent/terminal/terminal_routes.h"
@@ -45,24 +46,27 @@ namespace {
 
 // The running agent's decision on each request's head: the Host check, the origin guard, then
 // its route table. Everything here lives as long as the process.
-// The network printers of the settings; at start, the log tells which entries it skipped and
-// which spooler queues a network printer of the same name stands in for.
-print::link::NetworkPrinters& networkPrinters() {
-  static print::link::NetworkPrinters printers = [] {
-    const auto skipped = [](std::string_view why) {
-      core::logLine("ağ yazıcısı atlandı: " + std::string(why));
+// The printers of the settings reached directly; at start, the log tells which entries it
+// skipped and which spooler queues a printer of the same name stands in for.
+print::link::DirectPrinters& directPrinters() {
+  static print::link::DirectPrinters printers = [] {
+    const auto skipped = [](print::link::PrinterKind kind, std::string_view why) {
+      core::logLine(std::string(print::link::kindWords(kind)) + " atlandı: " + std::string(why));
     };
-    print::link::NetworkPrinters made(
-        print::link::networkPrintersOf(core::config().networkPrinters, skipped),
-        print::link::tcpConnector());
-    // Without network printers there is nothing to tell, and the spooler is left alone until a
+    const print::link::PrinterWays ways{
+        .network = print::link::tcpWay, .serial = [](const serial::LineSettings& line) {
+          return print::link::serialWay(serial::systemSerialPorts(), line);
+        }};
+    print::link::DirectPrinters made(print::link::directPrintersOf(
+        core::config().networkPrinters, core::config().serialPrinters, ways, skipped));
+    // Without such printers there is nothing to tell, and the spooler is left alone until a
     // request needs it.
     if (made.printers().empty()) return made;
     if (auto queues = print::link::listPrinters(print::link::systemSpooler())) {
       for (const auto& queue : *queues) {
-        if (made.find(queue.name) != nullptr) {
-          core::logLine("\"" + queue.name +
-                        "\" adlı Windows yazıcısı yerine aynı adlı ağ yazıcısı kullanılıyor");
+        if (const auto* direct = made.find(queue.name)) {
+          core::logLine("\"" + queue.name + "\" adlı Windows yazıcısı yerine aynı adlı " +
+                        std::string(print::link::kindWords(direct->kind)) + " kullanılıyor");
         }
       }
     }
@@ -114,7 +118,7 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   static print::keyed::PrintJournal printJournal(print::keyed::PrintJournalOptions{
       .path = joinPath(appDir(), kPrintJournalFileName), .log = core::logLine});
   static print::keyed::KeyedPrints keyedPrints(printJournal);
-  print::PrintPlaces places{spooler, networkPrinters(), lastReceipt, systemClock(), &keyedPrints};
+  print::PrintPlaces places{spooler, directPrinters(), lastReceipt, systemClock(), &keyedPrints};
   // The receipts held for their printers, as the last run left them; printed by a thread of
   // their own while any waits.
   static print::PrintDesk heldDesk(places);
@@ -128,10 +132,17 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   places.held = &heldReceipts;
   print::addPrintRoutes(router, places);
   core::addStatusRoute(
-      router, print::printerListing(spooler, networkPrinters()), core::config(),
+      router, print::printerListing(spooler, directPrinters()), core::config(),
       [] { return lastReceipt.png(); }, "", print::heldListing(heldReceipts));
-  // The till's one scale: one serial port open at a time, a live watch's or a read's.
-  static scale::ScaleStation scaleStation(scale::systemSerialPorts());
+  // The till's one scale: one serial port open at a time, a live watch's or a read's, and never
+  // a serial printer's.
+  static scale::ScaleStation scaleStation(
+      serial::systemSerialPorts(), systemClock(),
+      [](const std::string& port) -> std::optional<std::string> {
+        const auto* printer = directPrinters().onSerialPort(port);
+        if (printer == nullptr) return std::nullopt;
+        return printer->name;
+      });
   scale::addScaleRoutes(router, scaleStation);
   addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),

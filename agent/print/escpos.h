@@ -27,7 +27,8 @@ struct LineProblem {
 struct Receipt {
   std::string bytes;
   // Offsets in the bytes between two commands, in ascending order: the ends of the printed
-  // lines and of the picture bands, where a network printer may be asked how far it has come.
+  // lines and of the picture bands, where a printer reached directly may be asked how far it
+  // has come.
   std::vector<std::size_t> breaks;
   // Lines whose QR code, barcode or picture the printer could not print; their text alone is
   // in the bytes. A receipt with problems is not to be printed.

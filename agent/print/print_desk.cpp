@@ -33,8 +33,8 @@ JsonMap reportBody(const link::PrintReport& report) {
 
 link::PrintReport PrintDesk::send(const std::string& printer, const std::string& docName,
                                   const link::JobBytes& job, const char* what, bool askQueueFirst) {
-  if (const link::NetworkPrinter* direct = places_.network.find(printer)) {
-    return places_.network.send(*direct, job);
+  if (const link::DirectPrinter* direct = places_.direct.find(printer)) {
+    return places_.direct.send(*direct, job);
   }
   const auto failed = [what](const Error& error) {
     return link::PrintReport{link::JobOutcome::failed, std::string(what) + ": " + error.message,
@@ -75,12 +75,12 @@ link::PrintReport PrintDesk::sendCopies(const std::string& printer, const link::
 }
 
 bool PrintDesk::reachedDirectly(const std::string& printer) {
-  return places_.network.find(printer) != nullptr;
+  return places_.direct.find(printer) != nullptr;
 }
 
 std::optional<printer::PrinterStatus> PrintDesk::statusNow(const std::string& printer) {
-  if (const link::NetworkPrinter* direct = places_.network.find(printer)) {
-    return places_.network.statusOf(*direct);
+  if (const link::DirectPrinter* direct = places_.direct.find(printer)) {
+    return places_.direct.statusNow(*direct);
   }
   if (!link::knownQueue(places_.spooler, printer)) return printer::PrinterStatus::unreachable;
   return link::queueStatus(places_.spooler, printer);

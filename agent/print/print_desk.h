@@ -10,7 +10,7 @@
 #include "agent/print/held/held_receipts.h"
 #include "agent/print/keyed/keyed_prints.h"
 #include "agent/print/last_receipt.h"
-#include "agent/print/link/network_printers.h"
+#include "agent/print/link/direct_printers.h"
 #include "agent/print/link/print_report.h"
 #include "agent/print/link/spooler.h"
 #include "common/clock.h"
@@ -22,7 +22,7 @@ namespace dravok::print {
 // over a spooler queue of the same name.
 struct PrintPlaces {
   link::Spooler& spooler;
-  link::NetworkPrinters& network;
+  link::DirectPrinters& direct;
   LastReceipt& lastReceipt;  // every receipt printed replaces the last one
   Clock& clock;              // the waits while a spooler job is followed
   // The prints under an Idempotency-Key; none: the header is checked and otherwise left alone.

@@ -246,24 +246,25 @@ void heldOne(held::HeldReceipts& heldReceipts, http::Request& request, http::Rep
 }  // namespace
 
 Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
-                                                   link::NetworkPrinters& network) {
+                                                   link::DirectPrinters& direct) {
   auto queues = link::listPrinters(spooler);
   if (!queues) return queues.error();
   std::vector<link::PrinterInfo> printers;
   for (auto& queue : *queues) {
-    // A network printer of the same name is the one printed to.
-    if (network.find(queue.name) != nullptr) continue;
+    // A printer reached directly of the same name is the one printed to.
+    if (direct.find(queue.name) != nullptr) continue;
     queue.setState(link::queueStatus(spooler, queue.name));
     printers.push_back(std::move(queue));
   }
-  const std::vector<printer::PrinterStatus> statuses = network.statuses();
+  const std::vector<printer::PrinterStatus> statuses = direct.statuses();
   const std::string defaultName = link::defaultPrinter(spooler);
-  for (std::size_t i = 0; i < network.printers().size(); ++i) {
-    const link::NetworkPrinter& p = network.printers()[i];
+  for (std::size_t i = 0; i < direct.printers().size(); ++i) {
+    const link::DirectPrinter& p = direct.printers()[i];
     link::PrinterInfo info;
     info.name = p.name;
     info.isDefault = !defaultName.empty() && equalFold(p.name, defaultName);
-    info.kind = "network";
+    info.kind = std::string(link::kindName(p.kind));
+    info.place = p.place;
     info.setState(statuses[i]);
     printers.push_back(std::move(info));
   }
@@ -275,7 +276,7 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
   auto at = std::make_shared<PrintDesk>(places);
 
   router.add("/printers", [places](http::Request&, http::Reply& reply) {
-    auto printers = allPrinters(places.spooler, places.network);
+    auto printers = allPrinters(places.spooler, places.direct);
     if (!printers) {
       http::writeError(reply, 500, "Yazıcılar okunamadı: " + printers.error().message);
       return;
@@ -348,13 +349,30 @@ core::HeldListing heldListing(held::HeldReceipts& heldReceipts) {
   };
 }
 
-core::PrinterListing printerListing(link::Spooler& spooler, link::NetworkPrinters& network) {
-  return [&spooler, &network]() -> Result<std::vector<core::StatusPrinter>> {
-    auto printers = allPrinters(spooler, network);
+namespace {
+
+// How the status page says a printer is reached: nothing for a queue; a serial printer with its
+// port, which a USB printer's driver may change when it is plugged in elsewhere.
+std::string reachWords(const link::PrinterInfo& p) {
+  if (p.kind == link::kindName(link::PrinterKind::network)) {
+    return std::string(link::kindWords(link::PrinterKind::network));
+  }
+  if (p.kind == link::kindName(link::PrinterKind::serial)) {
+    return std::string(link::kindWords(link::PrinterKind::serial)) + ", " + p.place;
+  }
+  return "";
+}
+
+}  // namespace
+
+core::PrinterListing printerListing(link::Spooler& spooler, link::DirectPrinters& direct) {
+  return [&spooler, &direct]() -> Result<std::vector<core::StatusPrinter>> {
+    auto printers = allPrinters(spooler, direct);
     if (!printers) return printers.error();
     std::vector<core::StatusPrinter> listed;
     for (auto& p : *printers) {
-      listed.push_back({std::move(p.name), p.isDefault, p.kind == "network",
+      std::string reach = reachWords(p);
+      listed.push_back({std::move(p.name), p.isDefault, std::move(reach),
                         std::string(printer::statusWords(p.state))});
     }
     return listed;

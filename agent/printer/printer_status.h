@@ -1,6 +1,7 @@
 #pragma once
 // How a receipt printer is, as the web application and the status page show it, and as a
-// network printer tells it through the real-time status commands (DLE EOT 1, 2 and 4).
+// printer reached directly (network or serial) tells it through the real-time status commands
+// (DLE EOT 1, 2 and 4).
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ enum class PrinterStatus {
   paperOut,
   coverOpen,
   offline,
-  unreachable,  // a network printer that could not be reached
+  unreachable,  // a printer reached directly that could not be: no connection, or no port
   unknown,      // nothing tells: a printer that does not answer status, or a queue that says none
   error,        // the printer or the spooler reports an error
 };

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "agent/scale/scale_parser.h"
-#include "agent/scale/serial_port.h"
 
 namespace dravok::scale {
 
@@ -74,12 +73,22 @@ bool steadyStream(std::string_view data, std::int64_t decimals, bool firstIsWhol
   return last.ok && before.ok && last.weight == before.weight && last.stable == before.stable;
 }
 
+serial::LineSettings lineOf(const ScaleConfig& settings) {
+  return {settings.port, settings.baud, settings.bits, settings.parity, settings.stop};
+}
+
 ScaleConfig withScaleDefaults(ScaleConfig settings) {
-  if (settings.baud <= 0) settings.baud = kDefaultBaud;
-  if (settings.bits != 7) settings.bits = 8;
-  if (settings.stop != 2) settings.stop = 1;
+  const serial::LineSettings line = serial::withLineDefaults(lineOf(settings));
+  settings.baud = line.baud;
+  settings.bits = line.bits;
+  settings.stop = line.stop;
   if (settings.timeout < 150 || settings.timeout > 3000) settings.timeout = kDefaultTimeoutMs;
   return settings;
+}
+
+Result<serial::SerialPort> openScalePort(serial::SerialPorts& ports, const ScaleConfig& settings,
+                                         Clock& clock) {
+  return serial::openSerial(ports, lineOf(settings), clock);
 }
 
 bool ScaleReader::busy() {
@@ -92,14 +101,15 @@ ScaleResult ScaleReader::read(const ScaleConfig& request) {
   // The port is declared after the lock, so on every way out it is closed before the lock goes.
   std::lock_guard lock(lock_);
   const ScaleConfig settings = withScaleDefaults(request);
-  auto opened = openSerial(ports_, settings, clock_);
+  auto opened = openScalePort(ports_, settings, clock_);
   if (!opened) return failedReading(request.port + " açılamadı: " + opened.error().message);
   ScaleResult result = transact(*opened, settings);
   opened->close();
   return result;
 }
 
-ScaleResult transact(SerialPort& port, const ScaleConfig& settings, const std::atomic<bool>* stop) {
+ScaleResult transact(serial::SerialPort& port, const ScaleConfig& settings,
+                     const std::atomic<bool>* stop) {
   std::string command = scaleCommand(settings.type).value_or("");
   if (settings.type == "ozel") command = unescape(settings.command);
   const auto gap = quietGap(settings);
@@ -150,8 +160,9 @@ ScaleResult transact(SerialPort& port, const ScaleConfig& settings, const std::a
     reply = port.readUntil(
         window, gap,
         [decimals](std::string_view s) {
-          if (!wholeReply(s, decimals)) return SerialPort::Whole::no;
-          return s.back() == '\r' ? SerialPort::Whole::unlessMore : SerialPort::Whole::yes;
+          if (!wholeReply(s, decimals)) return serial::SerialPort::Whole::no;
+          return s.back() == '\r' ? serial::SerialPort::Whole::unlessMore
+                                  : serial::SerialPort::Whole::yes;
         },
         stop);
   } else if (!steadyStream(unprompted, decimals, firstIsWhole)) {

@@ -11,8 +11,9 @@
 
 #include "agent/scale/scale_config.h"
 #include "agent/scale/scale_result.h"
-#include "agent/scale/serial_port.h"
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/line_settings.h"
+#include "agent/serial/serial_port.h"
+#include "agent/serial/serial_ports.h"
 
 namespace dravok::scale {
 
@@ -20,7 +21,6 @@ namespace dravok::scale {
 // the table lacks, which then sends nothing. "enq" and "ozel" are handled by the reader.
 std::optional<std::string> scaleCommand(std::string_view type);
 
-inline constexpr std::int64_t kDefaultBaud = 9600;
 inline constexpr std::int64_t kDefaultTimeoutMs = 450;
 
 // Whether a read has what a full window would give: a prompted scale's reply ends with a line
@@ -45,8 +45,16 @@ std::chrono::milliseconds streamSilence(const ScaleConfig& settings);
 inline constexpr std::string_view kNoDataMessage =
     "Teraziden veri gelmedi. Port, hız (baud) ve terazi tipini kontrol edin.";
 
-// Missing or unsupported line settings and windows replaced by the defaults.
+// Missing or unsupported line settings (serial::withLineDefaults) and windows replaced by the
+// defaults.
 ScaleConfig withScaleDefaults(ScaleConfig settings);
+
+// The line settings of a scale request.
+serial::LineSettings lineOf(const ScaleConfig& settings);
+
+// The request's port opened with its line settings.
+Result<serial::SerialPort> openScalePort(serial::SerialPorts& ports, const ScaleConfig& settings,
+                                         Clock& clock);
 
 // The user's command text as bytes: \n, \r and \xHH are escapes; everything else is itself.
 std::string unescape(std::string_view text);
@@ -54,26 +62,26 @@ std::string unescape(std::string_view text);
 // One reading on a port already open with `settings` (defaults applied): the prompt in the
 // scale's protocol and its reply, or a streaming scale heard until two lines agree. It ends
 // early, with whatever it has, once `stop` is set.
-ScaleResult transact(SerialPort& port, const ScaleConfig& settings,
+ScaleResult transact(serial::SerialPort& port, const ScaleConfig& settings,
                      const std::atomic<bool>* stop = nullptr);
 
 // The till's scale reads: one whole transaction at a time, so at most one serial port is open at
 // once. The agent has one, made where its serial ports are.
 class ScaleReader {
  public:
-  explicit ScaleReader(SerialPorts& ports, Clock& clock = systemClock())
+  explicit ScaleReader(serial::SerialPorts& ports, Clock& clock = systemClock())
       : ports_(ports), clock_(clock) {}
   ScaleReader(const ScaleReader&) = delete;
   ScaleReader& operator=(const ScaleReader&) = delete;
 
   // Every failure is a result with OK false and a Turkish message.
   ScaleResult read(const ScaleConfig& settings);
-  SerialPorts& ports() { return ports_; }
+  serial::SerialPorts& ports() { return ports_; }
   // Whether a transaction is under way at this moment.
   bool busy();
 
  private:
-  SerialPorts& ports_;
+  serial::SerialPorts& ports_;
   Clock& clock_;
   std::mutex lock_;
 };

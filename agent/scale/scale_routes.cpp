@@ -2,7 +2,7 @@
 
 #include "agent/http/event_stream.h"
 #include "agent/http/json_reply.h"
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 
 namespace dravok::scale {
 
@@ -82,7 +82,7 @@ std::string eventText(const ScaleWatch::Event& event) {
 
 void addScaleRoutes(http::Router& router, ScaleStation& scale) {
   router.add("/scale/ports", [&scale](http::Request&, http::Reply& reply) {
-    auto list = listSerialPorts(scale.ports());
+    auto list = serial::listSerialPorts(scale.ports());
     if (!list) {
       http::writeError(reply, 500, "Portlar okunamadı: " + list.error().message);
       return;

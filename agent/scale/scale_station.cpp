@@ -8,7 +8,19 @@ std::string watchRunsMessage(const std::string& port) {
   return port + " portunda canlı tartım izleniyor; izleme bitince yeniden deneyin.";
 }
 
+std::string printerPortMessage(const std::string& port, const std::string& printer) {
+  return port + " portuna “" + printer + "” fiş yazıcısı bağlı; terazi başka bir porttan okunmalı.";
+}
+
+std::optional<ScaleRefusal> ScaleStation::printersPort(const std::string& port) const {
+  if (!printerAt_) return std::nullopt;
+  const auto printer = printerAt_(port);
+  if (!printer) return std::nullopt;
+  return ScaleRefusal{409, printerPortMessage(toAsciiUpper(port), *printer)};
+}
+
 std::variant<ScaleResult, ScaleRefusal> ScaleStation::read(const ScaleConfig& settings) {
+  if (auto refused = printersPort(settings.port)) return *refused;
   std::unique_lock lock(mutex_);
   while (watch_) {
     if (!equalsIgnoreAsciiCase(watch_->port, settings.port)) {
@@ -37,6 +49,7 @@ std::variant<ScaleResult, ScaleRefusal> ScaleStation::read(const ScaleConfig& se
 
 std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> ScaleStation::watch(
     const ScaleConfig& request, std::chrono::seconds span) {
+  if (auto refused = printersPort(request.port)) return *refused;
   const ScaleConfig settings = withScaleDefaults(request);
   auto share = std::make_shared<WatchShare>();
   share->port = request.port;
@@ -50,7 +63,7 @@ std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> ScaleStation::watch(
     changed_.wait(lock, [&] { return readsUnderWay_ == 0; });
     --waits_.watches;
   }
-  auto opened = openSerial(ports_, settings, clock_);
+  auto opened = openScalePort(ports_, settings, clock_);
   if (!opened) {
     watchEnded(share);
     return ScaleRefusal{500, request.port + " açılamadı: " + opened.error().message};

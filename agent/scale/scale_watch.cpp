@@ -33,7 +33,7 @@ bool hasTerminator(std::string_view s) {
 }  // namespace
 
 ScaleWatch::ScaleWatch(ScaleStation& station, std::shared_ptr<WatchShare> share,
-                       ScaleConfig settings, SerialPort port, std::chrono::seconds span,
+                       ScaleConfig settings, serial::SerialPort port, std::chrono::seconds span,
                        Clock& clock)
     : station_(station),
       share_(std::move(share)),
@@ -95,7 +95,7 @@ std::optional<ScaleResult> ScaleWatch::readOnce() {
   if (!port_ || port_->failed()) {
     // The device went away under the watch: it may be back, under a fresh handle.
     port_.reset();
-    auto opened = openSerial(station_.ports(), settings_, clock_);
+    auto opened = openScalePort(station_.ports(), settings_, clock_);
     if (!opened) return failedReading(settings_.port + " açılamadı: " + opened.error().message);
     port_.emplace(std::move(*opened));
     listened_ = false;
@@ -125,9 +125,9 @@ std::optional<ScaleResult> ScaleWatch::nextLine() {
     pending_ +=
         port_->readUntil(std::chrono::duration_cast<std::chrono::milliseconds>(window - spent),
                          std::chrono::milliseconds(0), hasTerminator, &stop_);
-    if (pending_.size() > kReadCap) {
+    if (pending_.size() > serial::kReadCap) {
       // Bytes without a line end in sight: only the newest are kept, and their start is cut.
-      pending_.erase(0, pending_.size() - kReadCap);
+      pending_.erase(0, pending_.size() - serial::kReadCap);
       lineMayBeCut_ = true;
     }
   }

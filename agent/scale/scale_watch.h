@@ -11,7 +11,7 @@
 
 #include "agent/scale/scale_config.h"
 #include "agent/scale/scale_result.h"
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 #include "common/clock.h"
 
 namespace dravok::scale {
@@ -35,7 +35,7 @@ class ScaleWatch {
 
   // Made by the station with the port it opened; the station outlives its watches.
   ScaleWatch(ScaleStation& station, std::shared_ptr<WatchShare> share, ScaleConfig settings,
-             SerialPort port, std::chrono::seconds span, Clock& clock);
+             serial::SerialPort port, std::chrono::seconds span, Clock& clock);
   ScaleWatch(const ScaleWatch&) = delete;
   ScaleWatch& operator=(const ScaleWatch&) = delete;
   ~ScaleWatch();
@@ -66,7 +66,7 @@ class ScaleWatch {
   std::atomic<bool> stop_ = false;
 
   std::mutex io_;  // held by next() while it reads, and by whoever closes the port
-  std::optional<SerialPort> port_;
+  std::optional<serial::SerialPort> port_;
   bool ended_ = false;
   // Whether the stream's first line may be cut: the port opened in the middle of it.
   bool lineMayBeCut_ = true;

@@ -38,7 +38,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/unit/agent/http/serving/test_stream.h"
 #include "tests/unit/agent/print/link/fake_spooler.h"
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ struct Agent {
         [] { return Result<std::vector<core::StatusPrinter>>(std::vector<core::StatusPrinter>{}); },
         config);
     core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [] {}, .exitProcess = [] {}});
-    print::addPrintRoutes(*router, {spooler, network, lastReceipt, clock});
+    print::addPrintRoutes(*router, {spooler, direct, lastReceipt, clock});
     scale::addScaleRoutes(*router, scaleStation);
     terminal::TerminalContext terminal;
     terminal.bridge = &bridge;
@@ -122,9 +122,9 @@ struct Agent {
   core::Config config{{"https://ornek.com.tr"}, "", ""};
   print::link::FakeSpooler spooler{};
   print::LastReceipt lastReceipt;
-  // No network printer: the fuzz target reaches nothing outside.
-  print::link::NetworkPrinters network{{}, print::link::tcpConnector()};
-  scale::FakeSerialPorts ports;
+  // No printer reached directly: the fuzz target reaches nothing outside.
+  print::link::DirectPrinters direct{{}};
+  serial::FakeSerialPorts ports;
   scale::ScaleStation scaleStation{ports};
   EchoBridge bridge;
   NoWaitClock clock;

@@ -1,26 +1,36 @@
 """A receipt printer on a TCP port, as the spooler's socket device or the agent itself (as a
-network printer) sees it.
+network printer) sees it, or on a pseudo-terminal, as the agent sees a serial printer on the COM
+port mapped to it (SerialCapturePrinter).
 
 Each connection's bytes are one received document, but for the real-time status requests
 (DLE EOT 1, 2 and 4), which it answers as a printer does, in the order asked, by its status:
 "ready", "paper_low", "paper_out", "cover_open", "offline", or "silent" (it never answers). A
-connection that only asked for status is no document. `set_pace` makes it a slow printer: one
+connection that only asked for status is no document. A serial line has no connections: there a
+document ends with the questions after it (DLE EOT 1, 2 and 4, answered first), or when the line
+has been quiet for half a second. `set_pace` makes it a slow printer: one
 that takes its bytes in only as fast as it prints them (a small receive buffer, read at a rate),
 or one whose answers to some requests come late (a Wi-Fi printer in power save). Documents are kept in memory and, when a folder is
 given, written there as doc-0001.bin, doc-0002.bin, ... `render` shows a document as readable
 text: ESC/POS commands named in brackets, text decoded from the selected code page.
 
     python3 -m till.capture_printer [--port 9100] [--folder DIR]   listen, show each document
+    python3 -m till.capture_printer --serial [--folder DIR]         the same on a pseudo-terminal
     python3 -m till.capture_printer render FILE...                  show stored documents
 """
 import argparse
+import os
 import queue
+import select
 import socket
 import socketserver
 import sys
+import termios
 import threading
 import time
+import tty
 from pathlib import Path
+
+from .scale import SERIAL_MAP
 
 # ESC t n numbers and the Python codecs that decode them; the printer's power-on table is PC437.
 CODE_PAGES = {0: "cp437", 12: "cp857", 13: "cp857", 61: "cp857", 48: "cp1254", 16: "cp1252",
@@ -206,10 +216,10 @@ class _DocumentServer(socketserver.ThreadingTCPServer):
 
 class _Answers:
     """A connection's answers, sent in the order their requests came, each no sooner than its
-    delay after its request."""
+    delay after its request; `send(bytes)` writes them, raising OSError once it cannot."""
 
-    def __init__(self, sock):
-        self.sock = sock
+    def __init__(self, send):
+        self.send = send
         self.queue = queue.Queue()
         self.thread = threading.Thread(target=self._send, daemon=True)
         self.thread.start()
@@ -227,7 +237,7 @@ class _Answers:
             if wait > 0:
                 time.sleep(wait)
             try:
-                self.sock.sendall(bytes([byte]))
+                self.send(bytes([byte]))
             except OSError:
                 return
 
@@ -236,22 +246,62 @@ class _Answers:
         self.thread.join(timeout=10)
 
 
+class _Intake:
+    """Bytes as the printer takes them in: the document's bytes, and the status requests among
+    them answered as they come (a request may arrive in pieces)."""
+
+    def __init__(self, printer, answers):
+        self.printer = printer
+        self.answers = answers
+        self.data = bytearray()
+        self.pending = bytearray()
+        self.asked = False
+
+    def feed(self, chunk, after_request=None):
+        """Takes `chunk` in; `after_request(n)` is called once request n has been answered."""
+        pending = self.pending
+        pending += chunk
+        while True:
+            at = pending.find(DLE_EOT)
+            if at < 0 or at + 2 >= len(pending):
+                keep = len(pending) if at >= 0 else (1 if pending.endswith(b"\x10") else 0)
+                self.data += pending[:len(pending) - keep]
+                del pending[:len(pending) - keep]
+                return
+            self.data += pending[:at]
+            self.asked = True
+            request = pending[at + 2]
+            answer = self.printer.answer(request, receipt_seen=bool(self.data))
+            del pending[:at + 3]
+            if answer is not None:
+                self.answers.put(answer, self.printer.answer_delays.get(request, 0))
+            if after_request:
+                after_request(request)
+
+    def take_document(self, with_pending=True):
+        """The bytes taken in so far (those still in a piece of a request too, unless
+        `with_pending` is false), from now on none."""
+        data = bytes(self.data + self.pending) if with_pending else bytes(self.data)
+        self.data.clear()
+        if with_pending:
+            self.pending.clear()
+        self.asked = False
+        return data
+
+
 class _DocumentHandler(socketserver.BaseRequestHandler):
     """One connection: every byte until the sender closes it is one document, but for the
     status requests, answered as they come."""
 
     def handle(self):
         printer = self.server.printer
-        answers = _Answers(self.request)
+        answers = _Answers(self.request.sendall)
         try:
-            self._take(printer, answers)
+            self._take(printer, _Intake(printer, answers))
         finally:
             answers.close()
 
-    def _take(self, printer, answers):
-        data = bytearray()
-        pending = bytearray()  # a status request may arrive in pieces
-        asked = False
+    def _take(self, printer, intake):
         rate = printer.takes_per_second
         started = time.monotonic()
         taken = 0
@@ -268,25 +318,12 @@ class _DocumentHandler(socketserver.BaseRequestHandler):
             if not chunk:
                 break
             taken += len(chunk)
-            pending += chunk
-            while True:
-                at = pending.find(DLE_EOT)
-                if at < 0 or at + 2 >= len(pending):
-                    keep = len(pending) if at >= 0 else (1 if pending.endswith(b"\x10") else 0)
-                    data += pending[:len(pending) - keep]
-                    del pending[:len(pending) - keep]
-                    break
-                data += pending[:at]
-                asked = True
-                request = pending[at + 2]
-                answer = printer.answer(request, receipt_seen=bool(data))
-                del pending[:at + 3]
-                if answer is not None:
-                    answers.put(answer, printer.answer_delays.get(request, 0))
-        data += pending
+            intake.feed(chunk)
+        asked = intake.asked
+        data = intake.take_document()
         # A connection that only asked how the printer is prints nothing.
         if data or not asked:
-            printer._store(bytes(data))
+            printer._store(data)
 
 
 class CapturePrinter:
@@ -373,6 +410,109 @@ class CapturePrinter:
             self._thread = None
 
 
+class SerialCapturePrinter(CapturePrinter):
+    """The same printer on a pseudo-terminal (its slave side `pty`, which attach() makes a COM
+    port of a Wine prefix), read by a thread of its own. Every byte that came over the line is
+    kept as well (line_bytes(), status requests included), and line_settings() tells what the
+    other side last set the line to."""
+
+    QUIET = 0.5  # seconds without a byte that end a document no questions followed
+
+    def __init__(self, folder=None, on_document=None):
+        super().__init__(port=None, folder=folder, on_document=on_document)
+        self.pty = None
+        self.com = None
+        self.device = None
+        self._line = bytearray()
+        self._master = self._slave = None
+        self._stopping = threading.Event()
+
+    def start(self):
+        self._master, self._slave = os.openpty()
+        tty.setraw(self._slave)  # no echo, no line editing, bytes as they are
+        os.set_blocking(self._master, False)
+        self.pty = os.ttyname(self._slave)
+        if self.folder:
+            self.folder.mkdir(parents=True, exist_ok=True)
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+        return self
+
+    def _send(self, data):
+        os.write(self._master, data)
+
+    def _run(self):
+        answers = _Answers(self._send)
+        intake = _Intake(self, answers)
+
+        def asked(request):
+            # DLE EOT 4 closes the questions that follow a job's bytes: the document ends there.
+            if request == 4 and intake.data:
+                self._store(intake.take_document(with_pending=False))
+
+        last = time.monotonic()
+        try:
+            while not self._stopping.is_set():
+                ready, _, _ = select.select([self._master], [], [], 0.05)
+                chunk = b""
+                if ready:
+                    try:
+                        chunk = os.read(self._master, 4096)
+                    except (BlockingIOError, OSError):
+                        chunk = b""
+                if chunk:
+                    with self._cond:
+                        self._line += chunk
+                        self._cond.notify_all()
+                    intake.feed(chunk, asked)
+                    last = time.monotonic()
+                elif (intake.data or intake.pending) and time.monotonic() - last >= self.QUIET:
+                    self._store(intake.take_document())
+        finally:
+            answers.close()
+
+    def line_bytes(self):
+        """Every byte that came over the line since the last clear()."""
+        with self._cond:
+            return bytes(self._line)
+
+    def line_settings(self):
+        """(input speed, output speed, control flags) of the line as last set."""
+        attributes = termios.tcgetattr(self._slave)
+        return attributes[4], attributes[5], attributes[2]
+
+    def clear(self):
+        with self._cond:
+            self.documents.clear()
+            self._line.clear()
+
+    def attach(self, prefix, com, device=r"\Device\DravokPrinter0"):
+        """Makes COMn of the prefix this printer: the DOS device link now; the serial map entry
+        needs a running wineserver (the map is volatile), see add_to_serial_map."""
+        prefix.dosdevice(com.lower(), self.pty)
+        self.com = com
+        self.device = device
+        return self
+
+    def add_to_serial_map(self, prefix):
+        prefix.reg_add(SERIAL_MAP, self.device, self.com)
+
+    def detach(self, prefix):
+        link = prefix.path / "dosdevices" / self.com.lower()
+        if link.is_symlink():
+            link.unlink()
+
+    def stop(self):
+        self._stopping.set()
+        if self._thread:
+            self._thread.join(timeout=5)
+            self._thread = None
+        for fd in (self._master, self._slave):
+            if fd is not None:
+                os.close(fd)
+        self._master = self._slave = None
+
+
 def main(argv):
     if argv[:1] == ["render"]:
         for name in argv[1:]:
@@ -380,16 +520,22 @@ def main(argv):
             print(render(Path(name).read_bytes()))
         return 0
     p = argparse.ArgumentParser(prog="python3 -m till.capture_printer",
-                                description="Receipt printer on a TCP port (ESC/POS capture).")
+                                description="Receipt printer on a TCP port or a pseudo-terminal "
+                                            "(ESC/POS capture).")
     p.add_argument("--port", type=int, default=9100)
+    p.add_argument("--serial", action="store_true", help="on a pseudo-terminal, not a TCP port")
     p.add_argument("--folder", help="where to store each document")
     args = p.parse_args(argv)
 
     def show(number, data):
         print("== belge %d (%d bayt)\n%s" % (number, len(data), render(data)), flush=True)
 
-    printer = CapturePrinter(args.port, args.folder, on_document=show).start()
-    print("yazıcı dinliyor: 127.0.0.1:%d" % printer.port, flush=True)
+    if args.serial:
+        printer = SerialCapturePrinter(args.folder, on_document=show).start()
+        print("yazıcı dinliyor: %s" % printer.pty, flush=True)
+    else:
+        printer = CapturePrinter(args.port, args.folder, on_document=show).start()
+        print("yazıcı dinliyor: 127.0.0.1:%d" % printer.port, flush=True)
     try:
         threading.Event().wait()
     except KeyboardInterrupt:

@@ -32,3 +32,16 @@ def set_network_printers(prefix, printers):
     path = prefix.app_dir() / SETTINGS
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(json.dumps(settings, ensure_ascii=False, indent=2), encoding="utf-8")
+
+
+def set_serial_printers(prefix, printers):
+    """The settings with these serial printers, a list of their entries ({"name", "port", ...}
+    as ayarlar.json takes them; none: the key left out), the rest kept; the agent reads them at
+    its next start."""
+    settings = read_settings(prefix)
+    settings.pop("serial_printers", None)
+    if printers:
+        settings["serial_printers"] = list(printers)
+    path = prefix.app_dir() / SETTINGS
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps(settings, ensure_ascii=False, indent=2), encoding="utf-8")

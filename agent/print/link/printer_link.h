@@ -1,7 +1,7 @@
 #pragma once
-// The way to a network receipt printer: one TCP connection per job, each step with its own time
-// limit. The agent's own connector reaches only the addresses it is given (those of the
-// settings); the tests use a scripted one.
+// The way to a receipt printer reached directly: one link per job, each step with its own time
+// limit, over TCP to a network printer or over a serial port. Each printer has its own way, which
+// reaches only the place it is given (that of the settings); the tests use scripted ones.
 
 #include <chrono>
 #include <cstddef>
@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "agent/print/link/network_address.h"
+#include "agent/serial/line_settings.h"
+#include "agent/serial/serial_ports.h"
+#include "common/clock.h"
 #include "common/result.h"
 
 namespace dravok::print::link {
@@ -17,25 +20,30 @@ namespace dravok::print::link {
 class PrinterLink {
  public:
   virtual ~PrinterLink() = default;
-  // All of the bytes; an error when the connection fails or the printer takes no byte for
-  // `stall` (a long receipt to a slow printer is no failure while it goes on). What the printer
-  // sends meanwhile is kept for read().
+  // All of the bytes; an error when the link fails or the printer takes no byte for `stall` (a
+  // long receipt to a slow printer is no failure while it goes on). What the printer sends
+  // meanwhile is kept for read().
   virtual Status write(std::string_view bytes, std::chrono::milliseconds stall) = 0;
   // What the printer has sent, at most `most` bytes: at once when something has come, else what
-  // comes within `limit` ("" when nothing does); an error when the connection has failed and
-  // nothing is left to read.
+  // comes within `limit` ("" when nothing does); an error when the link has failed and nothing
+  // is left to read.
   virtual Result<std::string> read(std::size_t most, std::chrono::milliseconds limit) = 0;
 };
 
 class PrinterConnector {
  public:
   virtual ~PrinterConnector() = default;
-  // A connection within `limit`, the host name's lookup included.
-  virtual Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress& address,
-                                                       std::chrono::milliseconds limit) = 0;
+  // A link to its printer within `limit` (a host name's lookup included).
+  virtual Result<std::unique_ptr<PrinterLink>> connect(std::chrono::milliseconds limit) = 0;
 };
 
-// TCP over IPv4, through Boost.Asio; host names looked up off the request path (HostLookups).
-PrinterConnector& tcpConnector();
+// TCP over IPv4 to this address, through Boost.Asio; host names looked up off the request path
+// (HostLookups, one for all the addresses).
+std::shared_ptr<PrinterConnector> tcpWay(const NetworkAddress& address);
+
+// The serial port of `line`, opened for each job with its line settings (defaults applied) and
+// closed after it; its waits measured on `clock`.
+std::shared_ptr<PrinterConnector> serialWay(serial::SerialPorts& ports, serial::LineSettings line,
+                                            Clock& clock = systemClock());
 
 }  // namespace dravok::print::link

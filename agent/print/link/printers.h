@@ -19,7 +19,8 @@ namespace dravok::print::link {
 struct PrinterInfo {
   std::string name;        // the queue name, usable as a job's printer
   bool isDefault = false;  // the user's default printer
-  std::string kind;        // "spooler" or "network"
+  std::string kind;        // "spooler", or kindName() of a printer reached directly
+  std::string place;       // where a printer reached directly is; "" for a queue
   std::string status;      // statusName(state), as the reply writes it
   printer::PrinterStatus state = printer::PrinterStatus::unknown;
 

@@ -112,12 +112,19 @@ class TcpPrinterLink final : public PrinterLink {
   boost::system::error_code readError_;
 };
 
+HostLookups& hostLookups() {
+  static HostLookups lookups{systemLookup};
+  return lookups;
+}
+
 class TcpConnector final : public PrinterConnector {
  public:
-  Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress& address,
-                                               std::chrono::milliseconds limit) override {
+  explicit TcpConnector(NetworkAddress address) : address_(std::move(address)) {}
+
+  Result<std::unique_ptr<PrinterLink>> connect(std::chrono::milliseconds limit) override {
+    const NetworkAddress& address = address_;
     const auto deadline = SteadyClock::now() + limit;
-    auto found = lookups_.addressesOf(address.host, limit);
+    auto found = hostLookups().addressesOf(address.host, limit);
     if (!found) return found.error();
     std::vector<tcp::endpoint> endpoints;
     for (const auto& text : *found) {
@@ -132,14 +139,13 @@ class TcpConnector final : public PrinterConnector {
   }
 
  private:
-  HostLookups lookups_{systemLookup};
+  NetworkAddress address_;
 };
 
 }  // namespace
 
-PrinterConnector& tcpConnector() {
-  static TcpConnector connector;
-  return connector;
+std::shared_ptr<PrinterConnector> tcpWay(const NetworkAddress& address) {
+  return std::make_shared<TcpConnector>(address);
 }
 
 }  // namespace dravok::print::link

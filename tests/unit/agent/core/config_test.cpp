@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "agent/core/config_defaults.h"
 #include "tests/unit/common/temp_folder.h"
 
@@ -129,6 +131,93 @@ TEST_F(ConfigFile, AFileWithABadNetworkPrinterKeepsItsOrigins) {
   EXPECT_EQ(config().origins, std::vector<std::string>{"https://dukkan.example"});
   ASSERT_EQ(config().networkPrinters.size(), 1u);
   EXPECT_EQ(config().networkPrinters[0].address, "10.0.0.9:9100");
+}
+
+// Serial printers are read the same way: each entry on its own, the line settings left as the
+// file gives them (the print area fills in the defaults).
+TEST(SerialPrinterSettings, EachEntryIsReadOrSkippedOnItsOwn) {
+  const struct {
+    const char* entry;
+    std::optional<SerialPrinterSetting> read;  // nothing: skipped
+    const char* why;
+  } cases[] = {
+      {R"({"name":"Kasa","port":"COM4"})", SerialPrinterSetting{"Kasa", "COM4"}, ""},
+      {R"({"name":" Kasa ","port":" com4 ","baud":19200,"bits":7,"parity":"E","stop":2,"flow":"dtr_dsr"})",
+       SerialPrinterSetting{"Kasa", "com4", 19200, 7, "E", 2, "dtr_dsr"}, ""},
+      {R"({"name":"Kasa","port":"COM4","baud":null,"parity":null,"flow":null})",
+       SerialPrinterSetting{"Kasa", "COM4"}, ""},
+      // A port or flow that is no COM port or known flow is the print area's to refuse.
+      {R"({"name":"Kasa","port":"LPT1","flow":"rts"})",
+       SerialPrinterSetting{"Kasa", "LPT1", 0, 0, "", 0, "rts"}, ""},
+      {R"({"name":"","port":"COM4"})", std::nullopt, "#1: \"name\" ve \"port\" metin olmalı"},
+      {R"({"port":"COM4"})", std::nullopt, "#1: \"name\" ve \"port\" metin olmalı"},
+      {R"({"name":"Kasa","port":4})", std::nullopt, "#1: \"name\" ve \"port\" metin olmalı"},
+      {R"("Kasa")", std::nullopt, "#1: \"name\" ve \"port\" metin olmalı"},
+      {R"({"name":"Kasa","port":"COM4","baud":"9600"})", std::nullopt,
+       "#1: \"baud\", \"bits\" ve \"stop\" tam sayı olmalı"},
+      {R"({"name":"Kasa","port":"COM4","stop":1.5})", std::nullopt,
+       "#1: \"baud\", \"bits\" ve \"stop\" tam sayı olmalı"},
+      {R"({"name":"Kasa","port":"COM4","baud":18446744073709551615})", std::nullopt,
+       "#1: \"baud\", \"bits\" ve \"stop\" tam sayı olmalı"},
+      {R"({"name":"Kasa","port":"COM4","parity":1})", std::nullopt,
+       "#1: \"parity\" ve \"flow\" metin olmalı"},
+      {R"({"name":"Kasa","port":"COM4","flow":true})", std::nullopt,
+       "#1: \"parity\" ve \"flow\" metin olmalı"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const auto file = parseJson(
+        std::string(R"({"origins":["https://a.example"],"serial_printers":[)") + c.entry + "]}");
+    ASSERT_TRUE(file);
+    std::vector<std::string> skipped;
+    const auto printers =
+        readSerialPrinters(*file, [&](std::string_view why) { skipped.emplace_back(why); });
+    if (!c.read) {
+      EXPECT_TRUE(printers.empty());
+      EXPECT_EQ(skipped, std::vector<std::string>{c.why});
+      continue;
+    }
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_TRUE(skipped.empty());
+    const SerialPrinterSetting& got = printers[0];
+    const SerialPrinterSetting& want = *c.read;
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.port, want.port);
+    EXPECT_EQ(got.baud, want.baud);
+    EXPECT_EQ(got.bits, want.bits);
+    EXPECT_EQ(got.parity, want.parity);
+    EXPECT_EQ(got.stop, want.stop);
+    EXPECT_EQ(got.flow, want.flow);
+  }
+  std::vector<std::string> skipped;
+  const auto log = [&](std::string_view why) { skipped.emplace_back(why); };
+  EXPECT_TRUE(readSerialPrinters(*parseJson(R"({"serial_printers":"COM4"})"), log).empty());
+  EXPECT_EQ(skipped, std::vector<std::string>{"serial_printers bir liste değil"});
+  EXPECT_TRUE(readSerialPrinters(*parseJson(R"({"origins":[]})"), [](std::string_view) {
+                FAIL() << "nothing to skip";
+              }).empty());
+}
+
+TEST_F(ConfigFile, SerialPrintersBesideTheRestAndAFileWithoutThemChangesNothing) {
+  write(
+      R"({"origins":["https://dukkan.example"],"network_printers":[{"name":"Mutfak","address":"10.0.0.9"}],)"
+      R"("serial_printers":[{"name":"Kasa","port":"COM4","baud":"hızlı"},{"name":"Kasa","port":"COM5"}]})");
+  loadConfig(path_);
+  EXPECT_EQ(config().origins, std::vector<std::string>{"https://dukkan.example"});
+  ASSERT_EQ(config().networkPrinters.size(), 1u);
+  ASSERT_EQ(config().serialPrinters.size(), 1u);
+  EXPECT_EQ(config().serialPrinters[0].port, "COM5");
+
+  write(
+      R"({"origins":["https://dukkan.example"],"network_printers":[{"name":"Mutfak","address":"10.0.0.9"}]})");
+  loadConfig(path_);
+  ASSERT_EQ(config().networkPrinters.size(), 1u);
+  EXPECT_EQ(config().networkPrinters[0].address, "10.0.0.9");
+  EXPECT_TRUE(config().serialPrinters.empty());
+  // The file as written at the first start has neither list.
+  EXPECT_EQ(encodeConfigFile(config()).find("printers"), std::string::npos);
+  write(encodeConfigFile(defaultConfig()));
+  loadConfig(path_);
 }
 
 TEST(ConfigFileText, NamesAreWrittenOnlyWhenSet) {

@@ -10,9 +10,9 @@
 namespace dravok::core {
 namespace {
 
-// No network printers: the listing is the fake spooler's queues.
-print::link::NetworkPrinters& noNetworkPrinters() {
-  static print::link::NetworkPrinters none({}, print::link::tcpConnector());
+// No printers reached directly: the listing is the fake spooler's queues.
+print::link::DirectPrinters& noDirectPrinters() {
+  static print::link::DirectPrinters none({});
   return none;
 }
 
@@ -29,7 +29,7 @@ http::Reply serve(const http::Router& router, const std::string& path) {
 // The page as the agent serves it, over the printer list of a fake spooler.
 http::Reply get(print::link::FakeSpooler& spooler, const std::string& path) {
   http::Router router;
-  addStatusRoute(router, print::printerListing(spooler, noNetworkPrinters()), config());
+  addStatusRoute(router, print::printerListing(spooler, noDirectPrinters()), config());
   return serve(router, path);
 }
 
@@ -145,7 +145,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   print::link::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(), {}, journal);
+  addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), config(), {}, journal);
   const http::Reply reply = serve(router, "/");
 
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
@@ -167,7 +167,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   // Without a journal the section is left out.
   http::Router bare;
-  addStatusRoute(bare, print::printerListing(sp, noNetworkPrinters()), config(), {},
+  addStatusRoute(bare, print::printerListing(sp, noDirectPrinters()), config(), {},
                  dir.sub("yok.jsonl"));
   const http::Reply empty = serve(bare, "/");
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
@@ -194,7 +194,7 @@ TEST(StatusPage, ALongJournalShowsItsNewestRequestsFromItsEnd) {
 
   print::link::FakeSpooler sp;
   http::Router router;
-  addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(), {},
+  addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), config(), {},
                  dir.sub("satis-gunlugu.jsonl"));
   const http::Reply reply = serve(router, "/");
   ASSERT_EQ(reply.status, 200u);
@@ -210,7 +210,7 @@ TEST(StatusPage, ShowsTheLastReceiptPrinted) {
   print::link::FakeSpooler sp;
   const auto page = [&sp](ReceiptImage image) {
     http::Router router;
-    addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(),
+    addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), config(),
                    std::move(image));
     return serve(router, "/").body;
   };
@@ -236,7 +236,7 @@ TEST(StatusPage, ListsTheReceiptsHeldForTheirPrintersOnlyWhileAnyWaits) {
   sp.queues = {u"Kasa"};
   std::vector<StatusHeld> held;
   http::Router router;
-  addStatusRoute(router, print::printerListing(sp, noNetworkPrinters()), config(), {}, "",
+  addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), config(), {}, "",
                  [&] { return held; });
   EXPECT_EQ(serve(router, "/").body.find("Bekleyen fişler"), std::string::npos);
   held = {{"Mutfak <1>", "2027-01-15 08:00", "2027-01-15 08:10", "Yazıcının kağıdı bitti: Mutfak",

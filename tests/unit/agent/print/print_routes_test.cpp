@@ -10,6 +10,7 @@
 #include "agent/print/receipt_image.h"
 #include "common/system/win_error.h"
 #include "common/version.h"
+#include "tests/unit/agent/print/link/fake_serial_printer.h"
 #include "tests/unit/agent/print/link/fake_spooler.h"
 #include "tests/unit/agent/print/picture_files.h"
 #include "tests/unit/common/fake_clock.h"
@@ -18,22 +19,12 @@
 namespace dravok::print {
 namespace {
 
-// No network printer is ever reached from these tests.
-class NoNetwork final : public link::PrinterConnector {
- public:
-  Result<std::unique_ptr<link::PrinterLink>> connect(const link::NetworkAddress&,
-                                                     std::chrono::milliseconds) override {
-    ADD_FAILURE() << "a network printer was reached";
-    return Error{"yok"};
-  }
-};
-
 class PrintRoutes : public ::testing::Test {
  protected:
   // The spooler lists one queue, "Kasa", unless a test says otherwise.
   PrintRoutes() {
     spooler.queues = {u"Kasa"};
-    addPrintRoutes(router, {spooler, network, lastReceipt, clock});
+    addPrintRoutes(router, {spooler, direct, lastReceipt, clock});
   }
   http::Reply call(std::string method, std::string path, std::string body = "") {
     return call(router, std::move(method), std::move(path), std::move(body));
@@ -44,10 +35,9 @@ class PrintRoutes : public ::testing::Test {
     if (sp.queues.empty()) sp.queues = {u"Kasa"};
     http::Router own;
     LastReceipt last;
-    NoNetwork none;
-    link::NetworkPrinters network({}, none);
+    link::DirectPrinters direct({});
     testing::FakeClock clock;
-    addPrintRoutes(own, {sp, network, last, clock});
+    addPrintRoutes(own, {sp, direct, last, clock});
     return call(own, std::move(method), std::move(path), std::move(body));
   }
   static http::Reply call(const http::Router& router, std::string method, std::string path,
@@ -69,8 +59,8 @@ class PrintRoutes : public ::testing::Test {
 
   link::FakeSpooler spooler;
   LastReceipt lastReceipt;
-  NoNetwork noNetwork;
-  link::NetworkPrinters network{{}, noNetwork};
+  // No printer reached directly: every job goes to the spooler.
+  link::DirectPrinters direct{{}};
   testing::FakeClock clock;
   http::Router router;
 };
@@ -85,6 +75,51 @@ TEST_F(PrintRoutes, PrintersListsQueuesWithDefaultAndVersion) {
             "\"status\":\"ready\"},{\"name\":\"Mutfak \\u003c\\u0026\\u003e\",\"default\":false,"
             "\"kind\":\"spooler\",\"status\":\"ready\"}],\"version\":\"" +
                 std::string(kVersion) + "\"}\n");
+}
+
+// A serial printer of a queue's name is the one printed to, and the list shows it in the queue's
+// place with its kind and status; the status page names its port.
+TEST_F(PrintRoutes, ASerialPrinterWinsOverTheQueueOfItsName) {
+  link::testing::FakeSerialPrinter till(clock);
+  link::testing::FakeSerialPrinter back(clock);
+  back.answers = {{1, 0x1A}, {2, 0x32}, {4, 0x72}};
+  link::DirectPrinters serial({till.printer("Kasa"), back.printer("Depo", {.port = "COM5"})}, {},
+                              clock);
+  spooler.queues = {u"KASA", u"Mutfak"};
+  spooler.defaultName = u"Kasa";
+  http::Router own;
+  addPrintRoutes(own, {spooler, serial, lastReceipt, clock});
+
+  const auto printed =
+      call(own, "POST", "/print", R"({"printer":"kasa","lines":[{"t":"TOPLAM 25,00"}]})");
+  EXPECT_EQ(printed.status, 200u) << printed.body;
+  EXPECT_NE(till.received().find("TOPLAM 25,00"), std::string::npos);
+  const auto refused = call(own, "POST", "/print", R"({"printer":"Depo","lines":[{"t":"X"}]})");
+  EXPECT_EQ(refused.status, 503u);
+  EXPECT_EQ(refused.body,
+            "{\"error\":\"Yazıcının kağıdı bitti: Depo\",\"ok\":false,\"printer_status\":"
+            "\"paper_out\"}\n");
+  EXPECT_EQ(back.received(), "");
+  const auto drawer = call(own, "POST", "/drawer", R"({"printer":"KASA"})");
+  EXPECT_EQ(drawer.status, 200u);
+  EXPECT_TRUE(spooler.documents.empty()) << "the queue of the same name was printed to";
+
+  const auto list = call(own, "GET", "/printers", "");
+  EXPECT_EQ(list.status, 200u);
+  EXPECT_EQ(list.body,
+            "{\"ok\":true,\"printers\":[{\"name\":\"Mutfak\",\"default\":false,\"kind\":"
+            "\"spooler\",\"status\":\"ready\"},{\"name\":\"Kasa\",\"default\":true,\"kind\":"
+            "\"serial\",\"status\":\"ready\"},{\"name\":\"Depo\",\"default\":false,\"kind\":"
+            "\"serial\",\"status\":\"paper_out\"}],\"version\":\"" +
+                std::string(kVersion) + "\"}\n");
+  const auto page = printerListing(spooler, serial)();
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->size(), 3u);
+  EXPECT_EQ((*page)[0].reach, "");
+  EXPECT_EQ((*page)[1].reach, "seri yazıcı, COM4");
+  EXPECT_EQ((*page)[2].reach, "seri yazıcı, COM5");
+  EXPECT_EQ((*page)[2].statusWords,
+            std::string(printer::statusWords(printer::PrinterStatus::paperOut)));
 }
 
 TEST_F(PrintRoutes, PrintersEmptyAndFailing) {
@@ -279,7 +314,7 @@ TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
 
 TEST_F(PrintRoutes, TheServerReadsEachBodyUpToItsHandlersLimit) {
   http::Router router;
-  addPrintRoutes(router, {spooler, network, lastReceipt, clock});
+  addPrintRoutes(router, {spooler, direct, lastReceipt, clock});
   const struct {
     const char* path;
     std::size_t limit;

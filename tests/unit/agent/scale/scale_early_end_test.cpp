@@ -9,12 +9,14 @@
 #include <random>
 
 #include "agent/scale/scale_read.h"
-#include "tests/unit/agent/scale/fake_serial.h"
 #include "tests/unit/agent/scale/scale_replies.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 #include "tests/unit/common/fake_clock.h"
 
 namespace dravok::scale {
 namespace {
+
+using serial::FakeSerialPorts;
 
 using namespace std::chrono_literals;
 

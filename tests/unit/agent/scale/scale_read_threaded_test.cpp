@@ -5,10 +5,12 @@
 #include <future>
 #include <thread>
 
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 
 namespace dravok::scale {
 namespace {
+
+using serial::FakeSerialPorts;
 
 using Bytes = std::vector<std::string>;
 

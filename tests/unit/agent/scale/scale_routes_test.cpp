@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/agent/scale/fake_serial.h"
+#include <optional>
+
+#include "tests/unit/agent/serial/fake_serial.h"
 
 namespace dravok::scale {
 namespace {
+
+using serial::FakeSerialPorts;
 
 struct Exchange {
   unsigned status;
@@ -13,9 +17,9 @@ struct Exchange {
 };
 
 Exchange call(FakeSerialPorts& fake, const std::string& path, std::string body,
-              const std::string& method = "POST") {
+              const std::string& method = "POST", PrinterAtPort printerAt = {}) {
   http::Router router;
-  ScaleStation station(fake);
+  ScaleStation station(fake, systemClock(), std::move(printerAt));
   addScaleRoutes(router, station);
   http::Request rq;
   rq.method = method;
@@ -50,6 +54,41 @@ TEST(ScaleReadRoute, BodiesWithoutAUsablePortAre400) {
     EXPECT_EQ(r.body, kNoPort) << body.substr(0, 40);
     EXPECT_TRUE(fake.calls.empty());
   }
+}
+
+// A receipt printer's port is never the scale's: the printer would get the scale's prompt, and
+// a watch would hold its port for minutes.
+TEST(ScaleReadRoute, AReceiptPrintersPortIsRefusedAndNeverOpened) {
+  const PrinterAtPort printerAt = [](const std::string& port) -> std::optional<std::string> {
+    if (port == "COM4" || port == "com4") return "Kasa";
+    return std::nullopt;
+  };
+  const std::string refused =
+      "{\"error\":\"COM4 portuna “Kasa” fiş yazıcısı bağlı; terazi başka bir porttan "
+      "okunmalı.\",\"ok\":false}\n";
+  const struct {
+    const char* path;
+    const char* body;
+  } cases[] = {
+      {"/scale/read", R"({"port":"COM4","type":"w"})"},
+      {"/scale/read", R"({"port":"com4","type":"surekli","timeout":3000})"},
+      {"/scale/watch", R"({"port":"COM4","type":"w","seconds":5})"},
+      {"/scale/watch", R"({"port":"com4","type":"p"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.body);
+    FakeSerialPorts fake;
+    const Exchange r = call(fake, c.path, c.body, "POST", printerAt);
+    EXPECT_EQ(r.status, 409u);
+    EXPECT_EQ(r.body, refused);
+    EXPECT_TRUE(fake.calls.empty()) << "the printer's port was touched";
+  }
+  // Another port reads as before.
+  FakeSerialPorts fake;
+  fake.onWrite = [&](const std::string&) { fake.queue("ST,GS,+0001.234kg\r\n"); };
+  const Exchange r = call(fake, "/scale/read", R"({"port":"COM7","type":"w"})", "POST", printerAt);
+  EXPECT_EQ(r.status, 200u) << r.body;
+  EXPECT_EQ(fake.path, "\\\\.\\COM7");
 }
 
 TEST(ScaleReadRoute, TheServerReadsItsBodyUpToTheHandlersLimit) {

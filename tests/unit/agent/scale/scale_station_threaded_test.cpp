@@ -11,11 +11,13 @@
 
 #include "agent/scale/scale_station.h"
 #include "common/scope_exit.h"
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 #include "tests/unit/common/eventually.h"
 
 namespace dravok::scale {
 namespace {
+
+using serial::FakeSerialPorts;
 
 using namespace std::chrono_literals;
 using dravok::testing::eventually;

@@ -7,11 +7,13 @@
 
 #include "agent/scale/scale_routes.h"
 #include "agent/scale/scale_station.h"
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 #include "tests/unit/common/fake_clock.h"
 
 namespace dravok::scale {
 namespace {
+
+using serial::FakeSerialPorts;
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -321,7 +323,7 @@ TEST(ScaleStation, AReadOfTheWatchedPortIsItsLatestReadingAndOtherPortsAreRefuse
 
 TEST(ScaleStation, AWatchWhosePortCannotOpenIsRefusedAndLeavesTheScaleFree) {
   Till till;
-  till.port.failures.fail("open", 1, Error{"Erişim engellendi.", kErrorAccessDenied});
+  till.port.failures.fail("open", 1, Error{"Erişim engellendi.", serial::kErrorAccessDenied});
   ScaleConfig settings;
   settings.port = "COM3";
   const auto made = till.station.watch(settings, 10s);

@@ -87,7 +87,7 @@ struct Till {
   dravok::testing::FakeClock clock;
   link::FakeSpooler spooler;
   link::testing::FakePrinter kitchen{clock};
-  link::NetworkPrinters network{{{"Mutfak", {"192.168.1.50", 9100}}}, kitchen, {}, clock};
+  link::DirectPrinters network{{link::testing::networkPrinter("Mutfak", kitchen)}, {}, clock};
   LastReceipt lastReceipt;
   testing::FakeHeldFolder folder;
   std::shared_ptr<journal::testing::FakeJournalFile> file =

@@ -48,7 +48,7 @@ struct KeyedRoutes {
 
   link::FakeSpooler spooler;
   link::testing::FakePrinter kitchen;
-  link::NetworkPrinters network{{{"Mutfak", {"192.168.1.50", 9100}}}, kitchen};
+  link::DirectPrinters network{{link::testing::networkPrinter("Mutfak", kitchen)}};
   LastReceipt lastReceipt;
   dravok::testing::FakeClock clock;
   std::shared_ptr<journal::testing::FakeJournalFile> file =

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent/print/link/direct_printers.h"
 #include "agent/print/link/printer_link.h"
 #include "common/clock.h"
 
@@ -68,8 +69,7 @@ class FakePrinter final : public PrinterConnector {
     return mostAtOnce_;
   }
 
-  Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress&,
-                                               std::chrono::milliseconds) override {
+  Result<std::unique_ptr<PrinterLink>> connect(std::chrono::milliseconds) override {
     std::lock_guard lock(mutex_);
     if (state.refuses) return Error{"Connection refused"};
     ++connections_;
@@ -267,5 +267,12 @@ class FakePrinter final : public PrinterConnector {
   int open_ = 0;
   int mostAtOnce_ = 0;
 };
+
+// A network printer of this name reached through a fake the test keeps (and outlives it).
+inline DirectPrinter networkPrinter(std::string name, PrinterConnector& way,
+                                    std::string place = "192.168.1.50:9100") {
+  return {std::move(name), PrinterKind::network, std::move(place),
+          std::shared_ptr<PrinterConnector>(std::shared_ptr<void>(), &way)};
+}
 
 }  // namespace dravok::print::link::testing

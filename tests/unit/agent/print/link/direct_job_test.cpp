@@ -1,8 +1,8 @@
-// One job to a network printer against a fake one on a clock of the test's own: how each status
-// reads, when a job is refused before anything is sent, what a fault during the receipt makes
-// of the reply, answers that come late or twice, and a slow printer that goes on taking its
-// receipt.
-#include "agent/print/link/network_job.h"
+// One job to a printer reached directly, against a fake network printer on a clock of the test's
+// own: how each status reads, when a job is refused before anything is sent, what a fault
+// during the receipt makes of the reply, answers that come late or twice, and a slow printer
+// that goes on taking its receipt.
+#include "agent/print/link/direct_job.h"
 #include "agent/print/print_routes.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +19,24 @@ using dravok::testing::FakeClock;
 using testing::Answers;
 using testing::FakePrinter;
 
-const NetworkAddress kAddress{"192.168.1.50", 9100};
 const std::string kReceipt = "\x1b@TOPLAM 25,00\n";
 const Answers kPaperOut{{1, 0x1A}, {2, 0x32}, {4, 0x72}};
 const Answers kCoverOpen{{1, 0x1A}, {2, 0x16}, {4, 0x12}};
 
 struct JobRun {
-  NetworkJobOutcome outcome;
+  DirectJobOutcome outcome;
   std::vector<std::string> asked;
   std::string received;
 };
 
 // The job to a printer in `state`, over one connection of its own.
 JobRun runJob(FakeClock& clock, const testing::FakePrinterState& state, const JobBytes& job,
-              NetworkTimes times = {}) {
+              DirectTimes times = {}) {
   FakePrinter printer(clock);
   printer.state = state;
-  auto link = printer.connect(kAddress, times.connect);
+  auto link = printer.connect(times.connect);
   EXPECT_TRUE(link);
-  JobRun run{runNetworkJob(**link, clock, times, job, "Mutfak"), {}, {}};
+  JobRun run{runDirectJob(**link, clock, times, job, "Mutfak"), {}, {}};
   run.asked = printer.requests();
   run.received = printer.received();
   return run;
@@ -60,7 +59,7 @@ Receipt kitchenOrder(int lines) {
   return buildReceipt(job);
 }
 
-TEST(NetworkPrinterJobs, ThePrinterIsAskedFirstAndAJobItCannotPrintIsNeverSent) {
+TEST(DirectPrinterJobs, ThePrinterIsAskedFirstAndAJobItCannotPrintIsNeverSent) {
   const struct {
     const char* what;
     Answers answers;
@@ -113,7 +112,7 @@ TEST(NetworkPrinterJobs, ThePrinterIsAskedFirstAndAJobItCannotPrintIsNeverSent) 
   }
 }
 
-TEST(NetworkPrinterJobs, AFaultDuringTheReceiptIsNeverAnsweredOk) {
+TEST(DirectPrinterJobs, AFaultDuringTheReceiptIsNeverAnsweredOk) {
   const struct {
     const char* what;
     Answers after;
@@ -150,7 +149,7 @@ TEST(NetworkPrinterJobs, AFaultDuringTheReceiptIsNeverAnsweredOk) {
   }
 }
 
-TEST(NetworkPrinterJobs, AnAnswerThatComesLateIsStillItsOwnQuestionsAnswer) {
+TEST(DirectPrinterJobs, AnAnswerThatComesLateIsStillItsOwnQuestionsAnswer) {
   // A Wi-Fi printer in power save answers DLE EOT 2 0.6 s late, then runs out of paper during
   // the receipt: the late answer is not taken for the first one after the receipt.
   FakeClock clock;
@@ -179,7 +178,7 @@ TEST(NetworkPrinterJobs, AnAnswerThatComesLateIsStillItsOwnQuestionsAnswer) {
   EXPECT_EQ(unanswered.asked, (std::vector<std::string>{"DLE EOT 1", "DLE EOT 2", "DLE EOT 4"}));
 }
 
-TEST(NetworkPrinterJobs, AnswersThatCannotBeMatchedToTheirQuestionsAreNoStatus) {
+TEST(DirectPrinterJobs, AnswersThatCannotBeMatchedToTheirQuestionsAreNoStatus) {
   // Every answer twice: which is whose cannot be told, and the reply does not guess.
   FakeClock clock;
   testing::FakePrinterState state;
@@ -206,7 +205,7 @@ TEST(NetworkPrinterJobs, AnswersThatCannotBeMatchedToTheirQuestionsAreNoStatus) 
   EXPECT_EQ(answers.status(first, second, third), printer::PrinterStatus::coverOpen);
 }
 
-TEST(NetworkPrinterJobs, ASlowPrinterThatGoesOnTakingItsReceiptIsNotCalledBroken) {
+TEST(DirectPrinterJobs, ASlowPrinterThatGoesOnTakingItsReceiptIsNotCalledBroken) {
   // An impact printer takes a 150-line kitchen order at 500 bytes a second: about 16 s, far
   // beyond the wait for one answer, but it never stops.
   const Receipt order = kitchenOrder(150);
@@ -234,7 +233,7 @@ TEST(NetworkPrinterJobs, ASlowPrinterThatGoesOnTakingItsReceiptIsNotCalledBroken
   EXPECT_EQ(longRun.received, pictures);
 }
 
-TEST(NetworkPrinterJobs, APrinterThatStopsDuringTheReceiptIsToldApartFromASlowOne) {
+TEST(DirectPrinterJobs, APrinterThatStopsDuringTheReceiptIsToldApartFromASlowOne) {
   const Receipt order = kitchenOrder(150);
   {
     // It stops taking bytes half way and says nothing more: not printed for sure.
@@ -260,7 +259,7 @@ TEST(NetworkPrinterJobs, APrinterThatStopsDuringTheReceiptIsToldApartFromASlowOn
   }
 }
 
-TEST(NetworkPrinterJobs, AWriteCutShortIsNoReceipt) {
+TEST(DirectPrinterJobs, AWriteCutShortIsNoReceipt) {
   FakeClock clock;
   testing::FakePrinterState state;
   state.cutAfter = 5;

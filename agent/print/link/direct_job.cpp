@@ -1,4 +1,4 @@
-#include "agent/print/link/network_job.h"
+#include "agent/print/link/direct_job.h"
 
 #include <vector>
 
@@ -34,7 +34,7 @@ std::string untold(const std::string& printer) {
          ". Fişin tam çıkıp çıkmadığına bakın.";
 }
 
-// The questions and answers of one connection.
+// The questions and answers of one link.
 class Conversation {
  public:
   struct Three {
@@ -65,7 +65,7 @@ class Conversation {
   }
 
   // Until every question has its answer, or `quiet` passes without a new one (each answer is
-  // the printer's progress); false when the connection failed first.
+  // the printer's progress); false when the link failed first.
   bool await(Ms quiet) {
     std::size_t had = answered();
     auto lastNew = clock_.now();
@@ -107,8 +107,8 @@ std::optional<printer::PrinterStatus> askStatus(PrinterLink& link, Clock& clock,
   return talk.status(asked);
 }
 
-NetworkJobOutcome runNetworkJob(PrinterLink& link, Clock& clock, const NetworkTimes& times,
-                                const JobBytes& job, const std::string& name) {
+DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes& times,
+                              const JobBytes& job, const std::string& name) {
   Conversation talk(link, clock);
   Conversation::Three before{};
   if (!talk.askThree(before, times.write) || !talk.await(times.answer)) {

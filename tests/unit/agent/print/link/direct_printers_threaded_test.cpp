@@ -1,7 +1,7 @@
-// Network receipt printers against fake ones: the status bytes, jobs to one printer taking
-// turns (whatever names it has), the bound on the jobs that wait for a printer, and the list
-// asking every printer at once.
-#include "agent/print/link/network_printers.h"
+// Printers reached directly against fake network ones: the status bytes, jobs to one printer
+// taking turns (whatever names it has), the bound on the jobs that wait for a printer, and the
+// list asking every printer at once.
+#include "agent/print/link/direct_printers.h"
 #include "agent/print/print_routes.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ namespace {
 
 using dravok::testing::eventually;
 using testing::FakePrinter;
+using testing::networkPrinter;
 
-const NetworkAddress kAddress{"192.168.1.50", 9100};
 const std::string kReceipt = "\x1b@TOPLAM 25,00\n";
 
 TEST(PrinterStatusBytes, EachAnswerOfTheThreeRequestsReadsAsItsStatus) {
@@ -58,10 +58,10 @@ TEST(PrinterStatusBytes, EachAnswerOfTheThreeRequestsReadsAsItsStatus) {
   }
 }
 
-TEST(NetworkPrinterJobs, JobsToOnePrinterTakeTurns) {
+TEST(DirectPrinterJobs, JobsToOnePrinterTakeTurns) {
   FakePrinter printer;
   printer.state.slowJob = std::chrono::milliseconds(50);
-  NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
+  DirectPrinters printers({networkPrinter("Mutfak", printer)});
   const std::string first(200, 'a');
   const std::string second(200, 'b');
   std::thread one([&] {
@@ -77,10 +77,11 @@ TEST(NetworkPrinterJobs, JobsToOnePrinterTakeTurns) {
   EXPECT_TRUE(got == first + second || got == second + first) << "interleaved: " << got;
 }
 
-TEST(NetworkPrinterJobs, TwoNamesOfOneAddressAreOnePrinter) {
+TEST(DirectPrinterJobs, TwoNamesOfOneAddressAreOnePrinter) {
   FakePrinter printer;
   printer.state.slowJob = std::chrono::milliseconds(50);
-  NetworkPrinters printers({{"Mutfak", kAddress}, {"Bar", {"192.168.1.50", 9100}}}, printer);
+  DirectPrinters printers({networkPrinter("Mutfak", printer, "192.168.1.50:9100"),
+                           networkPrinter("Bar", printer, "192.168.1.50:9100")});
   std::thread one([&] {
     EXPECT_EQ(replyStatus(printers.send(printers.printers()[0], {kReceipt}).outcome), 200u);
   });
@@ -115,7 +116,7 @@ struct HeldReceipt {
   }
 };
 
-TEST(NetworkPrinterJobs, OneSlowPrinterHoldsFewJobsAndNoneForLong) {
+TEST(DirectPrinterJobs, OneSlowPrinterHoldsFewJobsAndNoneForLong) {
   const std::string busy =
       "Yazıcı meşgul: Mutfak. Önceki fişler yazdırılıyor; biraz sonra yeniden deneyin.";
   {
@@ -123,8 +124,8 @@ TEST(NetworkPrinterJobs, OneSlowPrinterHoldsFewJobsAndNoneForLong) {
     FakePrinter printer;
     HeldReceipt gate;
     printer.state.duringReceipt = [&] { gate.hold(); };
-    NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
-    const NetworkPrinter& kitchen = printers.printers()[0];
+    DirectPrinters printers({networkPrinter("Mutfak", printer)});
+    const DirectPrinter& kitchen = printers.printers()[0];
     std::vector<std::thread> jobs;
     std::atomic<int> printed = 0;
     for (std::size_t i = 0; i < 1 + kMostWaitingJobs; ++i) {
@@ -145,10 +146,10 @@ TEST(NetworkPrinterJobs, OneSlowPrinterHoldsFewJobsAndNoneForLong) {
     FakePrinter printer;
     HeldReceipt gate;
     printer.state.duringReceipt = [&] { gate.hold(); };
-    NetworkTimes times;
+    DirectTimes times;
     times.turn = std::chrono::milliseconds(100);
-    NetworkPrinters printers({{"Mutfak", kAddress}}, printer, times);
-    const NetworkPrinter& kitchen = printers.printers()[0];
+    DirectPrinters printers({networkPrinter("Mutfak", printer)}, times);
+    const DirectPrinter& kitchen = printers.printers()[0];
     std::thread first(
         [&] { EXPECT_EQ(replyStatus(printers.send(kitchen, {kReceipt}).outcome), 200u); });
     EXPECT_TRUE(eventually([&] { return gate.isHeld(); }));
@@ -161,17 +162,17 @@ TEST(NetworkPrinterJobs, OneSlowPrinterHoldsFewJobsAndNoneForLong) {
   }
 }
 
-TEST(NetworkPrinterJobs, APrinterThatRefusesTheConnectionIsUnreachable) {
+TEST(DirectPrinterJobs, APrinterThatRefusesTheConnectionIsUnreachable) {
   FakePrinter printer;
   printer.state.refuses = true;
-  NetworkPrinters printers({{"Mutfak", kAddress}}, printer);
+  DirectPrinters printers({networkPrinter("Mutfak", printer)});
   const PrintReport report = printers.send(printers.printers()[0], {kReceipt});
   EXPECT_EQ(replyStatus(report.outcome), 503u);
   EXPECT_EQ(report.message, "Yazıcıya ulaşılamadı: Mutfak");
   EXPECT_EQ(report.status, printer::PrinterStatus::unreachable);
 }
 
-TEST(NetworkPrinterList, EveryPrinterIsAskedAtOnceAndABusyOneSaysWhatItSaidLast) {
+TEST(DirectPrinterList, EveryPrinterIsAskedAtOnceAndABusyOneSaysWhatItSaidLast) {
   FakePrinter ready;
   FakePrinter paperOut;
   paperOut.state.answers = {{1, 0x1A}, {2, 0x32}, {4, 0x72}};
@@ -179,46 +180,16 @@ TEST(NetworkPrinterList, EveryPrinterIsAskedAtOnceAndABusyOneSaysWhatItSaidLast)
   gone.state.refuses = true;
   FakePrinter silent;
   silent.state.answers = {};
-  // Each printer is reached through its own fake: one connector that picks by host.
-  struct ByHost final : PrinterConnector {
-    std::map<std::string, FakePrinter*> printers;
-    Result<std::unique_ptr<PrinterLink>> connect(const NetworkAddress& a,
-                                                 std::chrono::milliseconds limit) override {
-      return printers.at(a.host)->connect(a, limit);
-    }
-  } connector;
-  connector.printers = {{"a", &ready}, {"b", &paperOut}, {"c", &gone}, {"d", &silent}};
-  NetworkPrinters printers({{"Hazır", {"a", 9100}},
-                            {"Kağıtsız", {"b", 9100}},
-                            {"Kapalı", {"c", 9100}},
-                            {"Sessiz", {"d", 9100}}},
-                           connector);
+  // Each printer is reached through its own fake.
+  DirectPrinters printers(
+      {networkPrinter("Hazır", ready, "a:9100"), networkPrinter("Kağıtsız", paperOut, "b:9100"),
+       networkPrinter("Kapalı", gone, "c:9100"), networkPrinter("Sessiz", silent, "d:9100")});
   EXPECT_EQ(printers.statuses(),
             (std::vector<printer::PrinterStatus>{
                 printer::PrinterStatus::ready, printer::PrinterStatus::paperOut,
                 printer::PrinterStatus::unreachable, printer::PrinterStatus::unknown}));
   // The list's own connections ask and go; no receipt bytes.
   EXPECT_EQ(ready.received(), "");
-}
-
-TEST(NetworkPrinterSettings, AnEntryWhoseAddressDoesNotReadIsSkippedAndTheRestHold) {
-  std::vector<std::string> skipped;
-  const auto printers = networkPrintersOf({{"Mutfak", "192.168.1.50"},
-                                           {"Bar", "bar.local:9101"},
-                                           {"Kötü", "http://192.168.1.9"},
-                                           {"Boşluk", "192.168.1.9 9100"},
-                                           {"UNC", R"(\\sunucu\yazici)"},
-                                           {"IPv6", "[::1]:9100"},
-                                           {"Port", "192.168.1.9:70000"},
-                                           {"mutfak", "10.0.0.2"}},
-                                          [&](std::string_view why) { skipped.emplace_back(why); });
-  ASSERT_EQ(printers.size(), 2u);
-  EXPECT_EQ(printers[0].name, "Mutfak");
-  EXPECT_EQ(addressText(printers[0].address), "192.168.1.50:9100");
-  EXPECT_EQ(addressText(printers[1].address), "bar.local:9101");
-  EXPECT_EQ(skipped.size(), 6u);
-  EXPECT_EQ(skipped.back(), "mutfak: bu ad bir kez daha verilmiş");
-  EXPECT_EQ(skipped.front(), "Kötü: adres okunamadı (http://192.168.1.9)");
 }
 
 }  // namespace

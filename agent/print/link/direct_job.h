@@ -1,9 +1,10 @@
 #pragma once
-// One job on one connection to a network printer: the printer asked how it is (DLE EOT 1, 2
-// and 4 in one write), the bytes sent when it can print them, with a question at a command's
-// end every so often to follow how far the printer has taken them, and the printer asked again
-// at the end. Every answer is matched to its question (StatusAnswers), and the waits follow the
-// printer's progress: a slow printer that goes on taking its receipt is never called broken.
+// One job on one link to a printer reached directly, whichever way (TCP or a serial port): the
+// printer asked how it is (DLE EOT 1, 2 and 4 in one write), the bytes sent when it can print
+// them, with a question at a command's end every so often to follow how far the printer has
+// taken them, and the printer asked again at the end. Every answer is matched to its question
+// (StatusAnswers), and the waits follow the printer's progress: a slow printer that goes on
+// taking its receipt is never called broken.
 
 #include <chrono>
 #include <cstddef>
@@ -20,8 +21,8 @@
 
 namespace dravok::print::link {
 
-struct NetworkTimes {
-  std::chrono::milliseconds connect{3000};  // a job's connection
+struct DirectTimes {
+  std::chrono::milliseconds connect{3000};  // a job's link: a connection, or a port opened
   // The list's: every printer is asked at once, so the list answers within about a second.
   std::chrono::milliseconds listConnect{800};
   std::chrono::milliseconds answer{500};  // each status answer before the receipt
@@ -46,16 +47,16 @@ struct JobBytes {
 // A question goes at the first break at least this many bytes after the last one.
 inline constexpr std::size_t kProgressEvery = 256;
 
-struct NetworkJobOutcome {
+struct DirectJobOutcome {
   PrintReport report;
-  // The printer's status as it last told it on this connection; nothing when it told none.
+  // The printer's status as it last told it on this link; nothing when it told none.
   std::optional<printer::PrinterStatus> told;
 };
 
 // The job to the printer `name` on a link already open. Waits are measured on `clock`; the
 // link's own waits are real time in the agent and the clock's in the tests.
-NetworkJobOutcome runNetworkJob(PrinterLink& link, Clock& clock, const NetworkTimes& times,
-                                const JobBytes& job, const std::string& name);
+DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes& times,
+                              const JobBytes& job, const std::string& name);
 
 // The printer's status alone, each answer waited for at most `each`: nothing when it answers
 // nothing in time.

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "common/system/proc_table.h"
 #include "common/system/win_error.h"
 #include "common/text/utf.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 namespace {
 
@@ -124,13 +124,13 @@ class WindowsSerialPorts final : public SerialPorts {
     return static_cast<std::size_t>(got);
   }
 
-  Status write(SerialHandle h, std::string_view data) override {
+  Result<std::size_t> write(SerialHandle h, std::string_view data) override {
     DWORD written = 0;
     if (!WriteFile(handleOf(h), data.data(), static_cast<DWORD>(data.size()), &written,
                    /*lpOverlapped=*/nullptr)) {
       return winError(GetLastError());
     }
-    return {};
+    return static_cast<std::size_t>(written);
   }
 
   void close(SerialHandle h) override { CloseHandle(handleOf(h)); }
@@ -179,4 +179,4 @@ SerialPorts& systemSerialPorts() {
   return ports;
 }
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

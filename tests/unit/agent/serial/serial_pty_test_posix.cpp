@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/scale/serial_port.h"
+#include <thread>
 
-namespace dravok::scale {
+#include "agent/serial/serial_port.h"
+
+namespace dravok::serial {
 namespace {
 
 class PseudoTerminal : public ::testing::Test {
@@ -93,8 +95,51 @@ TEST_F(PseudoTerminal, LineSettingsPromptAndReply) {
   port.close();
 }
 
+TEST_F(PseudoTerminal, APrintersWritesKeepToTheirTimeOutsAndItsReadsTakeWhatCame) {
+  SerialPorts& ports = systemSerialPorts();
+  auto h = ports.open(slave_);
+  ASSERT_TRUE(h) << h.error().message;
+  Dcb state;
+  ASSERT_TRUE(ports.getState(*h, state));
+  state.BaudRate = 9600;
+  state.ByteSize = 8;
+  ASSERT_TRUE(ports.setState(*h, state));
+  SerialPort port(ports, *h, systemClock(), 2);
+
+  // Taken as it comes: every byte arrives, in order.
+  std::string receipt;
+  for (int i = 0; i < 200'000; ++i) receipt.push_back(static_cast<char>('a' + i % 26));
+  std::string arrived;
+  std::thread reader([&] {
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (arrived.size() < receipt.size() && poll(&p, 1, 5000) > 0) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      arrived.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  const Status sent = port.writeAll(receipt, std::chrono::seconds(5));
+  reader.join();
+  EXPECT_TRUE(sent) << sent.error().message;
+  EXPECT_EQ(arrived, receipt);
+
+  // Nobody takes them: once the line's buffers are full, the write gives up with an error.
+  const Status stalled = port.writeAll(std::string(1 << 22, 'x'), std::chrono::milliseconds(50));
+  EXPECT_FALSE(stalled);
+  EXPECT_FALSE(port.failed());  // the port itself still works
+  ports.purge(*h, 0x000C);
+
+  const std::string answer = "\x12";
+  ASSERT_EQ(write(master_, answer.data(), answer.size()), 1);
+  auto got = port.readSome(256, std::chrono::seconds(5));
+  ASSERT_TRUE(got) << got.error().message;
+  EXPECT_EQ(*got, answer);
+  port.close();
+}
+
 TEST(PosixSerialPorts, MissingDeviceIsASystemError) {
-  ScaleConfig c;
+  LineSettings c;
   c.port = "COM987";  // /dev/COM987 does not exist
   c.baud = 9600;
   c.bits = 8;
@@ -105,4 +150,4 @@ TEST(PosixSerialPorts, MissingDeviceIsASystemError) {
 }
 
 }  // namespace
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -1,7 +1,7 @@
 #pragma once
 // A serial port and serial map that record every call and fail the calls a test arms in
 // `failures`, by the name they are recorded under ("open", "getState", "setState", "read",
-// "write").
+// "write"). A write takes all of its bytes unless `takes` says otherwise.
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "tests/unit/common/fake_failures.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 class FakeSerialPorts : public SerialPorts {
  public:
@@ -28,6 +28,9 @@ class FakeSerialPorts : public SerialPorts {
   std::function<std::string()> stream;  // when the queue is empty: what one read gets, else an
                                         // empty read (a read time-out)
   std::function<void(const std::string& written)> onWrite;  // e.g. queue the scale's answer
+  // How many bytes of a write go out (a line held by flow control takes fewer, or none);
+  // onWrite sees only those.
+  std::function<std::size_t(std::string_view data)> takes;
   std::function<void()> onRead, onClose;
   std::function<void()> onOpen;  // after an open that succeeded
   // Consulted by open and read before anything else: an error fails the call (a device that
@@ -143,8 +146,9 @@ class FakeSerialPorts : public SerialPorts {
     if (next.empty()) replies.pop_front();
     return n;
   }
-  Status write(SerialHandle h, std::string_view data) override {
+  Result<std::size_t> write(SerialHandle h, std::string_view data) override {
     std::function<void(const std::string&)> hook;
+    std::function<std::size_t(std::string_view)> taking;
     {
       std::lock_guard lock(mutex_);
       calls.push_back("write");
@@ -155,9 +159,11 @@ class FakeSerialPorts : public SerialPorts {
         if (auto failure = writeFault()) return *failure;
       }
       hook = onWrite;
+      taking = takes;
     }
-    if (hook) hook(std::string(data));
-    return {};
+    const std::size_t taken = taking ? std::min(taking(data), data.size()) : data.size();
+    if (hook && (taken > 0 || data.empty())) hook(std::string(data.substr(0, taken)));
+    return taken;
   }
   void close(SerialHandle h) override {
     if (onClose) onClose();
@@ -211,4 +217,4 @@ class FakeSerialPorts : public SerialPorts {
   std::mutex mutex_;
 };
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -1,14 +1,14 @@
 // The Windows serial calls themselves, as far as they run without a device.
 #include <gtest/gtest.h>
 
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 #include "common/system/win_error.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 namespace {
 
 TEST(WindowsSerialPorts, MissingPortGivesTheSystemText) {
-  ScaleConfig c;
+  LineSettings c;
   c.port = "COM219";
   c.baud = 9600;
   c.bits = 8;
@@ -35,4 +35,4 @@ TEST(WindowsSerialPorts, ListingReadsTheSerialMapInOrder) {
 }
 
 }  // namespace
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 // The Windows DCB record with the system's layout, so the Windows calls can take it as it is.
 struct Dcb {
@@ -40,6 +40,8 @@ struct CommTimeouts {
   std::uint32_t ReadTotalTimeoutConstant = 0;
   std::uint32_t WriteTotalTimeoutMultiplier = 0;
   std::uint32_t WriteTotalTimeoutConstant = 0;
+
+  friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
 };
 
 using SerialHandle = std::intptr_t;
@@ -65,8 +67,9 @@ class SerialPorts {
   virtual void purge(SerialHandle h, std::uint32_t flags) = 0;
   // One read of at most `size` bytes under the port's timeouts: the count read.
   virtual Result<std::size_t> read(SerialHandle h, char* buffer, std::size_t size) = 0;
-  // One write of all the bytes; how many went out is not examined.
-  virtual Status write(SerialHandle h, std::string_view data) = 0;
+  // One write of the bytes under the port's write time-outs: how many went out, fewer than all
+  // when the time-out passed first (flow control holding the line, say).
+  virtual Result<std::size_t> write(SerialHandle h, std::string_view data) = 0;
   virtual void close(SerialHandle h) = 0;
 
   // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM opened for reading; nothing when it cannot be.
@@ -81,4 +84,4 @@ class SerialPorts {
 // This platform's implementation; one for the whole process.
 SerialPorts& systemSerialPorts();
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -1,4 +1,4 @@
-#include "agent/scale/serial_port.h"
+#include "agent/serial/serial_port.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <thread>
 
 #include "common/system/win_error.h"
-#include "tests/unit/agent/scale/fake_serial.h"
+#include "tests/unit/agent/serial/fake_serial.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 namespace {
 
 using Calls = std::vector<std::string>;
 
-ScaleConfig settings(std::string parity = "", std::int64_t stop = 1) {
-  ScaleConfig c;
+LineSettings settings(std::string parity = "", std::int64_t stop = 1) {
+  LineSettings c;
   c.port = "COM12";
   c.baud = 9600;
   c.bits = 8;
@@ -25,7 +25,7 @@ ScaleConfig settings(std::string parity = "", std::int64_t stop = 1) {
 
 TEST(OpenSerial, OpensThePortByDevicePathAndConfiguresIt) {
   FakeSerialPorts fake;
-  ScaleConfig c = settings("E", 2);
+  LineSettings c = settings("E", 2);
   c.baud = 0x1'0000'2580;  // only the low 32 bits reach the port: 9600
   c.bits = 0x107;          // only the low 8 bits: 7
   auto port = openSerial(fake, c);
@@ -83,6 +83,39 @@ TEST(OpenSerial, ParityAndStopBits) {
   }
 }
 
+TEST(OpenSerial, FlowControlHoldsOnlyWhatGoesOut) {
+  const struct {
+    Flow flow;
+    const char* parity;
+    std::uint32_t flags;
+  } cases[] = {
+      {Flow::none, "", 0x1011},    {Flow::dtrDsr, "", 0x1019},  {Flow::rtsCts, "", 0x1015},
+      {Flow::xonXoff, "", 0x1111}, {Flow::dtrDsr, "E", 0x101B}, {Flow::xonXoff, "O", 0x1113},
+  };
+  for (const auto& c : cases) {
+    FakeSerialPorts fake;
+    fake.current.XonChar = 0x05;  // whatever the port had
+    fake.current.XoffChar = 0x06;
+    LineSettings line = settings(c.parity);
+    line.flow = c.flow;
+    auto port = openSerial(fake, line);
+    ASSERT_TRUE(port) << c.flags;
+    EXPECT_EQ(fake.written.Flags, c.flags);
+    // XON and XOFF are the device's DC1 and DC3 when it sends them, else left as they were.
+    const bool xon = c.flow == Flow::xonXoff;
+    EXPECT_EQ(fake.written.XonChar, xon ? 0x11 : 0x05) << c.flags;
+    EXPECT_EQ(fake.written.XoffChar, xon ? 0x13 : 0x06) << c.flags;
+  }
+  EXPECT_EQ(flowNamed(""), Flow::none);
+  EXPECT_EQ(flowNamed("none"), Flow::none);
+  EXPECT_EQ(flowNamed("dtr_dsr"), Flow::dtrDsr);
+  EXPECT_EQ(flowNamed("rts_cts"), Flow::rtsCts);
+  EXPECT_EQ(flowNamed("xon_xoff"), Flow::xonXoff);
+  for (const char* name : {"DTR_DSR", "dtr", "xon", "hardware", " none"}) {
+    EXPECT_EQ(flowNamed(name), std::nullopt) << name;
+  }
+}
+
 TEST(OpenSerial, OpenErrors) {
   FakeSerialPorts inUse;
   inUse.failures.failFrom("open", 1, Error{"Access denied.", 5});
@@ -102,7 +135,7 @@ TEST(OpenSerial, NamesOtherThanComPortsAreNotOpened) {
   for (const char* name : {"..\\..\\Windows\\win.ini", "pipe\\scale", "C:/x", "COM3\\", "NUL",
                            "CONIN$", "COM", "COM3:", "LPT1"}) {
     FakeSerialPorts fake;
-    ScaleConfig c = settings();
+    LineSettings c = settings();
     c.port = name;
     auto port = openSerial(fake, c);
     ASSERT_FALSE(port) << name;
@@ -198,6 +231,104 @@ TEST(SerialPort, WriteAndCloseOnDestruction) {
   EXPECT_EQ(fake.calls, (Calls{"write", "write", "close"}));
 }
 
+// A printer's port on a line of 9600 baud, 8N1: a character takes 1.04 ms, 2 ms in whole ones.
+Result<SerialPort> printerPort(FakeSerialPorts& fake) {
+  return openSerial(fake, withLineDefaults(settings()));
+}
+
+TEST(WriteAll, PiecesEachGivenTheirLineTimeAndTheStall) {
+  const struct {
+    const char* what;
+    std::function<std::size_t(std::string_view)> takes;
+    bool whole;
+    std::size_t writes;
+  } cases[] = {
+      {"every piece goes out", nullptr, true, 4},
+      // A line held now and then: what went out counts, the rest goes in the next write.
+      {"100 bytes of each piece go out",
+       [](std::string_view d) { return std::min<std::size_t>(d.size(), 100); }, true, 10},
+      // Held for good: the piece's whole limit passes with nothing out.
+      {"nothing goes out", [](std::string_view) { return std::size_t{0}; }, false, 1},
+  };
+  std::string receipt;
+  for (int i = 0; i < 1000; ++i) receipt.push_back(static_cast<char>('a' + i % 26));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSerialPorts fake;
+    std::string out;
+    fake.takes = c.takes;
+    fake.onWrite = [&](const std::string& taken) { out += taken; };
+    auto port = printerPort(fake);
+    ASSERT_TRUE(port);
+    const Status sent = port->writeAll(receipt, std::chrono::seconds(10));
+    EXPECT_EQ(sent.ok(), c.whole);
+    EXPECT_EQ(out, c.whole ? receipt : "");
+    EXPECT_EQ(fake.writes.size(), c.writes);
+    for (const auto& w : fake.writes) EXPECT_LE(w.size(), kWritePiece);
+    EXPECT_EQ(fake.timeouts.WriteTotalTimeoutMultiplier, 2u);
+    EXPECT_EQ(fake.timeouts.WriteTotalTimeoutConstant, 10000u);
+    // The port's time-outs are set once for all the pieces.
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "setTimeouts"), 2);
+  }
+}
+
+TEST(WriteAll, AFailedWriteEndsItAndMarksThePortFailed) {
+  FakeSerialPorts fake;
+  fake.failures.failFrom("write", 2, Error{"The device does not recognize the command.", 22});
+  auto port = printerPort(fake);
+  ASSERT_TRUE(port);
+  const Status sent = port->writeAll(std::string(600, 'x'), std::chrono::seconds(1));
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message, "The device does not recognize the command.");
+  EXPECT_TRUE(port->failed());
+  EXPECT_EQ(fake.writes.size(), 2u);
+}
+
+TEST(ReadSome, WhatHasComeAtOnceElseWhatComesWithinTheLimit) {
+  {
+    FakeSerialPorts fake;
+    fake.replies = {"\x12\x12", "\x12"};
+    auto port = printerPort(fake);
+    ASSERT_TRUE(port);
+    auto got = port->readSome(1, std::chrono::milliseconds(0));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, "\x12");
+    got = port->readSome(256, std::chrono::seconds(5));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, "\x12");
+    // Reads that return 1 ms after the last byte, or after 2 ms.
+    EXPECT_EQ(fake.timeouts.ReadIntervalTimeout, 1u);
+    EXPECT_EQ(fake.timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(fake.timeouts.ReadTotalTimeoutConstant, 2u);
+    EXPECT_EQ(fake.readSizes, (std::vector<std::size_t>{1, 256}));
+  }
+  {
+    // Nothing comes: reads until the limit, "" then; no limit is one read.
+    FakeSerialPorts fake;
+    fake.onRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    auto port = printerPort(fake);
+    ASSERT_TRUE(port);
+    auto none = port->readSome(256, std::chrono::milliseconds(30));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, "");
+    EXPECT_GT(fake.readSizes.size(), 1u);
+    fake.readSizes.clear();
+    none = port->readSome(256, std::chrono::milliseconds(0));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(fake.readSizes.size(), 1u);
+  }
+  {
+    FakeSerialPorts fake;
+    fake.failures.failFrom("read", 1, Error{"The device is not ready.", 21});
+    auto port = printerPort(fake);
+    ASSERT_TRUE(port);
+    auto failed = port->readSome(256, std::chrono::seconds(1));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "The device is not ready.");
+    EXPECT_TRUE(port->failed());
+  }
+}
+
 std::u16string u(const char* s) {
   return std::u16string(s, s + std::strlen(s));
 }
@@ -257,4 +388,4 @@ TEST(ListSerialPorts, NoSerialMapIsAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace dravok::scale
+}  // namespace dravok::serial

@@ -15,14 +15,15 @@
 #include <mutex>
 #include <vector>
 
-#include "agent/scale/serial_ports.h"
+#include "agent/serial/serial_ports.h"
 #include "common/system/posix_handles.h"
 
-namespace dravok::scale {
+namespace dravok::serial {
 
 namespace {
 
 constexpr std::uint32_t kFileNotFound = 2, kInvalidParameter = 87, kGenFailure = 31;
+constexpr std::uint32_t kOutxCtsFlow = 0x0004, kOutX = 0x0100;  // bits of the DCB's Flags
 
 Error errnoError(int err) {
   std::uint32_t code = kGenFailure;
@@ -50,7 +51,8 @@ class PosixSerialPorts final : public SerialPorts {
       return errnoError(ENOENT);
     }
     if (device.front() != '/') device = "/dev/" + device;
-    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    // Without blocking, so that a write can keep to its time-outs.
+    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return errnoError(errno);
     // Exclusive like a Windows port opened with share mode 0.
     if (!isatty(fd.get()) || ioctl(fd.get(), TIOCEXCL) != 0) return errnoError(errno);
@@ -116,6 +118,10 @@ class PosixSerialPorts final : public SerialPorts {
     if (state.StopBits == 2) t.c_cflag |= CSTOPB;
     t.c_cflag |= CLOCAL | CREAD;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // The output flow control of the DCB: fOutX obeys the device's XOFF, fOutxCtsFlow its CTS.
+    // A POSIX line has no DSR flow control: fOutxDsrFlow is not followed here.
+    if (state.Flags & kOutX) t.c_iflag |= IXON;
+    if (state.Flags & kOutxCtsFlow) t.c_cflag |= CRTSCTS;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (tcsetattr(fd(h), TCSANOW, &t) != 0) return errnoError(errno);
@@ -172,9 +178,39 @@ class PosixSerialPorts final : public SerialPorts {
     return got;
   }
 
-  Status write(SerialHandle h, std::string_view data) override {
-    if (::write(fd(h), data.data(), data.size()) < 0) return errnoError(errno);
-    return {};
+  // The Windows write time-out: the whole write ends after the constant plus the multiplier
+  // for each byte, with what went out by then; without either it waits for all of it.
+  Result<std::size_t> write(SerialHandle h, std::string_view data) override {
+    CommTimeouts t;
+    {
+      std::lock_guard lock(mutex_);
+      t = timeouts_[fd(h)];
+    }
+    using clock = std::chrono::steady_clock;
+    const bool bounded = t.WriteTotalTimeoutConstant != 0 || t.WriteTotalTimeoutMultiplier != 0;
+    const auto deadline =
+        clock::now() +
+        std::chrono::milliseconds(t.WriteTotalTimeoutConstant +
+                                  std::uint64_t{t.WriteTotalTimeoutMultiplier} * data.size());
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+      const ssize_t n = ::write(fd(h), data.data() + sent, data.size() - sent);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return errnoError(errno);
+      int wait = -1;
+      if (bounded) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) break;
+        wait = static_cast<int>(std::min<long long>(left, 60'000));
+      }
+      pollfd p{fd(h), POLLOUT, 0};
+      if (poll(&p, 1, wait) < 0 && errno != EINTR) return errnoError(errno);
+    }
+    return sent;
   }
 
   void close(SerialHandle h) override {
@@ -238,4 +274,4 @@ SerialPorts& systemSerialPorts() {
   return ports;
 }
 
-}  // namespace dravok::scale
+}  // namespace dravok::serial
