@@ -122,6 +122,25 @@ export interface PrintJob {
   hold_seconds?: number;
 }
 
+export type DrawerState = "open" | "closed" | "unknown";
+
+export interface DrawerWatchSettings {
+  printer: string;
+  /** 1 to 3,600; 30 when left out. */
+  seconds?: number;
+  /** Tell a drawer left open this many seconds (`left_open`); none when left out. */
+  alert_after?: number;
+}
+
+/** The drawer as a watch tells it: at once, then on each change. */
+export interface DrawerEvent {
+  drawer: DrawerState;
+  /** While open: whole seconds since it was seen opening. */
+  open_seconds?: number;
+  /** Open for `alert_after` seconds now. */
+  left_open?: true;
+}
+
 /** A receipt the agent keeps for its printer; times in UTC (ISO 8601). */
 export interface HeldReceipt {
   id: string;
@@ -279,6 +298,8 @@ export interface Client {
        */
       kind: "spooler" | "network" | "serial";
       status: PrinterStatus;
+      /** The cash drawer as the printer tells it; "unknown" for a queue. */
+      drawer: DrawerState;
     }[];
     version: string;
   }>;
@@ -292,6 +313,17 @@ export interface Client {
   /** The PNG picture of the receipt "print" would send for the job; the printer may be empty. */
   preview(job: Omit<PrintJob, "printer"> & { printer?: string }, opts?: CallOptions): Promise<Blob>;
   drawer(printer: string, opts?: KeyedOptions): Promise<PrintReply & { key: string }>;
+  /** The printer's cash drawer now; "unknown" for a spooler queue or a silent printer. */
+  drawerStatus(printer: string, opts?: CallOptions): Promise<{ ok: true; drawer: DrawerState }>;
+  /**
+   * Calls onEvent with the drawer at once and on each change until the watch's time is up
+   * (then resolves) or the signal is aborted (then rejects with its reason).
+   */
+  watchDrawer(
+    settings: DrawerWatchSettings,
+    onEvent: (event: DrawerEvent) => void,
+    opts?: CallOptions,
+  ): Promise<void>;
   /** The receipts kept for their printer, in the order held. */
   held(opts?: CallOptions): Promise<{ ok: true; held: HeldReceipt[] }>;
   /** Prints a held receipt now: PrinterNotReadyError (503) while its printer cannot. */

@@ -18,7 +18,8 @@ const LIMITS_MS = {
 // handshake's 250 ms.
 const SCALE_WINDOW_MS = 450;
 const SCALE_HANDSHAKE_MS = 250;
-// A live weight lasts its "seconds" (30 by default); the agent closes it at most 5 s later.
+// A live weight or a drawer's watch lasts its "seconds" (30 by default); the agent closes it at
+// most 5 s later.
 const WATCH_SECONDS = 30;
 const WATCH_MARGIN_MS = 5_000;
 
@@ -299,6 +300,22 @@ export function createClient(options = {}) {
      */
     preview: (job, opts) =>
       call("POST", "/print/preview", job, LIMITS_MS.quick, opts, /*binary=*/true),
+
+    /** The printer's cash drawer now: {ok, drawer: "open"|"closed"|"unknown"}. */
+    drawerStatus: (printer, opts) =>
+      call("GET", "/drawer/status?" + new URLSearchParams({ printer }), undefined,
+           LIMITS_MS.quick, opts),
+
+    /**
+     * The cash drawer live: onEvent is called with {drawer, open_seconds, left_open} at once and
+     * on each change, for `settings.seconds` (1 to 3600, 30 by default); with
+     * `settings.alert_after`, once more with left_open true when it has been open that long.
+     * Resolves when the time is up; abort the signal to end it sooner.
+     */
+    watchDrawer: (settings, onEvent, opts) =>
+      call("POST", "/drawer/watch", settings,
+           ((settings && settings.seconds) || WATCH_SECONDS) * 1000 + WATCH_MARGIN_MS, opts,
+           false, (response) => readEvents(response, onEvent)),
 
     /**
      * The receipts the agent keeps for their printer (sent with hold_seconds and refused):

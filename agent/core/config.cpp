@@ -75,6 +75,19 @@ void loadConfig(const std::string& path) {
   currentConfig = std::move(fresh);
 }
 
+namespace {
+
+// An entry's "drawer_open_when": its text, or the JSON of a value that is none, for the print
+// area to name as unreadable; nothing when it is left out or null.
+std::optional<std::string> drawerOpenWhenOf(const boost::json::object& entry) {
+  const boost::json::value* v = entry.if_contains("drawer_open_when");
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (v->is_string()) return std::string(trimAscii(v->get_string()));
+  return boost::json::serialize(*v);
+}
+
+}  // namespace
+
 std::vector<NetworkPrinterSetting> readNetworkPrinters(
     const boost::json::value& file, const std::function<void(std::string_view)>& skipped) {
   std::vector<NetworkPrinterSetting> found;
@@ -97,7 +110,7 @@ std::vector<NetworkPrinterSetting> readNetworkPrinters(
       continue;
     }
     found.push_back({std::string(trimAscii(name->get_string())),
-                     std::string(trimAscii(address->get_string()))});
+                     std::string(trimAscii(address->get_string())), drawerOpenWhenOf(*object)});
   }
   return found;
 }
@@ -158,6 +171,7 @@ std::vector<SerialPrinterSetting> readSerialPrinters(
       skipped(at + "\"parity\" ve \"flow\" metin olmalı");
       continue;
     }
+    printer.drawerOpenWhen = drawerOpenWhenOf(*object);
     found.push_back(std::move(printer));
   }
   return found;

@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ namespace dravok::core {
 struct NetworkPrinterSetting {
   std::string name;     // the name the web application prints to
   std::string address;  // "host:port" or "host"; the print area reads it
+  // "drawer_open_when" as written ("high" or "low"; a value that is no text as its JSON); none
+  // when left out.
+  std::optional<std::string> drawerOpenWhen = {};
 };
 
 // A receipt printer on a serial port, as "serial_printers" lists it: the line settings as the
@@ -27,7 +31,8 @@ struct SerialPrinterSetting {
   std::int64_t bits = 0;
   std::string parity = {};
   std::int64_t stop = 0;
-  std::string flow = {};  // the line's flow control by name; "" for none
+  std::string flow = {};                           // the line's flow control by name; "" for none
+  std::optional<std::string> drawerOpenWhen = {};  // as a network printer's
 };
 
 struct Config {

@@ -20,6 +20,7 @@ struct StatusPrinter {
   // How it is reached when not through the spooler, in Turkish ("ağ yazıcısı"); "" for a queue.
   std::string reach;
   std::string statusWords;  // how it is, in Turkish
+  std::string drawerWords;  // its drawer, "açık" or "kapalı"; "" when not told
 };
 
 // The printer queues, read afresh for each page; an error's text is shown instead of the list.

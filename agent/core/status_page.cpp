@@ -157,7 +157,9 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     for (const auto& p : *printers) {
       page += "<li>" + http::escapeHtml(p.name) + (p.isDefault ? " (varsayılan)" : "") +
               (p.reach.empty() ? "" : " (" + http::escapeHtml(p.reach) + ")") +
-              (p.statusWords.empty() ? "" : ": " + http::escapeHtml(p.statusWords)) + "</li>\n";
+              (p.statusWords.empty() ? "" : ": " + http::escapeHtml(p.statusWords)) +
+              (p.drawerWords.empty() ? "" : ", çekmece " + http::escapeHtml(p.drawerWords)) +
+              "</li>\n";
     }
     page += "</ul>\n";
   }

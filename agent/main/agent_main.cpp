@@ -57,8 +57,11 @@ print::link::DirectPrinters& directPrinters() {
         .network = print::link::tcpWay, .serial = [](const serial::LineSettings& line) {
           return print::link::serialWay(serial::systemSerialPorts(), line);
         }};
+    const auto noted = [](print::link::PrinterKind kind, std::string_view what) {
+      core::logLine(std::string(print::link::kindWords(kind)) + " " + std::string(what));
+    };
     print::link::DirectPrinters made(print::link::directPrintersOf(
-        core::config().networkPrinters, core::config().serialPrinters, ways, skipped));
+        core::config().networkPrinters, core::config().serialPrinters, ways, skipped, noted));
     // Without such printers there is nothing to tell, and the spooler is left alone until a
     // request needs it.
     if (made.printers().empty()) return made;

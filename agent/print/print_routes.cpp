@@ -9,6 +9,7 @@
 #include "agent/http/json_reply.h"
 #include "agent/preview/escpos_reader.h"
 #include "agent/preview/preview.h"
+#include "agent/print/drawer/drawer_routes.h"
 #include "agent/print/escpos.h"
 #include "agent/print/keyed/print_journal.h"
 #include "agent/print/link/printers.h"
@@ -256,7 +257,7 @@ Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
     queue.setState(link::queueStatus(spooler, queue.name));
     printers.push_back(std::move(queue));
   }
-  const std::vector<printer::PrinterStatus> statuses = direct.statuses();
+  const std::vector<link::PrinterLook> looks = direct.looks();
   const std::string defaultName = link::defaultPrinter(spooler);
   for (std::size_t i = 0; i < direct.printers().size(); ++i) {
     const link::DirectPrinter& p = direct.printers()[i];
@@ -265,7 +266,8 @@ Result<std::vector<link::PrinterInfo>> allPrinters(link::Spooler& spooler,
     info.isDefault = !defaultName.empty() && equalFold(p.name, defaultName);
     info.kind = std::string(link::kindName(p.kind));
     info.place = p.place;
-    info.setState(statuses[i]);
+    info.setState(looks[i].status);
+    info.setDrawer(looks[i].drawer);
     printers.push_back(std::move(info));
   }
   return printers;
@@ -315,6 +317,8 @@ void addPrintRoutes(http::Router& router, PrintPlaces places) {
         openDrawer(*at, *jobs, request, reply);
       },
       kDrawerBodyLimit);
+
+  drawer::addDrawerRoutes(router, places);
 
   if (places.held != nullptr) {
     held::HeldReceipts* heldReceipts = places.held;
@@ -372,8 +376,11 @@ core::PrinterListing printerListing(link::Spooler& spooler, link::DirectPrinters
     std::vector<core::StatusPrinter> listed;
     for (auto& p : *printers) {
       std::string reach = reachWords(p);
+      const std::string drawer = p.drawerState == printer::DrawerState::unknown
+                                     ? std::string()
+                                     : std::string(printer::drawerWords(p.drawerState));
       listed.push_back({std::move(p.name), p.isDefault, std::move(reach),
-                        std::string(printer::statusWords(p.state))});
+                        std::string(printer::statusWords(p.state)), drawer});
     }
     return listed;
   };

@@ -7,7 +7,9 @@ Each connection's bytes are one received document, but for the real-time status 
 "ready", "paper_low", "paper_out", "cover_open", "offline", or "silent" (it never answers). A
 connection that only asked for status is no document. A serial line has no connections: there a
 document ends with the questions after it (DLE EOT 1, 2 and 4, answered first), or when the line
-has been quiet for half a second. `set_pace` makes it a slow printer: one
+has been quiet for half a second. `set_drawer` opens or closes the cash drawer on its kick-out
+connector: pin 3 reads high while it is open (bit 2 of the answer to DLE EOT 1), or while it is
+closed for a drawer wired the other way. `set_pace` makes it a slow printer: one
 that takes its bytes in only as fast as it prints them (a small receive buffer, read at a rate),
 or one whose answers to some requests come late (a Wi-Fi printer in power save). Documents are kept in memory and, when a folder is
 given, written there as doc-0001.bin, doc-0002.bin, ... `render` shows a document as readable
@@ -49,6 +51,8 @@ STATUS_ANSWERS = {
     "silent": {},
 }
 DLE_EOT = b"\x10\x04"
+# Bit 2 of the answer to DLE EOT 1: the drawer kick-out connector's pin 3 reads high.
+DRAWER_PIN_HIGH = 0x04
 
 # GS k's symbologies of its second form (the data's length follows m).
 BARCODES = {65: "UPC-A", 66: "UPC-E", 67: "EAN-13", 68: "EAN-8", 69: "Code 39", 70: "ITF",
@@ -340,6 +344,8 @@ class CapturePrinter:
         self.takes_per_second = None  # None: as fast as they come
         self.answer_delays = {}  # request number -> seconds its answer comes late
         self.status_requests = 0
+        self.drawer_open = False
+        self.drawer_pin_high_when_open = True
         self._cond = threading.Condition()
         self._server = None
         self._thread = None
@@ -388,7 +394,18 @@ class CapturePrinter:
             status = self.status
             if receipt_seen and self.status_after_receipt:
                 status = self.status_after_receipt
-            return STATUS_ANSWERS[status].get(request)
+            answer = STATUS_ANSWERS[status].get(request)
+            if answer is not None and request == 1 and \
+                    self.drawer_open == self.drawer_pin_high_when_open:
+                answer |= DRAWER_PIN_HIGH
+            return answer
+
+    def set_drawer(self, is_open, pin_high_when_open=True):
+        """The cash drawer open or closed from now on, its switch pulling pin 3 high when open
+        (or low, for `pin_high_when_open` False)."""
+        with self._cond:
+            self.drawer_open = is_open
+            self.drawer_pin_high_when_open = pin_high_when_open
 
     def wait_for(self, count, timeout=30.0):
         """Waits until at least `count` documents have arrived; returns all of them."""

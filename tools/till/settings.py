@@ -24,11 +24,14 @@ def read_settings(prefix):
 
 def set_network_printers(prefix, printers):
     """The settings with these network printers, {name: "host:port"} in order (none: the key
-    left out), the rest kept; the agent reads them at its next start."""
+    left out), or {name: {"address": ..., other fields of the entry}}, the rest kept; the agent
+    reads them at its next start."""
     settings = read_settings(prefix)
     settings.pop("network_printers", None)
     if printers:
-        settings["network_printers"] = [{"name": n, "address": a} for n, a in printers.items()]
+        settings["network_printers"] = [
+            {"name": n, **(a if isinstance(a, dict) else {"address": a})}
+            for n, a in printers.items()]
     path = prefix.app_dir() / SETTINGS
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(json.dumps(settings, ensure_ascii=False, indent=2), encoding="utf-8")

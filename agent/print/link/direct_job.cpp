@@ -86,6 +86,11 @@ class Conversation {
   std::optional<printer::PrinterStatus> status(const Three& asked) const {
     return answers_.status(asked.printer, asked.cause, asked.paper);
   }
+  // The answer to DLE EOT 1 of the last three asked that has one.
+  std::optional<std::uint8_t> printerAnswer(const Three& last, const Three& before) const {
+    if (auto a = answers_.answer(last.printer)) return a;
+    return answers_.answer(before.printer);
+  }
   // Every question answered, each answer its own question's: what the last ones say is sure.
   bool settled() const { return answers_.unanswered() == 0 && !answers_.confused(); }
   const printer::StatusAnswers& answers() const { return answers_; }
@@ -100,17 +105,22 @@ class Conversation {
 
 }  // namespace
 
-std::optional<printer::PrinterStatus> askStatus(PrinterLink& link, Clock& clock, Ms each) {
+std::optional<StatusLook> askStatus(PrinterLink& link, Clock& clock, Ms each) {
   Conversation talk(link, clock);
   Conversation::Three asked{};
   if (!talk.askThree(asked, each) || !talk.await(each)) return std::nullopt;
-  return talk.status(asked);
+  const auto status = talk.status(asked);
+  const auto answer = talk.answers().answer(asked.printer);
+  if (!status || !answer) return std::nullopt;
+  return StatusLook{*status, *answer};
 }
 
-DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes& times,
-                              const JobBytes& job, const std::string& name) {
-  Conversation talk(link, clock);
-  Conversation::Three before{};
+namespace {
+
+// The job on the conversation; `before` and `after` are the three questions asked before it and
+// after it.
+DirectJobOutcome runOn(Conversation& talk, Conversation::Three& before, Conversation::Three& after,
+                       const DirectTimes& times, const JobBytes& job, const std::string& name) {
   if (!talk.askThree(before, times.write) || !talk.await(times.answer)) {
     return {{JobOutcome::refused, printer::statusMessage(printer::PrinterStatus::unreachable, name),
              printer::PrinterStatus::unreachable},
@@ -154,7 +164,6 @@ DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes
     return {{JobOutcome::failed, notWhole(name), std::nullopt}, told};
   }
 
-  Conversation::Three after{};
   const bool answered =
       talk.askThree(after, times.write) && talk.await(times.stall) && talk.settled();
   const std::optional<printer::PrinterStatus> now =
@@ -175,6 +184,19 @@ DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes
         now};
   }
   return {{JobOutcome::printed, "", now}, now};
+}
+
+}  // namespace
+
+DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes& times,
+                              const JobBytes& job, const std::string& name) {
+  Conversation talk(link, clock);
+  // Questions are numbered as asked: the first three asked are before's, so after's stay on
+  // them until it is asked.
+  Conversation::Three before{}, after{};
+  DirectJobOutcome outcome = runOn(talk, before, after, times, job, name);
+  outcome.printerAnswer = talk.printerAnswer(after, before);
+  return outcome;
 }
 
 }  // namespace dravok::print::link

@@ -51,6 +51,14 @@ struct DirectJobOutcome {
   PrintReport report;
   // The printer's status as it last told it on this link; nothing when it told none.
   std::optional<printer::PrinterStatus> told;
+  // Its last answer to DLE EOT 1 with it, which also carries the drawer connector's pin.
+  std::optional<std::uint8_t> printerAnswer = {};
+};
+
+// What a printer told of itself when asked alone.
+struct StatusLook {
+  printer::PrinterStatus status;
+  std::uint8_t printerAnswer;  // its answer to DLE EOT 1
 };
 
 // The job to the printer `name` on a link already open. Waits are measured on `clock`; the
@@ -60,7 +68,7 @@ DirectJobOutcome runDirectJob(PrinterLink& link, Clock& clock, const DirectTimes
 
 // The printer's status alone, each answer waited for at most `each`: nothing when it answers
 // nothing in time.
-std::optional<printer::PrinterStatus> askStatus(PrinterLink& link, Clock& clock,
-                                                std::chrono::milliseconds each);
+std::optional<StatusLook> askStatus(PrinterLink& link, Clock& clock,
+                                    std::chrono::milliseconds each);
 
 }  // namespace dravok::print::link

@@ -32,8 +32,20 @@ std::string_view kindWords(PrinterKind kind) {
 std::vector<DirectPrinter> directPrintersOf(
     const std::vector<core::NetworkPrinterSetting>& network,
     const std::vector<core::SerialPrinterSetting>& serial, const PrinterWays& ways,
-    const std::function<void(PrinterKind, std::string_view)>& skipped) {
+    const std::function<void(PrinterKind, std::string_view)>& skipped,
+    const std::function<void(PrinterKind, std::string_view)>& noted) {
   std::vector<DirectPrinter> printers;
+  const auto senseOf =
+      [&](PrinterKind kind, const std::string& name,
+          const std::optional<std::string>& written) -> std::optional<printer::DrawerSense> {
+    if (!written) return printer::DrawerSense::openWhenHigh;
+    const auto sense = printer::drawerSenseNamed(*written);
+    if (!sense && noted) {
+      noted(kind, name + ": çekmece ayarı okunamadı (\"drawer_open_when\": " + *written +
+                      "); yazdırır, çekmecesinin durumu bilinmez");
+    }
+    return sense;
+  };
   const auto named = [&](PrinterKind kind, const std::string& name) {
     for (const auto& p : printers) {
       if (equalFold(p.name, name)) {
@@ -50,8 +62,9 @@ std::vector<DirectPrinter> directPrintersOf(
       continue;
     }
     if (named(PrinterKind::network, setting.name)) continue;
-    printers.push_back(
-        {setting.name, PrinterKind::network, addressText(*address), ways.network(*address)});
+    printers.push_back({setting.name, PrinterKind::network, addressText(*address),
+                        ways.network(*address),
+                        senseOf(PrinterKind::network, setting.name, setting.drawerOpenWhen)});
   }
   for (const auto& setting : serial) {
     if (!isSerialPortName(setting.port)) {
@@ -68,7 +81,8 @@ std::vector<DirectPrinter> directPrintersOf(
     const serial::LineSettings line =
         serial::withLineDefaults({toAsciiUpper(setting.port), setting.baud, setting.bits,
                                   setting.parity, setting.stop, *flow});
-    printers.push_back({setting.name, PrinterKind::serial, line.port, ways.serial(line)});
+    printers.push_back({setting.name, PrinterKind::serial, line.port, ways.serial(line),
+                        senseOf(PrinterKind::serial, setting.name, setting.drawerOpenWhen)});
   }
   return printers;
 }
@@ -102,9 +116,13 @@ DirectPrinters::Turn& DirectPrinters::turnOf(const DirectPrinter& printer) {
   return *turns_[static_cast<std::size_t>(&printer - printers_.data())];
 }
 
-void DirectPrinters::remember(Turn& turn, printer::PrinterStatus status) {
+void DirectPrinters::remember(Turn& turn, printer::PrinterStatus status,
+                              std::optional<std::uint8_t> printerAnswer) {
+  const auto at = clock_.now();
   std::lock_guard lock(turn.mutex);
-  turn.last = status;
+  turn.status = status;
+  turn.printerAnswer = printerAnswer;
+  turn.at = at;
 }
 
 PrintReport DirectPrinters::send(const DirectPrinter& printer, const JobBytes& job) {
@@ -133,14 +151,14 @@ PrintReport DirectPrinters::send(const DirectPrinter& printer, const JobBytes& j
 
   auto link = printer.way->connect(times_.connect);
   if (!link) {
-    remember(turn, printer::PrinterStatus::unreachable);
+    remember(turn, printer::PrinterStatus::unreachable, std::nullopt);
     const std::string message = printer::statusMessage(printer::PrinterStatus::unreachable, name);
     // The log says why: a port held by another program is found at once there.
     return {JobOutcome::refused, message, printer::PrinterStatus::unreachable,
             message + " (" + link.error().message + ")"};
   }
   DirectJobOutcome outcome = runDirectJob(**link, clock_, times_, job, name);
-  if (outcome.told) remember(turn, *outcome.told);
+  if (outcome.told) remember(turn, *outcome.told, outcome.printerAnswer);
   return std::move(outcome.report);
 }
 
@@ -150,28 +168,47 @@ std::size_t DirectPrinters::jobsAt(const DirectPrinter& printer) {
   return turn.waiting;
 }
 
-printer::PrinterStatus DirectPrinters::statusNow(const DirectPrinter& printer) {
+PrinterLook DirectPrinters::lookNow(const DirectPrinter& printer) {
   Turn& turn = turnOf(printer);
   std::unique_lock lock(turn.lock, std::defer_lock);
   if (!lock.try_lock_until(std::chrono::steady_clock::now() + times_.listConnect)) {
-    std::lock_guard last(turn.mutex);
-    return turn.last;
+    return lastLook(printer);
   }
   auto link = printer.way->connect(times_.listConnect);
-  const printer::PrinterStatus status =
-      !link ? printer::PrinterStatus::unreachable
-            : askStatus(**link, clock_, times_.answer).value_or(printer::PrinterStatus::unknown);
-  remember(turn, status);
-  return status;
+  if (!link) {
+    remember(turn, printer::PrinterStatus::unreachable, std::nullopt);
+  } else if (const auto told = askStatus(**link, clock_, times_.answer)) {
+    remember(turn, told->status, told->printerAnswer);
+  } else {
+    remember(turn, printer::PrinterStatus::unknown, std::nullopt);
+  }
+  return lastLook(printer);
+}
+
+PrinterLook DirectPrinters::lastLook(const DirectPrinter& printer) {
+  Turn& turn = turnOf(printer);
+  std::lock_guard last(turn.mutex);
+  PrinterLook look{turn.status, printer::DrawerState::unknown, turn.at};
+  // Two names of one place share the printer, but each reads its drawer with its own sense.
+  if (turn.printerAnswer && printer.drawerSense) {
+    look.drawer = printer::drawerFromAnswer(*turn.printerAnswer, *printer.drawerSense);
+  }
+  return look;
+}
+
+std::vector<PrinterLook> DirectPrinters::looks() {
+  std::vector<PrinterLook> found(printers_.size());
+  std::vector<std::thread> asking;
+  for (std::size_t i = 0; i < printers_.size(); ++i) {
+    asking.emplace_back([this, i, &found] { found[i] = lookNow(printers_[i]); });
+  }
+  for (auto& t : asking) t.join();
+  return found;
 }
 
 std::vector<printer::PrinterStatus> DirectPrinters::statuses() {
-  std::vector<printer::PrinterStatus> found(printers_.size(), printer::PrinterStatus::unknown);
-  std::vector<std::thread> asking;
-  for (std::size_t i = 0; i < printers_.size(); ++i) {
-    asking.emplace_back([this, i, &found] { found[i] = statusNow(printers_[i]); });
-  }
-  for (auto& t : asking) t.join();
+  std::vector<printer::PrinterStatus> found;
+  for (const PrinterLook& look : looks()) found.push_back(look.status);
   return found;
 }
 

@@ -18,6 +18,7 @@
 #include "agent/print/link/network_address.h"
 #include "agent/print/link/print_report.h"
 #include "agent/print/link/printer_link.h"
+#include "agent/printer/drawer_state.h"
 #include "agent/printer/printer_status.h"
 #include "agent/serial/line_settings.h"
 #include "common/clock.h"
@@ -39,6 +40,16 @@ struct DirectPrinter {
   // are one printer.
   std::string place;
   std::shared_ptr<PrinterConnector> way;  // a link to it, one per job
+  // How its drawer's switch reads when the drawer is open; nothing when the settings name no
+  // sense it knows (its drawer is then never told).
+  std::optional<printer::DrawerSense> drawerSense = printer::DrawerSense::openWhenHigh;
+};
+
+// How a printer reached directly was when it last told: its status, its drawer, and when.
+struct PrinterLook {
+  printer::PrinterStatus status = printer::PrinterStatus::unknown;
+  printer::DrawerState drawer = printer::DrawerState::unknown;
+  Clock::TimePoint at{};  // the epoch when it was never asked
 };
 
 // Jobs that may wait for one printer behind the one it prints: a job beyond them is refused at
@@ -64,10 +75,14 @@ class DirectPrinters {
   // The jobs at the printer now: the one it prints and those waiting for it.
   std::size_t jobsAt(const DirectPrinter& printer);
 
-  // The printer's status now, asked on a link of its own within the list's limits (its turn
+  // How the printer is now, asked on a link of its own within the list's limits (its turn
   // waited for at most times.listConnect): a printer busy with a job reports what it said last.
-  printer::PrinterStatus statusNow(const DirectPrinter& printer);
-  // Every printer's status now, in the order of printers(), all asked at once.
+  PrinterLook lookNow(const DirectPrinter& printer);
+  printer::PrinterStatus statusNow(const DirectPrinter& printer) { return lookNow(printer).status; }
+  // How it was when it last told, without asking.
+  PrinterLook lastLook(const DirectPrinter& printer);
+  // Every printer now, in the order of printers(), all asked at once.
+  std::vector<PrinterLook> looks();
   std::vector<printer::PrinterStatus> statuses();
 
  private:
@@ -75,10 +90,14 @@ class DirectPrinters {
     TurnLock lock;
     std::mutex mutex;  // guards the two below
     std::size_t waiting = 0;
-    printer::PrinterStatus last = printer::PrinterStatus::unknown;
+    // What it told last: its status, its answer to DLE EOT 1 (the drawer's pin), and when.
+    printer::PrinterStatus status = printer::PrinterStatus::unknown;
+    std::optional<std::uint8_t> printerAnswer;
+    Clock::TimePoint at{};
   };
   Turn& turnOf(const DirectPrinter& printer);
-  void remember(Turn& turn, printer::PrinterStatus status);
+  void remember(Turn& turn, printer::PrinterStatus status,
+                std::optional<std::uint8_t> printerAnswer);
 
   std::vector<DirectPrinter> printers_;
   std::vector<std::shared_ptr<Turn>> turns_;  // one per printer, in the same order; shared by
@@ -97,10 +116,13 @@ struct PrinterWays {
 // The settings' printers whose places read, network printers first, the others skipped and each
 // told to `skipped` with its kind; of two with one name (letter case aside) the first is kept.
 // A serial printer's port must be a COM port's name (kept in upper case) and its flow control
-// one the line knows; its line settings get the defaults the scale's do.
+// one the line knows; its line settings get the defaults the scale's do. A drawer sense that is
+// neither "high" nor "low" leaves the printer printing with its drawer never told, and is told
+// to `noted` (with what was written).
 std::vector<DirectPrinter> directPrintersOf(
     const std::vector<core::NetworkPrinterSetting>& network,
     const std::vector<core::SerialPrinterSetting>& serial, const PrinterWays& ways,
-    const std::function<void(PrinterKind, std::string_view)>& skipped);
+    const std::function<void(PrinterKind, std::string_view)>& skipped,
+    const std::function<void(PrinterKind, std::string_view)>& noted = {});
 
 }  // namespace dravok::print::link

@@ -9,6 +9,7 @@
 
 #include "agent/print/link/print_report.h"
 #include "agent/print/link/spooler.h"
+#include "agent/printer/drawer_state.h"
 #include "agent/printer/printer_status.h"
 #include "common/clock.h"
 #include "common/json/json_codec.h"
@@ -23,10 +24,16 @@ struct PrinterInfo {
   std::string place;       // where a printer reached directly is; "" for a queue
   std::string status;      // statusName(state), as the reply writes it
   printer::PrinterStatus state = printer::PrinterStatus::unknown;
+  std::string drawer = "unknown";  // drawerName(drawerState), as the reply writes it
+  printer::DrawerState drawerState = printer::DrawerState::unknown;
 
   void setState(printer::PrinterStatus s) {
     state = s;
     status = std::string(printer::statusName(s));
+  }
+  void setDrawer(printer::DrawerState d) {
+    drawerState = d;
+    drawer = std::string(printer::drawerName(d));
   }
 };
 
@@ -71,5 +78,6 @@ struct dravok::JsonRecord<dravok::print::link::PrinterInfo> {
       std::make_tuple(jsonField("name", &print::link::PrinterInfo::name),
                       jsonField("default", &print::link::PrinterInfo::isDefault),
                       jsonField("kind", &print::link::PrinterInfo::kind),
-                      jsonField("status", &print::link::PrinterInfo::status));
+                      jsonField("status", &print::link::PrinterInfo::status),
+                      jsonField("drawer", &print::link::PrinterInfo::drawer));
 };

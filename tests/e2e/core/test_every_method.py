@@ -10,9 +10,9 @@ from till import net
 METHODS = ["GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "TRACE", "OPTIONS"]
 # Route -> what a request without a usable body gets, whatever its method.
 ANY_METHOD = {"/": 200, "/ping": 200, "/printers": 200, "/print/held": 200, "/scale/ports": 200,
-              "/drawer": 400, "/scale/read": 400}
-POST_ONLY = ["/quit", "/print", "/print/preview", "/scale/watch", "/terminal", "/terminal/test",
-             "/terminal/cmd"]
+              "/drawer": 400, "/drawer/status": 400, "/scale/read": 400}
+POST_ONLY = ["/quit", "/print", "/print/preview", "/drawer/watch", "/scale/watch", "/terminal",
+             "/terminal/test", "/terminal/cmd"]
 # A held receipt of no such id: POST and DELETE find none, the rest are refused.
 HELD_ONE = {"POST": 404, "DELETE": 404, "OPTIONS": 204}
 UNKNOWN = ["/yok", "/scale", "/print/yok/daha", "/%C3%BCr%C3%BCn"]

@@ -143,7 +143,7 @@ def test_the_list_says_how_every_printer_is(net_till, kitchen):
     }, took
     # The status page says the same in Turkish.
     page = net_till["agent"].get("/").body.decode("utf-8")
-    assert "<li>Mutfak (ağ yazıcısı): kağıt azaldı</li>" in page
+    assert "<li>Mutfak (ağ yazıcısı): kağıt azaldı, çekmece kapalı</li>" in page
     assert "<li>Kapalı (ağ yazıcısı): ulaşılamıyor</li>" in page
     assert "<li>Kasa (varsayılan): hazır</li>" in page
     log = net_till["agent"].log_text()

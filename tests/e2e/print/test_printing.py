@@ -42,9 +42,11 @@ def test_printers_lists_the_cups_queues_with_the_default_marked(till):
     assert body["ok"] is True and body["version"] == VERSION
     assert sorted((p["name"], p["default"]) for p in body["printers"]) == [
         ("Kasa", True), ("Mutfak", False)]
-    assert all(list(p) == ["name", "default", "kind", "status"] for p in body["printers"])
+    assert all(list(p) == ["name", "default", "kind", "status", "drawer"]
+               for p in body["printers"])
     # The spooler's own word on each queue (Wine's queues say nothing is wrong).
-    assert all((p["kind"], p["status"]) == ("spooler", "ready") for p in body["printers"])
+    assert all((p["kind"], p["status"], p["drawer"]) == ("spooler", "ready", "unknown")
+               for p in body["printers"])
 
 
 @pytest.mark.parametrize("job,queue,expected", [

@@ -8,6 +8,7 @@ import pytest
 from till.agent import Agent
 from till.capture_printer import DLE_EOT, SerialCapturePrinter, text_of
 from till.cups import TillPrinter
+from till.procs import wait_for
 from till.settings import set_serial_printers
 
 COM = "COM8"
@@ -82,9 +83,10 @@ def test_the_list_and_the_status_page_show_it(till):
     r = till["agent"].get("/printers")
     assert r.status == 200, r.body
     assert r.json()["printers"] == [
-        {"name": "Kasa", "default": True, "kind": "serial", "status": "paper_low"}]
+        {"name": "Kasa", "default": True, "kind": "serial", "status": "paper_low",
+         "drawer": "closed"}]
     page = till["agent"].get("/").body.decode("utf-8")
-    assert "<li>Kasa (varsayılan) (seri yazıcı, COM8): kağıt azaldı</li>" in page
+    assert "<li>Kasa (varsayılan) (seri yazıcı, COM8): kağıt azaldı, çekmece kapalı</li>" in page
     assert till["printer"].documents == []
     # The port opened with the printer's line settings.
     assert till["printer"].line_settings()[1] == termios.B19200
@@ -111,3 +113,16 @@ def test_the_scale_is_kept_off_the_printers_port(till, path, body):
     # The port list still shows the port, as the system has it.
     ports = till["agent"].get("/scale/ports").json()["ports"]
     assert {"name": COM, "device": r"\Device\DravokPrinter0"} in ports
+
+
+def test_a_receipt_held_for_paper_prints_by_itself_when_paper_is_back(till):
+    agent, printer = till["agent"], till["printer"]
+    printer.set_status("paper_out")
+    r = agent.post("/print", {**RECEIPT, "hold_seconds": 600})
+    assert r.status == 202 and r.json()["printer_status"] == "paper_out", r.body
+    assert [h["printer"] for h in agent.get("/print/held").json()["held"]] == ["Kasa"]
+    printer.set_status("ready")
+    [doc] = printer.wait_for(1)
+    assert "SERİ YAZICI" in text_of(doc)
+    assert wait_for(lambda: agent.get("/print/held").json()["held"] == [], 30)
+    assert len(printer.documents) == 1

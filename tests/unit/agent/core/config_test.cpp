@@ -124,6 +124,26 @@ TEST(NetworkPrinterSettings, EntriesOfAnotherShapeAreSkippedAndTheRestHold) {
               }).empty());
 }
 
+TEST(NetworkPrinterSettings, TheDrawersSenseIsKeptAsWrittenForThePrintersToRead) {
+  const auto file = parseJson(R"({"network_printers":[
+      {"name":"Mutfak","address":"10.0.0.9"},
+      {"name":"Bar","address":"10.0.0.8","drawer_open_when":" low "},
+      {"name":"Depo","address":"10.0.0.7","drawer_open_when":1},
+      {"name":"Kiler","address":"10.0.0.6","drawer_open_when":null}
+  ],"serial_printers":[{"name":"Kasa","port":"COM4","drawer_open_when":"high"}]})");
+  ASSERT_TRUE(file);
+  const auto never = [](std::string_view why) { ADD_FAILURE() << why; };
+  const auto network = readNetworkPrinters(*file, never);
+  ASSERT_EQ(network.size(), 4u);
+  EXPECT_EQ(network[0].drawerOpenWhen, std::nullopt);
+  EXPECT_EQ(network[1].drawerOpenWhen, "low");
+  EXPECT_EQ(network[2].drawerOpenWhen, "1") << "a value that is no text is kept to be named";
+  EXPECT_EQ(network[3].drawerOpenWhen, std::nullopt);
+  const auto serial = readSerialPrinters(*file, never);
+  ASSERT_EQ(serial.size(), 1u);
+  EXPECT_EQ(serial[0].drawerOpenWhen, "high");
+}
+
 TEST_F(ConfigFile, AFileWithABadNetworkPrinterKeepsItsOrigins) {
   write(
       R"({"origins":["https://dukkan.example"],"network_printers":[5,{"name":"Mutfak","address":"10.0.0.9:9100"}]})");

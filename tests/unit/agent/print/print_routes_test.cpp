@@ -70,11 +70,13 @@ TEST_F(PrintRoutes, PrintersListsQueuesWithDefaultAndVersion) {
   spooler.defaultName = u"kasa";
   auto r = call("GET", "/printers");
   EXPECT_EQ(r.status, 200u);
-  EXPECT_EQ(r.body,
-            "{\"ok\":true,\"printers\":[{\"name\":\"Kasa\",\"default\":true,\"kind\":\"spooler\","
-            "\"status\":\"ready\"},{\"name\":\"Mutfak \\u003c\\u0026\\u003e\",\"default\":false,"
-            "\"kind\":\"spooler\",\"status\":\"ready\"}],\"version\":\"" +
-                std::string(kVersion) + "\"}\n");
+  EXPECT_EQ(
+      r.body,
+      "{\"ok\":true,\"printers\":[{\"name\":\"Kasa\",\"default\":true,\"kind\":\"spooler\","
+      "\"status\":\"ready\",\"drawer\":\"unknown\"},{\"name\":\"Mutfak \\u003c\\u0026\\u003e\","
+      "\"default\":false,\"kind\":\"spooler\",\"status\":\"ready\",\"drawer\":\"unknown\"}],"
+      "\"version\":\"" +
+          std::string(kVersion) + "\"}\n");
 }
 
 // A serial printer of a queue's name is the one printed to, and the list shows it in the queue's
@@ -108,9 +110,10 @@ TEST_F(PrintRoutes, ASerialPrinterWinsOverTheQueueOfItsName) {
   EXPECT_EQ(list.status, 200u);
   EXPECT_EQ(list.body,
             "{\"ok\":true,\"printers\":[{\"name\":\"Mutfak\",\"default\":false,\"kind\":"
-            "\"spooler\",\"status\":\"ready\"},{\"name\":\"Kasa\",\"default\":true,\"kind\":"
-            "\"serial\",\"status\":\"ready\"},{\"name\":\"Depo\",\"default\":false,\"kind\":"
-            "\"serial\",\"status\":\"paper_out\"}],\"version\":\"" +
+            "\"spooler\",\"status\":\"ready\",\"drawer\":\"unknown\"},{\"name\":\"Kasa\","
+            "\"default\":true,\"kind\":\"serial\",\"status\":\"ready\",\"drawer\":\"closed\"},"
+            "{\"name\":\"Depo\",\"default\":false,\"kind\":\"serial\",\"status\":\"paper_out\","
+            "\"drawer\":\"closed\"}],\"version\":\"" +
                 std::string(kVersion) + "\"}\n");
   const auto page = printerListing(spooler, serial)();
   ASSERT_TRUE(page);
@@ -120,6 +123,8 @@ TEST_F(PrintRoutes, ASerialPrinterWinsOverTheQueueOfItsName) {
   EXPECT_EQ((*page)[2].reach, "seri yazıcı, COM5");
   EXPECT_EQ((*page)[2].statusWords,
             std::string(printer::statusWords(printer::PrinterStatus::paperOut)));
+  EXPECT_EQ((*page)[0].drawerWords, "") << "a queue tells nothing of its drawer";
+  EXPECT_EQ((*page)[2].drawerWords, "kapalı");
 }
 
 TEST_F(PrintRoutes, PrintersEmptyAndFailing) {

@@ -119,3 +119,45 @@ TEST(DirectPrinterSettings, ASerialPrinterIsFoundByItsPortLetterCaseAside) {
 
 }  // namespace
 }  // namespace dravok::print::link
+
+namespace dravok::print::link {
+namespace {
+
+TEST(DirectPrinterSettings, TheDrawersSenseIsReadAndOneThatDoesNotReadLeavesTheDrawerUntold) {
+  using printer::DrawerSense;
+  const struct {
+    std::optional<std::string> written;
+    std::optional<DrawerSense> sense;
+    const char* noted;
+  } cases[] = {
+      {std::nullopt, DrawerSense::openWhenHigh, ""},
+      {"high", DrawerSense::openWhenHigh, ""},
+      {"low", DrawerSense::openWhenLow, ""},
+      {"açık", std::nullopt,
+       "Mutfak: çekmece ayarı okunamadı (\"drawer_open_when\": açık); yazdırır, çekmecesinin "
+       "durumu bilinmez"},
+      {"1", std::nullopt,
+       "Mutfak: çekmece ayarı okunamadı (\"drawer_open_when\": 1); yazdırır, çekmecesinin durumu "
+       "bilinmez"},
+  };
+  const PrinterWays ways{
+      .network = [](const NetworkAddress&) { return std::shared_ptr<PrinterConnector>(); },
+      .serial = [](const serial::LineSettings&) { return std::shared_ptr<PrinterConnector>(); }};
+  for (const auto& c : cases) {
+    std::vector<std::string> noted;
+    const auto note = [&](PrinterKind, std::string_view what) { noted.emplace_back(what); };
+    const auto never = [](PrinterKind, std::string_view why) { ADD_FAILURE() << why; };
+    core::SerialPrinterSetting serial{"Kasa", "COM4"};
+    serial.drawerOpenWhen = c.written == "low" ? c.written : std::nullopt;
+    const auto printers =
+        directPrintersOf({{"Mutfak", "10.0.0.9", c.written}}, {serial}, ways, never, note);
+    ASSERT_EQ(printers.size(), 2u) << "the printer prints whatever its drawer setting";
+    EXPECT_EQ(printers[0].drawerSense, c.sense) << c.written.value_or("(none)");
+    EXPECT_EQ(printers[1].drawerSense,
+              c.written == "low" ? DrawerSense::openWhenLow : DrawerSense::openWhenHigh);
+    EXPECT_EQ(noted, c.noted[0] ? std::vector<std::string>{c.noted} : std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace dravok::print::link
