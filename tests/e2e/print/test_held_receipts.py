@@ -1,7 +1,8 @@
 """Held receipts through dravok.exe under Wine to a network capture printer: a receipt refused
 for paper out with hold_seconds prints once by itself when paper is back; one whose time passed
 never prints; a held receipt survives a restart of the agent; one the agent was killed while
-printing is never printed again by itself; its key answers what became of it."""
+printing is never printed again by itself; its key answers what became of it; and the till test
+page holding one."""
 import concurrent.futures
 import json
 import uuid
@@ -10,9 +11,12 @@ import pytest
 
 from till import net
 from till.agent import Agent
+from till.browser import element_text, replies, run_steps
 from till.capture_printer import CapturePrinter, text_of
+from till.devtools import CHROMIUM, Chromium
 from till.procs import wait_for
 from till.settings import set_network_printers
+from till.test_page_server import TestPageServer
 
 FOLDER = "bekleyen-fisler"
 PAPER_OUT = "Yazıcının kağıdı bitti: Mutfak"
@@ -228,3 +232,24 @@ def test_two_holds_under_one_key_at_once_keep_one_receipt(till):
     kitchen.wait_for(1)
     assert wait_for(lambda: held_list(agent) == [], 30)
     assert len(kitchen.documents) == 1
+
+
+@pytest.mark.skipif(CHROMIUM is None, reason="Debian chromium is not installed")
+def test_the_test_page_holds_a_refused_receipt_and_tells_the_drawer(till):
+    agent, kitchen = till["agent"], till["kitchen"]
+    kitchen.set_status("paper_out")
+    kitchen.set_drawer(False)
+    steps = "print,held,drawer-status"
+    with TestPageServer() as page, Chromium("--hide-scrollbars") as browser:
+        dom = run_steps(browser, f"http://127.0.0.1:{page.port}/?run={steps}&printer=Mutfak"
+                                 "&hold=1", steps)
+    assert [(p, s) for p, s, _ in replies(dom)] == [
+        ("/print", "202"), ("/print/preview", "200"), ("/print/held", "200"),
+        ("/drawer/status?printer=Mutfak", "200")], replies(dom)
+    assert element_text(dom, "held-result") == "1 bekleyen fiş"
+    assert element_text(dom, "printer-result") == "Çekmece kapalı"
+    [held] = held_list(agent)
+    assert f'data-id="{held["id"]}"' in dom
+    kitchen.set_status("ready")
+    kitchen.wait_for(1)
+    assert wait_for(lambda: held_list(agent) == [], 30)
