@@ -124,6 +124,27 @@ export interface PrintJob {
 
 export type DrawerState = "open" | "closed" | "unknown";
 
+/** How the till is, as "/health" answers it; times in whole seconds. */
+export interface Health {
+  ok: true;
+  version: string;
+  uptime_s: number;
+  printers: {
+    name: string;
+    kind: "spooler" | "network" | "serial";
+    status: PrinterStatus;
+    drawer: DrawerState;
+    /** Since it told its status; null while it never has. */
+    age_s: number | null;
+  }[];
+  held: { count: number; oldest: string | null };
+  bridge: { running: boolean; connected: boolean; last_error: string | null };
+  journal: { open_keys: number };
+  scale_watch: string | null;
+  /** What needs a person, in Turkish, name first ("Mutfak yazıcısının kağıdı bitti"). */
+  problems: string[];
+}
+
 export interface DrawerWatchSettings {
   printer: string;
   /** 1 to 3,600; 30 when left out. */
@@ -287,6 +308,8 @@ export type SaleOptions = KeyedOptions;
 export interface Client {
   base: string;
   ping(opts?: CallOptions): Promise<{ name: string; ok: true; version: string }>;
+  /** How the till is; `problems` holds what needs a person. */
+  health(opts?: CallOptions): Promise<Health>;
   printers(opts?: CallOptions): Promise<{
     ok: true;
     printers: {

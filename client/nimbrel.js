@@ -280,6 +280,13 @@ export function createClient(options = {}) {
     ping: (opts) => call("GET", "/ping", undefined, LIMITS_MS.quick, opts),
 
     /**
+     * How the till is, for monitoring: {ok, version, uptime_s, printers, held, bridge, journal,
+     * scale_watch, problems}; `problems` are Turkish texts for what needs a person. Cheap: it
+     * waits for no device. (Prometheus metrics are at "/metrics", for a scraper on the till.)
+     */
+    health: (opts) => call("GET", "/health", undefined, LIMITS_MS.quick, opts),
+
+    /**
      * The printers to print to, spooler queues and network printers:
      * {ok, printers: [{name, default, kind, status}], version}.
      */

@@ -47,13 +47,25 @@ struct QuitActions {
   std::function<void()> exitProcess;
 };
 
+// What the status page shows besides the settings.
+struct StatusSources {
+  PrinterListing printers;
+  ReceiptImage lastReceipt = {};  // none: no picture
+  std::string journalPath = "";   // the bridge's journal; "" for the one in the application folder
+  HeldListing held = {};
+  // What needs a person, shown at the top in red; none: nothing is.
+  std::function<std::vector<std::string>()> problems = {};
+};
+
 // "/": the status page, with the allowed origins of `config` (which must outlive the router), the
-// picture of the last receipt printed (none when `lastReceipt` is empty) and the last keyed
-// terminal requests of the bridge's journal (by default the one in the application folder).
-// The receipts held for their printers, when the agent holds any, are listed.
+// problems that need a person, the printers, the receipts held for them, the picture of the last
+// receipt printed and the last keyed terminal requests of the bridge's journal.
+void addStatusRoute(http::Router& router, const Config& config, StatusSources sources);
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
                     ReceiptImage lastReceipt = {}, std::string journalPath = "",
                     HeldListing held = {});
+// The page itself, as "/" answers it.
+std::string statusPageText(const Config& config, const StatusSources& sources);
 
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);

@@ -31,7 +31,10 @@ constexpr std::string_view kStyle =
     "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}"
     "table{border-collapse:collapse;font-size:13px}"
     "td,th{border-bottom:1px solid #dde1e6;padding:3px 8px;text-align:left}"
-    ".receipt{border:1px solid #dde1e6;max-width:100%}";
+    ".receipt{border:1px solid #dde1e6;max-width:100%}"
+    ".problems{color:#b42318;font-weight:600}"
+    ".button{display:inline-block;padding:6px 12px;border:1px solid #8a94a6;border-radius:6px;"
+    "color:#1b2330;text-decoration:none}";
 
 constexpr std::size_t kJournalRows = 20;
 
@@ -138,10 +141,21 @@ std::string heldSection(const HeldListing& held) {
   return out + "</table>\n";
 }
 
+// What needs a person, at the top in red; nothing when all is well.
+std::string problemsSection(const std::function<std::vector<std::string>()>& problems) {
+  if (!problems) return {};
+  const std::vector<std::string> found = problems();
+  if (found.empty()) return {};
+  std::string out = "<ul class=\"problems\">\n";
+  for (const auto& p : found) out += "<li>" + http::escapeHtml(p) + "</li>\n";
+  return out + "</ul>\n";
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
                        const ReceiptImage& lastReceipt, const std::string& journalPath,
-                       const HeldListing& held) {
+                       const HeldListing& held,
+                       const std::function<std::vector<std::string>()>& problems) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<title>Talvoren Nimbrel</title>\n<style>";
@@ -149,6 +163,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += "</style>\n</head>\n";
   page += std::string("<h1>Talvoren Nimbrel <small>") + kVersion + "</small></h1>\n";
   page += std::string("<p class=\"ok\">Çalışıyor (") + kAgentAddress + ")</p>\n";
+  page += problemsSection(problems);
   page += "<h2>Yazıcılar</h2>\n";
   if (!printers) {
     page += "<p>Okunamadı: " + http::escapeHtml(printers.error().message) + "</p>\n";
@@ -173,6 +188,10 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += lastReceiptSection(lastReceipt);
   page += journalSection(journalPath);
   page += kBrowserPermissionHelp;
+  page +=
+      "<h2>Destek</h2>\n<p>Günlükleri, ayarları ve durumu (şifreler ve kart numaraları "
+      "çıkarılmış olarak) tek dosyada indirip destek ekibine gönderin: <a class=\"button\" "
+      "href=\"/diagnostics\" download>Destek paketi indir</a></p>\n";
   page += std::string(
               "<p>Yazıcıyı Talvoren'de kasa ekranındaki yazıcı simgesinden seçin. Kaldırmak için: "
               "<code>") +
@@ -182,20 +201,31 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
 
 }  // namespace
 
+std::string statusPageText(const Config& config, const StatusSources& sources) {
+  const std::string journalPath =
+      sources.journalPath.empty() ? joinPath(appDir(), kSaleJournalFileName) : sources.journalPath;
+  return statusPage(sources.printers(), config, sources.lastReceipt, journalPath, sources.held,
+                    sources.problems);
+}
+
+void addStatusRoute(http::Router& router, const Config& config, StatusSources sources) {
+  router.add("/",
+             [&config, sources = std::move(sources)](http::Request& request, http::Reply& reply) {
+               if (request.path != "/") {
+                 http::writeNotFound(reply);
+                 return;
+               }
+               reply.setHeader("Content-Type", "text/html; charset=utf-8");
+               reply.status = 200;
+               reply.body = statusPageText(config, sources);
+             });
+}
+
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
                     ReceiptImage lastReceipt, std::string journalPath, HeldListing held) {
-  if (journalPath.empty()) journalPath = joinPath(appDir(), kSaleJournalFileName);
-  router.add("/", [listPrinters = std::move(listPrinters), &config,
-                   lastReceipt = std::move(lastReceipt), journalPath = std::move(journalPath),
-                   held = std::move(held)](http::Request& request, http::Reply& reply) {
-    if (request.path != "/") {
-      http::writeNotFound(reply);
-      return;
-    }
-    reply.setHeader("Content-Type", "text/html; charset=utf-8");
-    reply.status = 200;
-    reply.body = statusPage(listPrinters(), config, lastReceipt, journalPath, held);
-  });
+  addStatusRoute(
+      router, config,
+      {std::move(listPrinters), std::move(lastReceipt), std::move(journalPath), std::move(held)});
 }
 
 }  // namespace dravok::core

@@ -59,6 +59,17 @@ const Route* Router::find(const std::string& path) const {
   return it == routes_.end() ? nullptr : &it->second;
 }
 
+std::string Router::routeLabel(const std::string& path) const {
+  if (routes_.contains(path)) return path;
+  for (const auto& [prefix, route] : prefixes_) {
+    if (path.size() > prefix.size() && path.starts_with(prefix) &&
+        path.find('/', prefix.size()) == std::string::npos) {
+      return prefix + "{id}";
+    }
+  }
+  return "other";
+}
+
 bool Router::allowsDelete(const std::string& path) const {
   const Route* found = find(path);
   return found != nullptr && found->rules.alsoDelete;

@@ -30,6 +30,9 @@ class Router {
   void serve(Request& request, Reply& reply) const;
   // Whether the route of this path takes DELETE from browsers too.
   bool allowsDelete(const std::string& path) const;
+  // The route a path is counted under: the path of its route ("/print/held/{id}" for one under
+  // a prefix), "other" for a path no route has. Never the caller's own text.
+  std::string routeLabel(const std::string& path) const;
   // The body limit of the handler that serve would run; 0 for a redirect.
   std::size_t bodyLimit(const Request& request) const;
 

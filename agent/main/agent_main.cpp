@@ -9,18 +9,23 @@
 #include <thread>
 
 #include "agent/core/agent_address.h"
+#include "agent/core/agent_metrics.h"
 #include "agent/core/config.h"
 #include "agent/core/core_routes.h"
+#include "agent/core/health.h"
 #include "agent/core/logger.h"
+#include "agent/core/support/support_bundle.h"
 #include "agent/http/front.h"
 #include "agent/http/serving/server.h"
 #include "agent/install/install.h"
+#include "agent/main/till_monitor.h"
 #include "agent/print/held/held_folder.h"
 #include "agent/print/held/held_receipts.h"
 #include "agent/print/link/printers.h"
 #include "agent/print/link/spooler.h"
 #include "agent/print/print_desk.h"
 #include "agent/print/print_routes.h"
+#include "agent/print/print_survey.h"
 #include "agent/scale/scale_routes.h"
 #include "agent/serial/serial_ports.h"
 #include "agent/terminal/bridge_supervisor.h"
@@ -111,17 +116,21 @@ StartupWork& startupWork() {
   return work;
 }
 
-http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
-  http::Router router;
+http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge,
+                           http::serving::ServeOptions& options) {
+  auto router = std::make_shared<http::Router>();
   static print::LastReceipt lastReceipt;
   print::link::Spooler& spooler = print::link::systemSpooler();
-  core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
-                                                 .exitProcess = [] { std::_Exit(0); }});
+  core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
+                                                  .exitProcess = [] { std::_Exit(0); }});
   // The journal of keyed prints, read now: a repeat after a restart finds its key.
   static print::keyed::PrintJournal printJournal(print::keyed::PrintJournalOptions{
       .path = joinPath(appDir(), kPrintJournalFileName), .log = core::logLine});
   static print::keyed::KeyedPrints keyedPrints(printJournal);
   print::PrintPlaces places{spooler, directPrinters(), lastReceipt, systemClock(), &keyedPrints};
+  // How every printer was when last asked, for monitoring; asked by the till's monitor.
+  static print::PrinterSurvey survey(spooler, directPrinters());
+  places.survey = &survey;
   // The receipts held for their printers, as the last run left them; printed by a thread of
   // their own while any waits.
   static print::PrintDesk heldDesk(places);
@@ -133,10 +142,7 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
     return std::jthread([](std::stop_token stop) { heldReceipts.run(stop); });
   }();
   places.held = &heldReceipts;
-  print::addPrintRoutes(router, places);
-  core::addStatusRoute(
-      router, print::printerListing(spooler, directPrinters()), core::config(),
-      [] { return lastReceipt.png(); }, "", print::heldListing(heldReceipts));
+  print::addPrintRoutes(*router, places);
   // The till's one scale: one serial port open at a time, a live watch's or a read's, and never
   // a serial printer's.
   static scale::ScaleStation scaleStation(
@@ -146,10 +152,42 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
         if (printer == nullptr) return std::nullopt;
         return printer->name;
       });
-  scale::addScaleRoutes(router, scaleStation);
-  addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
-  return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),
-                          core::config().origins);
+  scale::addScaleRoutes(*router, scaleStation);
+  addTerminalRoutes(
+      *router, bridge, appDir(), [] { startupWork().awaitFiles(); }, &terminal::registerLink());
+
+  // Monitoring: "/health" from what is known, "/metrics" with every answer counted by route,
+  // the status page's problems, and the support bundle.
+  static TillMonitor monitor({survey, heldReceipts, keyedPrints, bridge, terminal::registerLink(),
+                              scaleStation, joinPath(appDir(), kSaleJournalFileName)});
+  monitor.start();
+  static core::MetricRegistry registry;
+  core::AgentMetrics& metrics = core::agentMetrics();
+  registry.add(metrics.httpRequests);
+  registry.add(metrics.httpDuration);
+  registry.add(metrics.receipts);
+  registry.add(metrics.scaleReads);
+  registry.add(metrics.terminalRequests);
+  monitor.addTo(registry);
+  core::addHealthRoutes(
+      *router, [] { return monitor.report(); }, registry);
+  const core::StatusSources status{
+      print::printerListing(spooler, directPrinters()), [] { return lastReceipt.png(); }, "",
+      print::heldListing(heldReceipts), [] { return monitor.report().problems; }};
+  core::addStatusRoute(*router, core::config(), status);
+  core::StatusSources withoutPicture = status;
+  withoutPicture.lastReceipt = {};
+  core::support::addSupportRoute(
+      *router,
+      {appDir(), [withoutPicture] { return core::statusPageText(core::config(), withoutPicture); },
+       [] { return core::healthJson(monitor.report()); }, [] { return registry.text(); }});
+  options.onAnswer = [router, &metrics](const std::string& path, unsigned status,
+                                        std::chrono::steady_clock::duration took) {
+    const std::string route = router->routeLabel(path);
+    metrics.httpRequests.add({route, std::to_string(status)});
+    metrics.httpDuration.observe({route}, std::chrono::duration<double>(took).count());
+  };
+  return http::frontPhase(router, core::config().origins);
 }
 
 std::string boxTitle() {
@@ -194,7 +232,8 @@ int agentRole(const std::string& first) {
   startupWork().begin(bridge);
   http::serving::ServeOptions options;
   options.log = core::logLine;
-  const Error failure = (*server)->serve(agentFront(bridge), std::move(options));
+  http::HeadPhase front = agentFront(bridge, options);
+  const Error failure = (*server)->serve(std::move(front), std::move(options));
   core::logLine(failure.message);
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "agent/print/print_desk.h"
 
+#include "agent/core/agent_metrics.h"
 #include "agent/core/logger.h"
 #include "agent/print/link/printers.h"
 #include "common/log/log_line.h"
@@ -89,8 +90,18 @@ std::optional<printer::PrinterStatus> PrintDesk::statusNow(const std::string& pr
 link::PrintReport PrintDesk::print(const held::HeldReceipt& receipt,
                                    std::function<Status()> beforeFirstByte) {
   const link::JobBytes job{receipt.bytes, receipt.breaks, std::move(beforeFirstByte)};
-  return sendCopies(receipt.printer, job, receipt.copies, receipt.widthDots,
-                    /*askQueueFirst=*/true);
+  const link::PrintReport report =
+      sendCopies(receipt.printer, job, receipt.copies, receipt.widthDots, /*askQueueFirst=*/true);
+  // Still refused, it stays held: only what reached the printer counts again.
+  if (report.outcome != link::JobOutcome::refused && report.outcome != link::JobOutcome::busy) {
+    count(receipt.printer, link::outcomeName(report.outcome));
+  }
+  return report;
+}
+
+void PrintDesk::count(const std::string& printer, const std::string& outcome) {
+  const std::string label = places_.survey ? places_.survey->label(printer) : "other";
+  core::agentMetrics().receipts.add({label, outcome});
 }
 
 keyed::KeyedAnswer PrintDesk::replyOf(const link::PrintReport& report) {

@@ -13,6 +13,7 @@
 #include "agent/print/link/direct_printers.h"
 #include "agent/print/link/print_report.h"
 #include "agent/print/link/spooler.h"
+#include "agent/print/print_survey.h"
 #include "common/clock.h"
 #include "common/json/json_codec.h"
 
@@ -29,6 +30,9 @@ struct PrintPlaces {
   keyed::KeyedPrints* keyed = nullptr;
   // The receipts held for their printer; none: "hold_seconds" is refused.
   held::HeldReceipts* held = nullptr;
+  // How every printer was when last asked, and the names monitoring labels; none: receipts are
+  // counted under "other".
+  PrinterSurvey* survey = nullptr;
 };
 
 // The HTTP status of a job's outcome: 200 printed; 503 nothing sent (the printer cannot print
@@ -60,6 +64,9 @@ class PrintDesk final : public held::HeldPrinting {
   link::PrintReport print(const held::HeldReceipt& receipt,
                           std::function<Status()> beforeFirstByte) override;
   keyed::KeyedAnswer replyOf(const link::PrintReport& report) override;
+
+  // One receipt's end, counted for monitoring under its printer's label and `outcome`.
+  void count(const std::string& printer, const std::string& outcome);
 
  private:
   PrintPlaces places_;

@@ -191,8 +191,11 @@ void print(PrintDesk& desk, Slots& jobs, http::Request& request, http::Reply& re
         desk.sendCopies(job.printer, {receipt->bytes, receipt->breaks, std::move(beforeFirstByte)},
                         copyCount(job.copies), paperDots(job.width), /*askQueueFirst=*/holds);
     if (holds && holdable(report)) {
-      return holdReceipt(*places.held, job, *receipt, report, key, reply);
+      holdReceipt(*places.held, job, *receipt, report, key, reply);
+      desk.count(job.printer, reply.status == 202 ? "held" : link::outcomeName(report.outcome));
+      return;
     }
+    desk.count(job.printer, link::outcomeName(report.outcome));
     writeReport(reply, report);
   });
 }

@@ -18,25 +18,34 @@ constexpr std::uint8_t kPaperNearEnd = 0x0C;
 constexpr std::uint8_t kPaperEnd = 0x60;
 
 // Each status in one row: the name the API gives it, the words the status page shows, the
-// refusal of a job to a printer in it (or the warning of one printed in it), and whether a job
-// goes to such a printer at all. "unknown" is the one a printer that tells nothing is in.
+// refusal of a job to a printer in it (or the warning of one printed in it), what monitoring
+// says a person must see to, and whether a job goes to such a printer at all. "unknown" is the
+// one a printer that tells nothing is in.
 struct StatusRow {
   PrinterStatus status;
   std::string_view name;
   std::string_view words;
   std::string_view message;  // followed by the printer's name; empty when there is none
+  std::string_view problem;  // after the printer's name; empty when nothing needs a person
   bool printable;
 };
-constexpr StatusRow kUnknownRow{PrinterStatus::unknown, "unknown", "durumu bilinmiyor", "", true};
+constexpr StatusRow kUnknownRow{
+    PrinterStatus::unknown, "unknown", "durumu bilinmiyor", "", "", true};
 constexpr StatusRow kStatuses[] = {
-    {PrinterStatus::ready, "ready", "hazır", "", true},
-    {PrinterStatus::paperLow, "paper_low", "kağıt azaldı", "Yazıcının kağıdı bitmek üzere: ", true},
-    {PrinterStatus::paperOut, "paper_out", "kağıt bitti", "Yazıcının kağıdı bitti: ", false},
-    {PrinterStatus::coverOpen, "cover_open", "kapak açık", "Yazıcının kapağı açık: ", false},
-    {PrinterStatus::offline, "offline", "çevrim dışı", "Yazıcı çevrim dışı: ", false},
-    {PrinterStatus::unreachable, "unreachable", "ulaşılamıyor", "Yazıcıya ulaşılamadı: ", false},
+    {PrinterStatus::ready, "ready", "hazır", "", "", true},
+    {PrinterStatus::paperLow, "paper_low", "kağıt azaldı",
+     "Yazıcının kağıdı bitmek üzere: ", " yazıcısının kağıdı azaldı", true},
+    {PrinterStatus::paperOut, "paper_out", "kağıt bitti",
+     "Yazıcının kağıdı bitti: ", " yazıcısının kağıdı bitti", false},
+    {PrinterStatus::coverOpen, "cover_open", "kapak açık",
+     "Yazıcının kapağı açık: ", " yazıcısının kapağı açık", false},
+    {PrinterStatus::offline, "offline", "çevrim dışı",
+     "Yazıcı çevrim dışı: ", " yazıcısı çevrim dışı", false},
+    {PrinterStatus::unreachable, "unreachable", "ulaşılamıyor",
+     "Yazıcıya ulaşılamadı: ", " yazıcısına ulaşılamıyor", false},
     kUnknownRow,
-    {PrinterStatus::error, "error", "hata bildiriyor", "Yazıcı hata bildiriyor: ", false},
+    {PrinterStatus::error, "error", "hata bildiriyor",
+     "Yazıcı hata bildiriyor: ", " yazıcısı hata bildiriyor", false},
 };
 
 const StatusRow& rowOf(PrinterStatus status) {
@@ -63,6 +72,12 @@ bool printable(PrinterStatus status) {
 std::string statusMessage(PrinterStatus status, const std::string& printer) {
   const std::string_view message = rowOf(status).message;
   return message.empty() ? std::string() : std::string(message) + printer;
+}
+
+std::optional<std::string> statusProblem(PrinterStatus status, const std::string& printer) {
+  const std::string_view problem = rowOf(status).problem;
+  if (problem.empty()) return std::nullopt;
+  return printer + std::string(problem);
 }
 
 std::string statusRequest(int n) {

@@ -32,6 +32,11 @@ bool printable(PrinterStatus status);
 // Kasa"), or the warning that goes with a receipt printed on paper near its end.
 std::string statusMessage(PrinterStatus status, const std::string& printer);
 
+// What a person must see to about the named printer in this status, its name first ("Mutfak
+// yazıcısına ulaşılamıyor"); nothing for a printer that prints and needs no one (ready, or one
+// that tells nothing of itself).
+std::optional<std::string> statusProblem(PrinterStatus status, const std::string& printer);
+
 // DLE EOT n, the real-time status request with n = 1 (printer), 2 (offline cause) or 4 (roll
 // paper sensor); the printer answers each at once with one byte, even while it prints.
 std::string statusRequest(int n);

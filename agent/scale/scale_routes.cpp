@@ -1,5 +1,6 @@
 #include "agent/scale/scale_routes.h"
 
+#include "agent/core/agent_metrics.h"
 #include "agent/http/event_stream.h"
 #include "agent/http/json_reply.h"
 #include "agent/serial/serial_port.h"
@@ -96,7 +97,10 @@ void addScaleRoutes(http::Router& router, ScaleStation& scale) {
         ScaleConfig settings;
         std::string body;
         if (!readSettings(request, reply, settings, body)) return;
-        writeReading(reply, scale.read(settings));
+        const auto outcome = scale.read(settings);
+        const auto* result = std::get_if<ScaleResult>(&outcome);
+        core::agentMetrics().scaleReads.add({!result ? "refused" : result->ok ? "ok" : "failed"});
+        writeReading(reply, outcome);
       },
       kScaleBodyLimit);
 

@@ -89,4 +89,12 @@ void ScaleStation::watchEnded(const std::shared_ptr<WatchShare>& share) {
   changed_.notify_all();
 }
 
+std::optional<std::string> ScaleStation::watchedPort() {
+  // A watch opening its port holds the lock meanwhile: monitoring gets what it saw last.
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  std::lock_guard seen(seenMutex_);
+  if (lock) lastWatched_ = watch_ && !watch_->ended ? std::optional(watch_->port) : std::nullopt;
+  return lastWatched_;
+}
+
 }  // namespace dravok::scale

@@ -67,6 +67,9 @@ class ScaleStation {
   std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> watch(const ScaleConfig& settings,
                                                                 std::chrono::seconds span);
   serial::SerialPorts& ports() { return ports_; }
+  // The port a live watch holds now; none while none runs. Never waits: while the station is
+  // busy (a watch opening its port), what it saw last.
+  std::optional<std::string> watchedPort();
   // Counted under the lock that the waits let go of only as they begin, so a count seen here is
   // a wait under way: what the threaded tests wait for before they let the other side go on.
   StationWaits waiting();
@@ -87,6 +90,8 @@ class ScaleStation {
   int readsUnderWay_ = 0;
   StationWaits waits_;
   std::shared_ptr<WatchShare> watch_;  // the running watch's, or none
+  std::mutex seenMutex_;               // guards lastWatched_
+  std::optional<std::string> lastWatched_;
 };
 
 }  // namespace dravok::scale

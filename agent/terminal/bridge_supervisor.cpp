@@ -128,12 +128,15 @@ Status BridgeSupervisor::runningChildLocked() {
   reapEndedLocked();
   if (child_) return {};
   auto started = BridgeChild::start(*options_.launcher, options_.exe, [this] {
+    running_ = false;
     // A bridge that ended by itself is replaced while the supervisor keeps one warm.
     if (warm_ && !closing_) wantWarm();
   });
   if (!started) return started.error();
   child_ = std::move(*started);
   childStarted_ = options_.clock->now();
+  ++starts_;
+  running_ = true;
   return {};
 }
 
@@ -230,6 +233,8 @@ void BridgeSupervisor::close() {
 }
 
 void BridgeSupervisor::stopLocked(bool endedByItself) {
+  running_ = false;
+  if (child_ && endedByItself) ++crashes_;
   if (child_) {
     const Clock::TimePoint now = options_.clock->now();
     if (now - childStarted_ >= kShortLife) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,15 @@ class BridgeSupervisor final : public TerminalBridge {
   // Whether a background start is under way or waits to be tried again.
   bool warming();
 
+  // What monitoring sees of the bridges, without waiting for a request under way: whether one
+  // runs, how many were started, and how many ended unasked (crashed, or closed its output).
+  struct Counts {
+    bool running = false;
+    std::uint64_t starts = 0;
+    std::uint64_t crashes = 0;
+  };
+  Counts counts() const { return {running_.load(), starts_.load(), crashes_.load()}; }
+
  private:
   // One exchange with the child, started first when none runs: the line written, one reply line
   // read within the time limit and parsed. Every failure stops the child. Nothing when the line
@@ -110,6 +120,9 @@ class BridgeSupervisor final : public TerminalBridge {
   bool warmDue_ = false;
   bool warmerRunning_ = false;
   std::atomic<bool> warm_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<std::uint64_t> starts_{0};
+  std::atomic<std::uint64_t> crashes_{0};
   std::thread warmer_;  // the last warmer started; joined before the next or at close
 };
 

@@ -77,12 +77,18 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       return;
     }
     object["action"] = *action;
+    // Each end of the request, as monitoring counts it.
+    const auto noted = [&](const std::string& outcome, std::optional<bool> connected,
+                           std::optional<std::string> error) {
+      if (context->link) context->link->note(*action, outcome, connected, std::move(error));
+    };
     // Only the header names a key; a body field of that name is dropped.
     object.erase(kKeyField);
     if (journal::keyApplies(*action)) {
       auto key = http::idempotencyKey(request);
       if (!key) {
         http::writeError(reply, 400, key.error().message);
+        noted("bad_request", std::nullopt, std::nullopt);
         return;
       }
       if (*key) object[kKeyField] = **key;
@@ -92,6 +98,7 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
     const std::string exe = joinPath(context->appDir, std::string(kBridgeExeName));
     if (!fileExists(exe)) {
       http::writeError(reply, 501, std::string(kNotInstalled));
+      noted("not_installed", std::nullopt, std::string(kNotInstalled));
       return;
     }
     if (*action == "release") {
@@ -99,6 +106,7 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       context->bridge->stop();
       http::writeJSON(reply, 200,
                       JsonMap().set("message", kReleased).set("ok", true).set("status", "paid"));
+      noted("paid", false, std::nullopt);
       return;
     }
     if (*action == "pair") {
@@ -106,15 +114,26 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
       context->clock->sleep(kPairPause);
     }
 
+    // A keyed request is with the bridge until the call returns, whichever way.
+    const bool keyed = object.contains(kKeyField) && context->link != nullptr;
+    if (keyed) context->link->keyedBegan();
+    struct KeyedEnd {
+      RegisterLink* link;
+      ~KeyedEnd() {
+        if (link) link->keyedEnded();
+      }
+    } keyedEnd{keyed ? context->link : nullptr};
     auto answer = context->bridge->call(object, kTerminalTimeout, request.replyBy);
     if (!answer && answer.error().kind == CallError::Kind::refused) {
       context->log("pos isteği başlatılmadı: " + answer.error().message);
       http::writeError(reply, 503, answer.error().message);
+      noted("refused", std::nullopt, std::nullopt);
       return;
     }
     if (!answer) {
       context->log("pos köprüsü hatası: " + answer.error().message);
       http::writeError(reply, 500, "POS cihazına ulaşılamadı: " + answer.error().message);
+      noted("bridge_failed", false, "POS cihazına ulaşılamadı: " + answer.error().message);
       return;
     }
     if (answer->contains("key_conflict")) {
@@ -123,10 +142,24 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
                        message != nullptr && message->is_string()
                            ? std::string(message->get_string())
                            : std::string("Bu Idempotency-Key başka bir istekle kullanıldı."));
+      noted("key_conflict", std::nullopt, std::nullopt);
       return;
     }
     (*answer)["ok"] = true;
     http::writeJSON(reply, 200, *answer);
+    // The bridge's own word on the register: its status, whether it answered, its message.
+    const auto textOf = [&](std::string_view name) -> std::optional<std::string> {
+      const bj::value* v = answer->if_contains(name);
+      if (v == nullptr || !v->is_string()) return std::nullopt;
+      return std::string(v->get_string());
+    };
+    const bj::value* connected = answer->if_contains("connected");
+    const std::string status = textOf("status").value_or("unknown");
+    const bool known = status == "paid" || status == "failed" || status == "error";
+    noted(known ? status : "unknown",
+          connected != nullptr && connected->is_bool() ? std::optional(connected->get_bool())
+                                                       : std::nullopt,
+          status == "paid" ? std::nullopt : textOf("message"));
   };
 }
 
@@ -139,11 +172,12 @@ void addTerminalRoutes(http::Router& router, TerminalContext context) {
 }
 
 void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir,
-                       std::function<void()> awaitFiles) {
+                       std::function<void()> awaitFiles, RegisterLink* link) {
   TerminalContext context;
   context.bridge = &bridge;
   context.appDir = appDir;
   context.awaitFiles = std::move(awaitFiles);
+  context.link = link;
   addTerminalRoutes(router, std::move(context));
 }
 

@@ -10,6 +10,7 @@
 #include "agent/core/logger.h"
 #include "agent/http/router.h"
 #include "agent/terminal/log_hook.h"
+#include "agent/terminal/register_link.h"
 #include "agent/terminal/terminal_bridge.h"
 #include "common/clock.h"
 
@@ -25,6 +26,8 @@ struct TerminalContext {
   // Waits until the bridge files are written (the agent writes them beside serving); none: they
   // are there.
   std::function<void()> awaitFiles;
+  // Where each request's end is noted for monitoring; none: nowhere.
+  RegisterLink* link = nullptr;
 };
 
 inline constexpr std::size_t kTerminalBodyLimit = 1 << 20;
@@ -36,6 +39,6 @@ http::Handler terminalHandler(TerminalKind kind, std::shared_ptr<const TerminalC
 
 void addTerminalRoutes(http::Router& router, TerminalContext context);
 void addTerminalRoutes(http::Router& router, TerminalBridge& bridge, const std::string& appDir,
-                       std::function<void()> awaitFiles = {});
+                       std::function<void()> awaitFiles = {}, RegisterLink* link = nullptr);
 
 }  // namespace dravok::terminal

@@ -86,6 +86,7 @@ class BasicConnection final : public ConnectionBase {
     bool headOnly = false;  // a HEAD request
     unsigned version = 11;
     SteadyClock::time_point headersDone;
+    std::string path;  // the request's, kept for the answer's account when the request has gone
     // Held from the head of a request with a large body until its reply is written.
     std::optional<Slots::Token> largeBody;
   };
@@ -187,6 +188,7 @@ class BasicConnection final : public ConnectionBase {
         requestFromHead(msg.method_string(), msg.target(), std::move(fields), remoteAddress_);
     if (!request) return writeRawAndClose(plainError(kBadRequest));
     ex.request = std::move(*request);
+    ex.path = ex.request.path;
     ex.request.replyBy = ex.headersDone + hub_.options().timeouts.write;
     ex.headOnly = ex.request.method == "HEAD";
     ex.version = msg.version();
@@ -293,6 +295,7 @@ class BasicConnection final : public ConnectionBase {
   void answer(Reply reply) {
     if (reply.stream) return answerStream(std::move(reply));
     Exchange& ex = exchange();
+    told(ex, reply.status);
     // A body left unread, by the handler or by an answer on the head, is not skipped over: the
     // connection ends after the reply.
     const bool keepAlive = reader_.parser().get().keep_alive() && reader_.messageDone();
@@ -321,6 +324,7 @@ class BasicConnection final : public ConnectionBase {
       reply.stream->stop();
       return writeRawAndClose(plainError(refusal));
     }
+    told(exchange(), reply.status);
     const std::shared_ptr<ReplyStream> source = reply.stream;
     auto streamed = Streamed::make(std::move(reply), version, std::move(*place));
     if (!streamed) {
@@ -329,6 +333,12 @@ class BasicConnection final : public ConnectionBase {
     }
     phase_ = streamed;
     streamed->start(*this);
+  }
+
+  // The answer's account, for whoever keeps one.
+  void told(const Exchange& ex, unsigned status) {
+    const auto& onAnswer = hub_.options().onAnswer;
+    if (onAnswer) onAnswer(ex.path, status, SteadyClock::now() - ex.headersDone);
   }
 
   void writeRawAndClose(std::string text) {

@@ -51,6 +51,12 @@ struct ServeOptions {
   // Where a failure that escaped a connection's step on an I/O thread is told; that thread
   // carries on.
   std::function<void(std::string_view)> log;
+  // Told on the I/O thread of every answer to a request whose head was read (a refusal, a
+  // preflight and a redirect too): its decoded path, its status and the time from its head to
+  // its answer (a stream's, to its head). Must not wait.
+  std::function<void(const std::string& path, unsigned status,
+                     std::chrono::steady_clock::duration took)>
+      onAnswer;
 };
 
 class Server {

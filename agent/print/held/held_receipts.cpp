@@ -85,14 +85,28 @@ Result<HeldReceipt> HeldReceipts::hold(HeldReceipt receipt, std::int64_t seconds
   return receipt;
 }
 
-std::vector<HeldSummary> HeldReceipts::list() {
-  std::lock_guard lock(mutex_);
+std::vector<HeldSummary> HeldReceipts::summariesLocked() {
   std::vector<HeldSummary> out;
   for (const Entry& e : entries_) {
     const HeldReceipt& r = e.receipt;
     out.push_back({r.id, r.printer, r.why, r.firstLine, r.since, r.until, r.state});
   }
+  std::lock_guard seen(seenMutex_);
+  lastSeen_ = out;
   return out;
+}
+
+std::vector<HeldSummary> HeldReceipts::list() {
+  std::lock_guard lock(mutex_);
+  return summariesLocked();
+}
+
+std::vector<HeldSummary> HeldReceipts::glance() {
+  // A receipt being written to the disk holds the lock: monitoring gets what was seen last.
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (lock) return summariesLocked();
+  std::lock_guard seen(seenMutex_);
+  return lastSeen_;
 }
 
 std::size_t HeldReceipts::count() {

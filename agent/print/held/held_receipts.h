@@ -76,6 +76,8 @@ class HeldReceipts {
   // take it) keeps nothing.
   Result<HeldReceipt> hold(HeldReceipt receipt, std::int64_t seconds);
   std::vector<HeldSummary> list();
+  // The same without waiting: while a receipt is being written, the list as last seen.
+  std::vector<HeldSummary> glance();
   std::size_t count();
 
   // Prints one now: its report; nothing when there is none of that id.
@@ -97,6 +99,8 @@ class HeldReceipts {
   // Prints one entry that is marked printing; with the lock not held.
   link::PrintReport printEntry(HeldReceipt receipt);
   void removeLocked(const std::string& id);
+  // The summaries of entries_, kept as the last seen too; with the lock held.
+  std::vector<HeldSummary> summariesLocked();
   void endKey(const std::string& key, unsigned status, const std::string& body);
 
   HeldFolder& folder_;
@@ -107,6 +111,8 @@ class HeldReceipts {
   std::vector<Entry> entries_;                       // in the order held
   std::map<std::string, Clock::TimePoint> askedAt_;  // printer → when it was last asked
   std::uint64_t nextId_ = 0;
+  std::mutex seenMutex_;  // guards lastSeen_
+  std::vector<HeldSummary> lastSeen_;
 };
 
 }  // namespace dravok::print::held

@@ -95,8 +95,11 @@ std::variant<KeyedAnswer, std::unique_ptr<PrintAttempt>> KeyedPrints::begin(
 }
 
 std::size_t KeyedPrints::openKeys() {
-  std::lock_guard lock(mutex_);
-  return journal_.openKeys();
+  // Monitoring never waits for a journal line being written: it gets the count before it.
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock) return lastOpenKeys_;
+  lastOpenKeys_ = journal_.openKeys();
+  return lastOpenKeys_;
 }
 
 Status KeyedPrints::noteSending(const std::string& key) {

@@ -4,6 +4,7 @@
 // short after its bytes may have gone out is never printed again by itself. A repeat that comes
 // while the first attempt still prints waits for it.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -77,7 +78,8 @@ class KeyedPrints {
   void ended(const std::string& key);
 
   PrintJournal& journal_;
-  std::mutex mutex_;  // guards the journal and the keys under way
+  std::mutex mutex_;                          // guards the journal and the keys under way
+  std::atomic<std::size_t> lastOpenKeys_{0};  // as last counted, while the journal is busy
   std::condition_variable endedOne_;
   std::map<std::string, bool> underWay_;  // keys whose attempt runs in this process
 };

@@ -169,9 +169,17 @@ std::size_t DirectPrinters::jobsAt(const DirectPrinter& printer) {
 }
 
 PrinterLook DirectPrinters::lookNow(const DirectPrinter& printer) {
+  return look(printer, times_.listConnect);
+}
+
+PrinterLook DirectPrinters::lookIfIdle(const DirectPrinter& printer) {
+  return look(printer, std::chrono::milliseconds(0));
+}
+
+PrinterLook DirectPrinters::look(const DirectPrinter& printer, std::chrono::milliseconds turnWait) {
   Turn& turn = turnOf(printer);
   std::unique_lock lock(turn.lock, std::defer_lock);
-  if (!lock.try_lock_until(std::chrono::steady_clock::now() + times_.listConnect)) {
+  if (!lock.try_lock_until(std::chrono::steady_clock::now() + turnWait)) {
     return lastLook(printer);
   }
   auto link = printer.way->connect(times_.listConnect);

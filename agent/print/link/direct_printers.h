@@ -81,6 +81,8 @@ class DirectPrinters {
   printer::PrinterStatus statusNow(const DirectPrinter& printer) { return lookNow(printer).status; }
   // How it was when it last told, without asking.
   PrinterLook lastLook(const DirectPrinter& printer);
+  // Asked now only when no job holds it (a job's own answers tell then); never waits.
+  PrinterLook lookIfIdle(const DirectPrinter& printer);
   // Every printer now, in the order of printers(), all asked at once.
   std::vector<PrinterLook> looks();
   std::vector<printer::PrinterStatus> statuses();
@@ -96,6 +98,8 @@ class DirectPrinters {
     Clock::TimePoint at{};
   };
   Turn& turnOf(const DirectPrinter& printer);
+  // Asked on a link of its own once its turn comes within turnWait; else as it last told.
+  PrinterLook look(const DirectPrinter& printer, std::chrono::milliseconds turnWait);
   void remember(Turn& turn, printer::PrinterStatus status,
                 std::optional<std::uint8_t> printerAnswer);
 

@@ -16,6 +16,23 @@ enum class JobOutcome {
   untold,   // sent whole, and the printer then said nothing of how it came out
 };
 
+// "printed", "refused", "busy", "failed" or "untold", as monitoring counts it.
+inline const char* outcomeName(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::printed:
+      return "printed";
+    case JobOutcome::refused:
+      return "refused";
+    case JobOutcome::busy:
+      return "busy";
+    case JobOutcome::failed:
+      return "failed";
+    case JobOutcome::untold:
+      break;
+  }
+  return "untold";
+}
+
 struct PrintReport {
   JobOutcome outcome = JobOutcome::printed;
   // The Turkish error, or with 200 a warning that goes with the receipt (paper near its end).

@@ -88,3 +88,30 @@ TEST_F(Routes, RedirectStaysOnThisOriginAndAddsNoHeaderOrMarkup) {
 
 }  // namespace
 }  // namespace dravok::http
+
+namespace dravok::http {
+namespace {
+
+TEST(RouterLabels, APathIsCountedUnderItsRouteAndNeverUnderTheCallersOwnText) {
+  Router router;
+  const Handler none = [](Request&, Reply&) {};
+  router.add("/", none);
+  router.add("/print", none);
+  router.addUnder("/print/held/", none);
+  const struct {
+    const char* path;
+    const char* label;
+  } cases[] = {
+      {"/", "/"},
+      {"/print", "/print"},
+      {"/print/held/6779a3f1-4c2e1b-0001", "/print/held/{id}"},
+      {"/print/held/", "other"},
+      {"/print/held/a/b", "other"},
+      {"/yok", "other"},
+      {"/PRINT", "other"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(router.routeLabel(c.path), c.label) << c.path;
+}
+
+}  // namespace
+}  // namespace dravok::http

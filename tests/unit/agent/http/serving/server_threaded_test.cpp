@@ -581,3 +581,63 @@ TEST(Server, SecondBindOfTheSamePortFails) {
 
 }  // namespace
 }  // namespace dravok::http::serving
+
+namespace dravok::http::serving {
+namespace {
+
+// Every answer to a request whose head was read is told once, with its path and status: a
+// handler's, an answer on the head, and a stream's head.
+TEST(Server, EveryAnswerIsToldOnceWithItsPathAndStatus) {
+  std::mutex mutex;
+  std::condition_variable told;
+  std::vector<std::pair<std::string, unsigned>> answers;
+  ServeOptions options;
+  options.onAnswer = [&](const std::string& path, unsigned status,
+                         std::chrono::steady_clock::duration took) {
+    EXPECT_GE(took.count(), 0);
+    std::lock_guard lock(mutex);
+    answers.emplace_back(path, status);
+    told.notify_all();
+  };
+  struct OneEvent final : ReplyStream {
+    bool sent = false;
+    std::optional<std::string> next() override {
+      if (sent) return std::nullopt;
+      sent = true;
+      return std::string("data: 1\n\n");
+    }
+    void stop() override {}
+    std::chrono::milliseconds longest() const override { return std::chrono::seconds(5); }
+  };
+  const HeadPhase phase = [](const Request& request) -> HeadDecision {
+    if (request.path == "/yasak") {
+      Reply refused;
+      refused.status = 403;
+      refused.body = "{}";
+      return refused;
+    }
+    return Route{[](Request& rq, Reply& rp) {
+                   if (rq.path == "/olaylar") {
+                     rp.stream = std::make_shared<OneEvent>();
+                   } else {
+                     rp.status = rq.path == "/yok" ? 404 : 200;
+                     rp.body = "x";
+                   }
+                 },
+                 {}};
+  };
+  RunningServer server(phase, options);
+  for (const char* path : {"/ping", "/yasak", "/yok", "/olaylar", "/%C3%BCr%C3%BCn"}) {
+    (void)exchange(server.port(), "GET " + std::string(path) +
+                                      " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(30), [&] { return answers.size() >= 5; }));
+  EXPECT_EQ(
+      answers,
+      (std::vector<std::pair<std::string, unsigned>>{
+          {"/ping", 200}, {"/yasak", 403}, {"/yok", 404}, {"/olaylar", 200}, {"/ürün", 200}}));
+}
+
+}  // namespace
+}  // namespace dravok::http::serving
