@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace dravok {
 
@@ -26,5 +27,8 @@ Clock& systemClock();
 
 // Seconds since 1970 (UTC) by the system's calendar clock.
 std::int64_t unixSeconds();
+
+// A time as ISO 8601 in UTC to the second, "2027-01-03T21:05:00Z".
+std::string isoUtc(std::chrono::sys_seconds t);
 
 }  // namespace dravok

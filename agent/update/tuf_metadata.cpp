@@ -6,6 +6,7 @@
 
 #include "agent/update/canonical_json.h"
 #include "agent/update/crypto.h"
+#include "common/clock.h"
 
 namespace dravok::update {
 
@@ -243,15 +244,7 @@ std::optional<UtcTime> parseUtcTime(std::string_view t) {
 }
 
 std::string formatUtcTime(UtcTime t) {
-  const auto days = std::chrono::floor<std::chrono::days>(t);
-  const std::chrono::year_month_day date(days);
-  const std::chrono::hh_mm_ss time(t - days);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return text;
+  return isoUtc(t);
 }
 
 Result<Metadata<RootRole>> parseRoot(std::string_view bytes) {

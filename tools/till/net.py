@@ -206,6 +206,21 @@ class EventStream:
                 return "data", json.loads(block[0][len("data: "):])
             return "comment", block[0]
 
+    def data_until(self, done, timeout=10.0):
+        """The events' data until `done(data)` holds (that one included), comments skipped;
+        fails when the stream ends or says nothing useful within `timeout`."""
+        seen = []
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            event = self.next(timeout=max(0.1, deadline - time.monotonic()))
+            assert event is not None, f"the stream ended after {seen}"
+            kind, value = event
+            if kind == "data":
+                seen.append(value)
+                if done(value):
+                    return seen
+        raise AssertionError(f"not seen within {timeout} s: {seen}")
+
     def close(self):
         """The client goes away: the connection is closed at once."""
         self.response.close()

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/clock.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::print::held {
@@ -93,17 +94,7 @@ std::optional<HeldReceipt> decodeHeld(std::string_view text) {
 }
 
 std::string isoTime(std::int64_t seconds) {
-  using namespace std::chrono;
-  const sys_seconds t{std::chrono::seconds(seconds)};
-  const sys_days day = floor<days>(t);
-  const year_month_day date{day};
-  const hh_mm_ss time{t - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return text;
+  return isoUtc(std::chrono::sys_seconds{std::chrono::seconds(seconds)});
 }
 
 }  // namespace dravok::print::held

@@ -1,9 +1,7 @@
 #include "agent/print/keyed/keyed_prints.h"
 
-#include <boost/uuid/detail/sha1.hpp>
-#include <cstdio>
-
 #include "common/json/json_codec.h"
+#include "common/text/text_digest.h"
 
 namespace dravok::print::keyed {
 
@@ -45,17 +43,7 @@ std::string bodyDigest(std::string_view body) {
     text.clear();
     writeJson(text, *parsed);
   }
-  boost::uuids::detail::sha1 sha;
-  sha.process_bytes(text.data(), text.size());
-  boost::uuids::detail::sha1::digest_type words;
-  sha.get_digest(words);
-  std::string out = "sha1:";
-  for (const unsigned word : words) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", word);
-    out += hex;
-  }
-  return out;
+  return sha1Digest(text);
 }
 
 std::variant<KeyedAnswer, std::unique_ptr<PrintAttempt>> KeyedPrints::begin(

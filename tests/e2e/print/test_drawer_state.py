@@ -2,7 +2,6 @@
 pseudo-terminal mapped to a COM port, each with a drawer whose switch flips pin 3 of the kick-out
 connector, told in "/drawer/status", "/printers" and a live "/drawer/watch"; a spooler queue's
 drawer is unknown."""
-import time
 import urllib.parse
 
 import pytest
@@ -84,17 +83,7 @@ def test_a_name_that_is_no_printer_reaches_nothing(drawers):
 
 def events_until(stream, done, timeout=15.0):
     """The drawer events of `stream` until `done(event)` holds (that one included)."""
-    seen = []
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        got = stream.next(timeout=max(0.1, deadline - time.monotonic()))
-        assert got is not None, f"the stream ended after {seen}"
-        kind, value = got
-        if kind == "data":
-            seen.append(value)
-            if done(value):
-                return seen
-    raise AssertionError(f"not seen within {timeout} s: {seen}")
+    return stream.data_until(done, timeout)
 
 
 @pytest.mark.parametrize("name, printer", [("Mutfak", "kitchen"), ("Kasa", "till")])

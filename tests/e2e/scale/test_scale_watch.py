@@ -25,19 +25,8 @@ def watch(**body):
 
 
 def readings_until(stream, done, timeout=10.0):
-    """The readings of `stream` until `done(reading)` holds (that one included); fails when the
-    stream ends or says nothing useful within `timeout`."""
-    seen = []
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        event = stream.next(timeout=max(0.1, deadline - time.monotonic()))
-        assert event is not None, f"the stream ended after {seen}"
-        kind, value = event
-        if kind == "data":
-            seen.append(value)
-            if done(value):
-                return seen
-    raise AssertionError(f"not seen within {timeout} s: {seen}")
+    """The readings of `stream` until `done(reading)` holds (that one included)."""
+    return stream.data_until(done, timeout)
 
 
 @pytest.mark.parametrize("body, sim", [
