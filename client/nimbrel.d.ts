@@ -104,7 +104,11 @@ export interface PrintJob {
   printer: string;
   /** 32, 42 or 48 characters; anything else means 48. */
   width?: number;
-  /** The ESC t code page; it also selects the text encoding. */
+  /**
+   * The ESC t code page; it also selects the text encoding: 13 (PC857) for a Turkish till, 48
+   * (Windows-1254) for a printer that has it as page 48; without one, Turkish letters print as
+   * look-alikes.
+   */
   codepage?: number;
   cut?: boolean;
   /** Opens the drawer after printing. */
@@ -251,6 +255,11 @@ export interface TerminalReply {
 export interface PrintReply {
   ok: true;
   warning?: string;
+  /**
+   * print() only: the characters its code page could not hold, printed as a look-alike, "?" or
+   * a spelled-out form ("TL" for "₺"); left out when none was.
+   */
+  replaced?: number;
   /** The first attempt's reply, answered again for its idempotency key. */
   replayed?: true;
 }

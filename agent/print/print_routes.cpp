@@ -192,7 +192,11 @@ void print(PrintDesk& desk, Slots& jobs, http::Request& request, http::Reply& re
     if (holds && holdable(report)) {
       return holdReceipt(*places.held, job, *receipt, report, key, reply);
     }
-    writeReport(reply, report);
+    // A printed receipt says how many of its characters its code page could not hold.
+    JsonMap answer = reportBody(report);
+    if (report.printed() && receipt->replaced > 0)
+      answer.set("replaced", static_cast<std::int64_t>(receipt->replaced));
+    http::writeJSON(reply, replyStatus(report.outcome), answer);
   });
 }
 
