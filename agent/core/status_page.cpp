@@ -11,6 +11,7 @@
 
 #include "agent/core/agent_address.h"
 #include "agent/core/core_routes.h"
+#include "agent/core/journal_words.h"
 #include "agent/http/html.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_names.h"
@@ -67,18 +68,6 @@ std::string localTimeText(std::int64_t seconds) {
   return text;
 }
 
-std::string outcomeText(const journal::KeyedRequest& request) {
-  if (!request.reply) return "yanıt yok (yarıda kaldı)";
-  std::string out;
-  for (const char* field : {"status", "message"}) {
-    const auto* value = request.reply->if_contains(field);
-    if (value == nullptr || !value->is_string()) continue;
-    if (!out.empty()) out += ": ";
-    out += std::string(value->get_string());
-  }
-  return out;
-}
-
 // The last keyed terminal requests, newest first, as the end of the bridge's journal tells them:
 // a page costs a bounded read whatever the journal's size, and pages asked for at once read it
 // one after another.
@@ -100,10 +89,10 @@ std::string journalSection(const std::string& journalPath) {
       "<h2>Son anahtarlı POS istekleri</h2>\n<table>\n<tr><th>Zaman</th><th>İşlem</th>"
       "<th>Tutar</th><th>Ödeme</th><th>Sonuç</th><th>Tekrar</th></tr>\n";
   for (const journal::KeyedRequest* r : rows) {
-    out += "<tr><td>" + localTimeText(r->time) + "</td><td>" + http::escapeHtml(r->action) +
-           "</td><td>" + http::escapeHtml(r->amount) + "</td><td>" + http::escapeHtml(r->method) +
-           "</td><td>" + http::escapeHtml(outcomeText(*r)) + "</td><td>" +
-           std::to_string(r->replayed) + "</td></tr>\n";
+    out += "<tr><td>" + localTimeText(r->time) + "</td><td>" + http::escapeHtml(actionWords(*r)) +
+           "</td><td>" + http::escapeHtml(amountWords(r->amount)) + "</td><td>" +
+           http::escapeHtml(methodWords(*r)) + "</td><td>" + http::escapeHtml(outcomeWords(*r)) +
+           "</td><td>" + std::to_string(r->replayed) + "</td></tr>\n";
   }
   return out + "</table>\n";
 }
