@@ -13,6 +13,7 @@
 #include "agent/core/core_routes.h"
 #include "agent/core/journal_words.h"
 #include "agent/http/html.h"
+#include "agent/http/origin_guard.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_names.h"
 #include "common/files/platform.h"
@@ -29,6 +30,7 @@ constexpr std::string_view kStyle =
     "h1{font-size:22px}"
     "li{margin:4px 0}"
     ".ok{color:#1f9d55}"
+    ".bad{color:#c62828;font-weight:600}"
     "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}"
     "table{border-collapse:collapse;font-size:13px}"
     "td,th{border-bottom:1px solid #dde1e6;padding:3px 8px;text-align:left}"
@@ -127,6 +129,34 @@ std::string heldSection(const HeldListing& held) {
   return out + "</table>\n";
 }
 
+// The sites that may call the agent, and the entries of the list that no browser can send,
+// which are ignored; the paragraph is left open for the lines that follow it.
+std::string settingsSection(const Config& config) {
+  std::vector<std::string> allowed;
+  std::string ignored;
+  for (const std::string& origin : config.origins) {
+    if (const auto fault = http::originFault(origin)) {
+      ignored += std::string(ignored.empty() ? "" : "; ") + "<code>" + http::escapeHtml(origin) +
+                 "</code> (" + http::escapeHtml(*fault) + ")";
+    } else {
+      allowed.push_back(origin);
+    }
+  }
+  std::string out = "<p>İzin verilen siteler: ";
+  if (!allowed.empty()) {
+    out += "<code>" + http::escapeHtml(joined(allowed, ", ")) + "</code> ve ";
+  } else {
+    out += "yalnızca ";
+  }
+  out +=
+      "bu bilgisayardan <code>http://localhost</code> ile <code>http://127.0.0.1</code> "
+      "(her port)";
+  if (!ignored.empty()) {
+    out += "<br>\n<span class=\"bad\">Yok sayılan siteler: " + ignored + "</span>";
+  }
+  return out;
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
                        const ReceiptImage& lastReceipt, const std::string& journalPath,
@@ -138,6 +168,11 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += "</style>\n</head>\n";
   page += std::string("<h1>Talvoren Nimbrel <small>") + kVersion + "</small></h1>\n";
   page += std::string("<p class=\"ok\">Çalışıyor (") + kAgentAddress + ")</p>\n";
+  // A technician's edit that did not take is a failure, not a detail at the bottom.
+  if (config.notTaken) {
+    page +=
+        "<p class=\"bad\">" + http::escapeHtml(settingsProblemText(*config.notTaken)) + "</p>\n";
+  }
   page += "<h2>Yazıcılar</h2>\n";
   if (!printers) {
     page += "<p>Okunamadı: " + http::escapeHtml(printers.error().message) + "</p>\n";
@@ -151,10 +186,9 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     page += "</ul>\n";
   }
   page += heldSection(held);
+  page += settingsSection(config);
   page +=
-      "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
-      "</code><br>\nDeğiştirmek için: <code>" +
-      http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
+      "<br>\nDeğiştirmek için: <code>" + http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
       "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
       http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
   page += lastReceiptSection(lastReceipt);

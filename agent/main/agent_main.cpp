@@ -185,6 +185,9 @@ int agentRole(const std::string& first) {
   }
 
   core::logLine(std::string("Nimbrel ") + kVersion + " başladı (" + core::kAgentAddress + ")");
+  if (const auto& notTaken = core::config().notTaken) {
+    core::logLine(core::settingsProblemText(*notTaken));
+  }
 
   static terminal::BridgeSupervisor bridge(
       {.exe = joinPath(appDir(), std::string(kBridgeExeName))});

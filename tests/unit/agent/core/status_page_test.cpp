@@ -98,6 +98,39 @@ TEST(StatusPage, PartsInOrder) {
   EXPECT_EQ(page.find("</html>"), std::string::npos);
 }
 
+// Settings that did not take are said at the top, in red, with the place in the file; the
+// allowed sites are the ones a browser can send, beside this computer's own, and the entries no
+// browser sends are shown as ignored, with why.
+TEST(StatusPage, SaysWhichSettingsDidNotTakeAndWhichSitesAreIgnored) {
+  print::link::FakeSpooler sp;
+  Config spoiled = defaultConfig();
+  spoiled.notTaken = SettingsProblem{"beklenmeyen “]”", 4, 3};
+  spoiled.origins = {"https://dukkan.example", "dukkan.example", "https://dukkan.example/kasa",
+                     "https://<i>/x"};
+  http::Router router;
+  addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), spoiled);
+  const std::string page = serve(router, "/").body;
+  EXPECT_NE(page.find("<p class=\"ok\">Çalışıyor (127.0.0.1:17788)</p>\n<p class=\"bad\">"
+                      "ayarlar.json kullanılmadı (satır 4, sütun 3: beklenmeyen “]”); varsayılan "
+                      "ayarlar geçerli</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("İzin verilen siteler: <code>https://dukkan.example</code> ve bu "
+                      "bilgisayardan <code>http://localhost</code> ile "
+                      "<code>http://127.0.0.1</code> (her port)<br>\n<span class=\"bad\">Yok "
+                      "sayılan siteler: <code>dukkan.example</code> (başında https:// yok); "
+                      "<code>https://dukkan.example/kasa</code> (adresten sonra yol var; yalnızca "
+                      "https://alan.adı yazılır); <code>https://&lt;i&gt;/x</code>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("<i>"), std::string::npos) << "an origin is escaped";
+
+  // Settings that took: no red line, and no ignored sites.
+  const std::string fine = get(sp, "/").body;
+  EXPECT_EQ(fine.find("class=\"bad\""), std::string::npos);
+  EXPECT_EQ(fine.find("Yok sayılan"), std::string::npos);
+}
+
 TEST(StatusPage, ListErrorIsShownInstead) {
   print::link::FakeSpooler sp;
   sp.queues = {u"Kasa"};
