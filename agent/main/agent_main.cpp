@@ -14,6 +14,7 @@
 #include "agent/core/logger.h"
 #include "agent/http/front.h"
 #include "agent/http/serving/server.h"
+#include "agent/install/caller_console.h"
 #include "agent/install/install.h"
 #include "agent/print/held/held_folder.h"
 #include "agent/print/held/held_receipts.h"
@@ -210,8 +211,24 @@ int agentMain(const std::vector<std::string>& args) {
 
   const std::string first = args.size() > 1 ? args[1] : std::string();
   if (first == "--durdur") {
-    (void)install::stopRunning();
-    return 0;
+    // Said on the console or output it was started from, never in a box: a script may call it.
+    const install::StopOutcome stopped = install::stopAgent();
+    switch (stopped) {
+      case install::StopOutcome::stopped:
+        install::tellCaller("Nimbrel durduruldu.");
+        break;
+      case install::StopOutcome::noneRunning:
+        install::tellCaller("Çalışan bir Nimbrel yok.");
+        break;
+      case install::StopOutcome::stillRunning:
+        install::tellCaller(
+            "Nimbrel durdurulamadı. Görev Yöneticisi → Ayrıntılar'da “talvoren-nimbrel.exe” "
+            "işlemini sonlandırın.");
+        break;
+    }
+    // The list of installed apps removes it this way: stopped first, then uninstalled.
+    if (args.size() > 2 && args[2] == "--kaldir") install::uninstall();
+    return stopped == install::StopOutcome::stillRunning ? 1 : 0;
   }
   if (first == "--kaldir") {
     install::uninstall();
