@@ -173,6 +173,9 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     page +=
         "<p class=\"bad\">" + http::escapeHtml(settingsProblemText(*config.notTaken)) + "</p>\n";
   }
+  page +=
+      "<p><a href=\"/deneme\">Cihaz deneme sayfası</a>: deneme fişi, çekmece, terazi ve "
+      "yazarkasa bağlantısı</p>\n";
   page += "<h2>Yazıcılar</h2>\n";
   if (!printers) {
     page += "<p>Okunamadı: " + http::escapeHtml(printers.error().message) + "</p>\n";

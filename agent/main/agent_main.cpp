@@ -115,6 +115,7 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   print::link::Spooler& spooler = print::link::systemSpooler();
   core::addAgentRoutes(router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                  .exitProcess = [] { std::_Exit(0); }});
+  core::addTestPageRoutes(router);
   // The journal of keyed prints, read now: a repeat after a restart finds its key.
   static print::keyed::PrintJournal printJournal(print::keyed::PrintJournalOptions{
       .path = joinPath(appDir(), kPrintJournalFileName), .log = core::logLine});

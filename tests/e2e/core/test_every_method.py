@@ -10,7 +10,7 @@ from till import net
 METHODS = ["GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "TRACE", "OPTIONS"]
 # Route -> what a request without a usable body gets, whatever its method.
 ANY_METHOD = {"/": 200, "/ping": 200, "/printers": 200, "/print/held": 200, "/scale/ports": 200,
-              "/drawer": 400, "/scale/read": 400}
+              "/drawer": 400, "/scale/read": 400, "/deneme": 200, "/deneme/nimbrel.js": 200}
 POST_ONLY = ["/quit", "/print", "/print/preview", "/scale/watch", "/terminal", "/terminal/test",
              "/terminal/cmd"]
 # A held receipt of no such id: POST and DELETE find none, the rest are refused.

@@ -76,6 +76,8 @@ TEST(StatusPage, PartsInOrder) {
       "<style>",
       heading.c_str(),
       "<p class=\"ok\">Çalışıyor (127.0.0.1:17788)</p>",
+      "<p><a href=\"/deneme\">Cihaz deneme sayfası</a>: deneme fişi, çekmece, terazi ve "
+      "yazarkasa bağlantısı</p>",
       "<h2>Yazıcılar</h2>\n<ul>\n</ul>",
       "İzin verilen siteler: <code>",
       "<br>",
