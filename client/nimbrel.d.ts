@@ -34,12 +34,31 @@ export type PrinterStatus =
   | "unknown"
   | "error";
 
+/**
+ * The agent's JSON reply to a call it refused or could not carry out: its Turkish `error` and
+ * what else it said, so that `error.reply?.problems` needs no cast.
+ */
+export interface ErrorReply {
+  ok: false;
+  /** The text for the cashier, as the error's message. */
+  error: string;
+  /** A receipt refused for its lines (400): each invalid line, counted from 1. */
+  problems?: { line: number; error: string }[];
+  /** How the printer is, when it said (see PrinterNotReadyError). */
+  printer_status?: PrinterStatus;
+  /** Where a receipt sent with `hold_seconds` waits for its printer (202). */
+  held?: { id: string; until: string };
+  /** The first attempt's reply, answered again for its idempotency key. */
+  replayed?: true;
+  [field: string]: unknown;
+}
+
 export class NimbrelError extends Error {
   kind: ErrorKind;
   /** The HTTP status; 0 when no reply came. */
   status: number;
   /** The agent's JSON reply, when there was one. */
-  reply: Record<string, unknown> | null;
+  reply: ErrorReply | null;
   /** The idempotency key of a sale that failed this way. */
   key?: string;
 }
@@ -104,7 +123,11 @@ export interface PrintJob {
   printer: string;
   /** 32, 42 or 48 characters; anything else means 48. */
   width?: number;
-  /** The ESC t code page; it also selects the text encoding. */
+  /**
+   * The ESC t code page; it also selects the text encoding: 13 (PC857) for a Turkish till, 48
+   * (Windows-1254) for a printer that has it as page 48; without one, Turkish letters print as
+   * look-alikes.
+   */
   codepage?: number;
   cut?: boolean;
   /** Opens the drawer after printing. */
@@ -291,6 +314,11 @@ export interface TerminalReply {
 export interface PrintReply {
   ok: true;
   warning?: string;
+  /**
+   * print() only: the characters its code page could not hold, printed as a look-alike, "?" or
+   * a spelled-out form ("TL" for "₺"); left out when none was.
+   */
+  replaced?: number;
   /** The first attempt's reply, answered again for its idempotency key. */
   replayed?: true;
 }

@@ -13,6 +13,11 @@ and `tsc --strict` compiles
 A last compile of an example with a field the types lack must fail, so that the check cannot
 pass by checking nothing. Writes its files under build/client-types/.
 
+Then the client as a package, as a web application's project gets it: `npm pack` of client/
+(its version must be the agent's), the tarball installed with `npm install` into a throwaway
+project without any registry, where node imports it by its name and `tsc --strict` compiles every
+JavaScript example of the README against the installed package's own types.
+
 Usage: tools/check_client_types.py
 """
 import json
@@ -20,6 +25,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 import yaml
@@ -158,14 +164,16 @@ def examples_file(document):
     return "\n".join(out), count
 
 
-def readme_files():
-    """Each ```js block of the client's README as a module of its own."""
+def readme_files(module=MODULE):
+    """Each ```js block of the client's README as a module of its own, importing the client as
+    `module` (whether the block names the file or the package)."""
     text = (ROOT / "client" / "README.md").read_text(encoding="utf-8")
     blocks = re.findall(r"^```js\n(.*?)^```", text, re.S | re.M)
     files = []
     for i, block in enumerate(blocks, 1):
-        code = block.replace('"./nimbrel.js"', f'"{MODULE}"')
-        prelude = f'import type * as N from "{MODULE}";\n'
+        code = block.replace('"./nimbrel.js"', f'"{module}"').replace('"nimbrel-client"',
+                                                                     f'"{module}"')
+        prelude = f'import type * as N from "{module}";\n'
         if "createClient(" not in code:
             prelude += README_PRELUDE
         files.append((f"readme_{i}.ts", prelude + code + "\nexport {};\n"))
@@ -190,11 +198,73 @@ def agreement_file():
     return "\n".join(lines) + "\n"
 
 
-def tsc(files):
+def tsc(files, cwd=ROOT):
     args = ["node", str(NODE_MODULES / "typescript" / "bin" / "tsc"), "--strict", "--noEmit",
             "--target", "es2022", "--module", "es2022", "--moduleResolution", "bundler",
             "--lib", "es2022,dom", "--skipLibCheck", "false"] + [str(f) for f in files]
-    return run(args)
+    return subprocess.run(args, cwd=cwd, text=True, capture_output=True)
+
+
+def project_version():
+    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(dravok VERSION ([0-9.]+)", text).group(1)
+
+
+def check_package():
+    """npm pack, an offline install into a throwaway project, and the README there; answers
+    what was checked."""
+    package = json.loads((ROOT / "client" / "package.json").read_text(encoding="utf-8"))
+    if package["version"] != project_version():
+        sys.exit(f"client/package.json has version {package['version']}, the agent "
+                 f"{project_version()}: they must be the same")
+    with tempfile.TemporaryDirectory(prefix="nimbrel-client-") as tmp:
+        tmp = Path(tmp)
+        # No registry is asked: the package has no dependencies, and npm's cache is our own.
+        npm = ["npm", "--offline", "--no-audit", "--no-fund", "--loglevel=error",
+               f"--cache={tmp / 'npm-cache'}"]
+        packed = subprocess.run(npm + ["pack", "--pack-destination", str(tmp), "--json"],
+                                cwd=ROOT / "client", text=True, capture_output=True)
+        if packed.returncode != 0:
+            sys.exit(f"npm pack failed:\n{packed.stdout}{packed.stderr}")
+        tarball = tmp / json.loads(packed.stdout)[0]["filename"]
+        project = tmp / "kasa-ekrani"
+        project.mkdir()
+        (project / "package.json").write_text(json.dumps(
+            {"name": "kasa-ekrani", "private": True, "type": "module"}), encoding="utf-8")
+        installed = subprocess.run(npm + ["install", "--ignore-scripts", str(tarball)],
+                                   cwd=project, text=True, capture_output=True)
+        if installed.returncode != 0:
+            sys.exit(f"npm install of {tarball.name} failed:\n{installed.stdout}"
+                     f"{installed.stderr}")
+        took = json.loads((project / "package.json").read_text(encoding="utf-8"))
+        if "nimbrel-client" not in took.get("dependencies", {}):
+            sys.exit(f"npm install did not add nimbrel-client to the project: {took}")
+        # Node resolves it by its name through the package's exports.
+        loaded = subprocess.run(
+            ["node", "--input-type=module", "-e",
+             'const m = await import("nimbrel-client"); console.log(typeof m.createClient, '
+             'typeof m.AgentError, m.DEFAULT_BASE);'], cwd=project, text=True,
+            capture_output=True)
+        if loaded.stdout.split() != ["function", "function", "http://127.0.0.1:17788"]:
+            sys.exit(f"node could not import the installed package:\n{loaded.stdout}"
+                     f"{loaded.stderr}")
+        files = readme_files("nimbrel-client")
+        for name, text in files:
+            (project / name).write_text(text, encoding="utf-8")
+        checked = tsc([name for name, _ in files], cwd=project)
+        if checked.returncode != 0:
+            sys.exit("the README's examples do not compile against the installed package:\n" +
+                     checked.stdout + checked.stderr)
+        # Its types are the ones checked: a job with a field they lack fails.
+        (project / "must_fail.ts").write_text(
+            'import { createClient } from "nimbrel-client";\n'
+            'await createClient().print({ printr: "Kasa", lines: [] });\nexport {};\n',
+            encoding="utf-8")
+        refused = tsc(["must_fail.ts"], cwd=project)
+        if refused.returncode == 0 or "printr" not in refused.stdout:
+            sys.exit("tsc took a job with a field the installed types lack:\n" +
+                     refused.stdout + refused.stderr)
+        return f"{tarball.name} installed offline, imported by node, {len(files)} README examples"
 
 
 def with_source(error):
@@ -238,6 +308,7 @@ def main():
                  refused.stdout + refused.stderr)
     print(f"client/nimbrel.d.ts: {count} examples of docs/api.yaml, "
           f"{len(files) - 2} README examples and {len(AGREEMENTS)} type agreements check out")
+    print(f"client package: {check_package()} check out")
 
 
 if __name__ == "__main__":

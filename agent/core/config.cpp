@@ -45,6 +45,7 @@ std::string encodeConfigFile(const Config& c) {
 }
 
 void loadConfig(const std::string& path) {
+  currentConfig.notTaken.reset();
   std::string text;
   switch (readWhole(path, text)) {
     case ReadOutcome::missing: {
@@ -55,6 +56,7 @@ void loadConfig(const std::string& path) {
       return;
     }
     case ReadOutcome::failed:
+      currentConfig.notTaken = SettingsProblem{"dosya okunamadı"};
       return;
     case ReadOutcome::ok:
       break;
@@ -63,7 +65,10 @@ void loadConfig(const std::string& path) {
   std::string_view json = text;
   if (json.starts_with(kUtf8ByteOrderMark)) json.remove_prefix(kUtf8ByteOrderMark.size());
   Config fresh;
-  if (!decodeJson(json, fresh) || fresh.origins.empty()) return;
+  if (!decodeJson(json, fresh) || fresh.origins.empty()) {
+    currentConfig.notTaken = settingsProblem(json).value_or(SettingsProblem{"okunamadı"});
+    return;
+  }
   if (auto parsed = parseJson(json)) {
     fresh.networkPrinters = readNetworkPrinters(*parsed, [](std::string_view why) {
       logLine("ayarlar.json: ağ yazıcısı atlandı (" + std::string(why) + ")");

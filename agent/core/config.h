@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/core/settings_check.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::core {
@@ -45,6 +46,8 @@ struct Config {
   // Read the same way: objects with a name and a port text, and numbers and texts where the
   // line settings go.
   std::vector<SerialPrinterSetting> serialPrinters = {};
+  // Set when the file was there but not taken (the defaults are in force): why, and where.
+  std::optional<SettingsProblem> notTaken = std::nullopt;
 };
 
 // The record as built in: the web application's public site over HTTPS, bare and with "www.".
@@ -54,7 +57,8 @@ Config defaultConfig();
 const Config& config();
 
 // Reads the settings file; writes the defaults there when it does not exist. Never fails: a file
-// that cannot be read or decoded, or names no origin, leaves the defaults in force untouched.
+// that cannot be read or decoded, or names no origin, leaves the defaults in force untouched,
+// with `notTaken` saying why.
 void loadConfig(const std::string& path);
 
 // The "network_printers" of a settings file's JSON, each entry that is no object with a

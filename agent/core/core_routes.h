@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agent/core/config.h"
@@ -69,5 +70,13 @@ std::string statusPageText(const Config& config, const StatusSources& sources);
 
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);
+
+// "/deneme", the technician's test page of the printer, the drawer, the scale and the register
+// link, and "/deneme/nimbrel.js", the web application's client module that it calls them
+// through; both for pages of this computer only.
+void addTestPageRoutes(http::Router& router);
+// The bytes those two serve, as built in.
+std::string_view testPageHtml();
+std::string_view clientModule();
 
 }  // namespace dravok::core

@@ -11,7 +11,9 @@
 
 #include "agent/core/agent_address.h"
 #include "agent/core/core_routes.h"
+#include "agent/core/journal_words.h"
 #include "agent/http/html.h"
+#include "agent/http/origin_guard.h"
 #include "common/files/app_dir.h"
 #include "common/files/file_names.h"
 #include "common/files/platform.h"
@@ -28,6 +30,7 @@ constexpr std::string_view kStyle =
     "h1{font-size:22px}"
     "li{margin:4px 0}"
     ".ok{color:#1f9d55}"
+    ".bad{color:#c62828;font-weight:600}"
     "code{background:#f1f3f6;padding:1px 6px;border-radius:4px}"
     "table{border-collapse:collapse;font-size:13px}"
     "td,th{border-bottom:1px solid #dde1e6;padding:3px 8px;text-align:left}"
@@ -70,18 +73,6 @@ std::string localTimeText(std::int64_t seconds) {
   return text;
 }
 
-std::string outcomeText(const journal::KeyedRequest& request) {
-  if (!request.reply) return "yanıt yok (yarıda kaldı)";
-  std::string out;
-  for (const char* field : {"status", "message"}) {
-    const auto* value = request.reply->if_contains(field);
-    if (value == nullptr || !value->is_string()) continue;
-    if (!out.empty()) out += ": ";
-    out += std::string(value->get_string());
-  }
-  return out;
-}
-
 // The last keyed terminal requests, newest first, as the end of the bridge's journal tells them:
 // a page costs a bounded read whatever the journal's size, and pages asked for at once read it
 // one after another.
@@ -103,10 +94,10 @@ std::string journalSection(const std::string& journalPath) {
       "<h2>Son anahtarlı POS istekleri</h2>\n<table>\n<tr><th>Zaman</th><th>İşlem</th>"
       "<th>Tutar</th><th>Ödeme</th><th>Sonuç</th><th>Tekrar</th></tr>\n";
   for (const journal::KeyedRequest* r : rows) {
-    out += "<tr><td>" + localTimeText(r->time) + "</td><td>" + http::escapeHtml(r->action) +
-           "</td><td>" + http::escapeHtml(r->amount) + "</td><td>" + http::escapeHtml(r->method) +
-           "</td><td>" + http::escapeHtml(outcomeText(*r)) + "</td><td>" +
-           std::to_string(r->replayed) + "</td></tr>\n";
+    out += "<tr><td>" + localTimeText(r->time) + "</td><td>" + http::escapeHtml(actionWords(*r)) +
+           "</td><td>" + http::escapeHtml(amountWords(r->amount)) + "</td><td>" +
+           http::escapeHtml(methodWords(*r)) + "</td><td>" + http::escapeHtml(outcomeWords(*r)) +
+           "</td><td>" + std::to_string(r->replayed) + "</td></tr>\n";
   }
   return out + "</table>\n";
 }
@@ -151,6 +142,34 @@ std::string problemsSection(const std::function<std::vector<std::string>()>& pro
   return out + "</ul>\n";
 }
 
+// The sites that may call the agent, and the entries of the list that no browser can send,
+// which are ignored; the paragraph is left open for the lines that follow it.
+std::string settingsSection(const Config& config) {
+  std::vector<std::string> allowed;
+  std::string ignored;
+  for (const std::string& origin : config.origins) {
+    if (const auto fault = http::originFault(origin)) {
+      ignored += std::string(ignored.empty() ? "" : "; ") + "<code>" + http::escapeHtml(origin) +
+                 "</code> (" + http::escapeHtml(*fault) + ")";
+    } else {
+      allowed.push_back(origin);
+    }
+  }
+  std::string out = "<p>İzin verilen siteler: ";
+  if (!allowed.empty()) {
+    out += "<code>" + http::escapeHtml(joined(allowed, ", ")) + "</code> ve ";
+  } else {
+    out += "yalnızca ";
+  }
+  out +=
+      "bu bilgisayardan <code>http://localhost</code> ile <code>http://127.0.0.1</code> "
+      "(her port)";
+  if (!ignored.empty()) {
+    out += "<br>\n<span class=\"bad\">Yok sayılan siteler: " + ignored + "</span>";
+  }
+  return out;
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
                        const ReceiptImage& lastReceipt, const std::string& journalPath,
@@ -164,6 +183,14 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   page += std::string("<h1>Talvoren Nimbrel <small>") + kVersion + "</small></h1>\n";
   page += std::string("<p class=\"ok\">Çalışıyor (") + kAgentAddress + ")</p>\n";
   page += problemsSection(problems);
+  // A technician's edit that did not take is a failure, not a detail at the bottom.
+  if (config.notTaken) {
+    page +=
+        "<p class=\"bad\">" + http::escapeHtml(settingsProblemText(*config.notTaken)) + "</p>\n";
+  }
+  page +=
+      "<p><a href=\"/deneme\">Cihaz deneme sayfası</a>: deneme fişi, çekmece, terazi ve "
+      "yazarkasa bağlantısı</p>\n";
   page += "<h2>Yazıcılar</h2>\n";
   if (!printers) {
     page += "<p>Okunamadı: " + http::escapeHtml(printers.error().message) + "</p>\n";
@@ -179,10 +206,9 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
     page += "</ul>\n";
   }
   page += heldSection(held);
+  page += settingsSection(config);
   page +=
-      "<p>İzin verilen siteler: <code>" + http::escapeHtml(joined(config.origins, ", ")) +
-      "</code><br>\nDeğiştirmek için: <code>" +
-      http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
+      "<br>\nDeğiştirmek için: <code>" + http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
       "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
       http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
   page += lastReceiptSection(lastReceipt);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,14 @@
 namespace dravok::http {
 
 // Whether a browser page of this origin may call the agent: one of `origins` (letter case and
-// trailing slashes aside), or http://localhost or http://127.0.0.1 with an optional port.
+// trailing slashes aside) that a browser can send, or http://localhost or http://127.0.0.1 with
+// an optional port.
 bool allowedOrigin(const std::string& origin, const std::vector<std::string>& origins);
+
+// Why an entry of the allow-list can never be the Origin a browser sends (no scheme, a path, a
+// port the browser leaves out, letters it sends in their xn-- form, …), in Turkish; nothing for
+// an entry that can match. Such an entry is ignored.
+std::optional<std::string> originFault(std::string_view allowed);
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 

@@ -53,6 +53,12 @@ bool stopRunning() {
   return systemInstanceControl().stopRunning();
 }
 
+StopOutcome stopAgent() {
+  instance::InstanceControl control = systemInstanceControl();
+  if (control.portFree()) return StopOutcome::noneRunning;
+  return control.stopRunning() ? StopOutcome::stopped : StopOutcome::stillRunning;
+}
+
 void ensureAgentRunning() {
   systemInstanceControl().ensureAgentRunning(executablePath());
 }

@@ -17,6 +17,10 @@ void uninstall();
 
 std::string runningVersion();
 bool stopRunning();
+
+// "--durdur": what stopping the running agent came to.
+enum class StopOutcome { noneRunning, stopped, stillRunning };
+StopOutcome stopAgent();
 // Starts this executable with "--sessiz" when no agent answers.
 void ensureAgentRunning();
 

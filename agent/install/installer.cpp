@@ -2,6 +2,7 @@
 
 #include "agent/install/file_ops.h"
 #include "agent/install/run_entry.h"
+#include "agent/install/uninstall_entry.h"
 #include "agent/instance/version_compare.h"
 #include "common/files/app_dir.h"
 #include "common/files/platform.h"
@@ -51,6 +52,7 @@ Result<InstallOutcome> Installer::ensureInstalled() {
 
   if (sameFile(running, target)) {
     (void)setRun(c_.registry, runCommand(target));
+    (void)writeUninstallEntry(c_.registry, target, c_.appDir);
     return InstallOutcome{false};
   }
 
@@ -83,6 +85,8 @@ Result<InstallOutcome> Installer::ensureInstalled() {
   }
 
   if (Status s = setRun(c_.registry, runCommand(target)); !s) return s.error();
+  // Without its place in the list of installed apps the agent still runs; nothing to stop for.
+  (void)writeUninstallEntry(c_.registry, target, c_.appDir);
   if (Status s = c_.processes.start(target, {"--sessiz"}); !s) return s.error();
   const bool shortcutsMade = c_.shortcuts.createShortcuts(target).ok();
 
@@ -109,6 +113,7 @@ Result<InstallOutcome> Installer::ensureInstalled() {
 
 void Installer::cleanupLegacy() {
   (void)setRun(c_.registry, "");
+  removeUninstallEntry(c_.registry);
   c_.shortcuts.removeShortcuts();
   const std::string target = installedPath();
   for (int attempt = 1; attempt <= kDeleteAttempts; ++attempt) {
@@ -119,6 +124,7 @@ void Installer::cleanupLegacy() {
 
 void Installer::uninstall() {
   (void)setRun(c_.registry, "");
+  removeUninstallEntry(c_.registry);
   c_.shortcuts.removeShortcuts();
   c_.notifier.notify(appTitle(),
                      "Açılışta başlatma ve kısayollar kaldırıldı. Ajanı tamamen kaldırmak için şu "

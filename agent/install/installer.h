@@ -44,20 +44,22 @@ class Installer {
   std::string installedPath() const;
 
   // The installed copy itself (same path after lexical cleaning, letter case aside) only
-  // renews its start-at-logon entry and goes on. Any other copy refuses a newer running agent,
-  // stops an older (or unversioned) one, copies itself in place (15 attempts, 300 ms apart),
-  // writes the entry, starts the copy with "--sessiz", makes the shortcuts and tells the user
-  // (or, as the desktop edition on a first install, opens the application window). Refusals
-  // and a failed copy are told in a box and end the process; an error means the install was
-  // not completed and this process may serve itself.
+  // renews its start-at-logon entry and its entry in the list of installed apps, and goes on.
+  // Any other copy refuses a newer running agent, stops an older (or unversioned) one, copies
+  // itself in place (15 attempts, 300 ms apart), writes the entry (and the one in the list of
+  // installed apps, whose failure is let pass), starts the copy with "--sessiz", makes the
+  // shortcuts and tells the user (or, as the desktop edition on a first install, opens the
+  // application window). Refusals and a failed copy are told in a box and end the process; an
+  // error means the install was not completed and this process may serve itself.
   Result<InstallOutcome> ensureInstalled();
 
-  // Removes the start-at-logon entry, the shortcuts and the installed copy (10 attempts, 300 ms
-  // apart); the rest of the application folder stays.
+  // Removes the start-at-logon entry, the entry in the list of installed apps, the shortcuts and
+  // the installed copy (10 attempts, 300 ms apart); the rest of the application folder stays.
   void cleanupLegacy();
 
-  // Removes the start-at-logon entry and the shortcuts and says which folder to delete; stops
-  // no agent and deletes no file of the application folder.
+  // Removes the start-at-logon entry, the entry in the list of installed apps and the shortcuts
+  // and says which folder to delete; stops no agent and deletes no file of the application
+  // folder.
   void uninstall();
 
  private:

@@ -1,7 +1,7 @@
 #pragma once
-// The four registry calls of the start-at-logon entry (advapi32), with their Windows meaning:
-// each returns a status, zero on success. Names are UTF-8 and become UTF-16 at the call; value
-// data is passed as the bytes the registry stores.
+// The registry calls of the start-at-logon entry and of the entry in Windows' list of installed
+// apps (advapi32), with their Windows meaning: each returns a status, zero on success. Names are
+// UTF-8 and become UTF-16 at the call; value data is passed as the bytes the registry stores.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,8 @@ namespace dravok::install {
 
 using RegistryKey = void*;
 
-inline constexpr std::uint32_t kRegSz = 1;  // REG_SZ
+inline constexpr std::uint32_t kRegSz = 1;     // REG_SZ
+inline constexpr std::uint32_t kRegDword = 4;  // REG_DWORD
 
 class Registry {
  public:
@@ -25,6 +26,8 @@ class Registry {
   virtual long deleteValue(RegistryKey key, const std::string& name) = 0;
   // RegCloseKey(key)
   virtual long closeKey(RegistryKey key) = 0;
+  // RegDeleteKeyW(HKEY_CURRENT_USER, subKey): a key without subkeys, with its values
+  virtual long deleteCurrentUserKey(const std::string& subKey) = 0;
 };
 
 // A key opened through a registry, closed through the same one (its status is not looked at).

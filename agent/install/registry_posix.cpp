@@ -18,6 +18,7 @@ class NoRegistry : public Registry {
   }
   long deleteValue(RegistryKey, const std::string&) override { return kNotSupported; }
   long closeKey(RegistryKey) override { return 0; }
+  long deleteCurrentUserKey(const std::string&) override { return kNotSupported; }
 };
 
 }  // namespace

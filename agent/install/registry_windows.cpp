@@ -31,6 +31,10 @@ class WindowsRegistry : public Registry {
   }
 
   long closeKey(RegistryKey key) override { return RegCloseKey(static_cast<HKEY>(key)); }
+
+  long deleteCurrentUserKey(const std::string& subKey) override {
+    return RegDeleteKeyW(HKEY_CURRENT_USER, toWide(subKey).c_str());
+  }
 };
 
 }  // namespace

@@ -8,6 +8,19 @@
 
 namespace dravok::install {
 
+std::vector<std::uint8_t> regSzData(const std::string& text) {
+  const std::u16string units = utf8ToUtf16(text);
+  std::vector<std::uint8_t> data;
+  data.reserve((units.size() + 1) * 2);
+  for (const char16_t unit : units) {
+    data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    data.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  data.push_back(0);
+  data.push_back(0);
+  return data;
+}
+
 std::string runCommand(const std::string& installedPath) {
   return "\"" + installedPath + "\" --sessiz";
 }
@@ -24,16 +37,7 @@ Status setRun(Registry& registry, const std::string& command) {
     (void)registry.deleteValue(key.get(), kRunValue);
     return {};
   }
-  // Little-endian UTF-16 code units and the terminating NUL, as REG_SZ data is stored.
-  const std::u16string text = utf8ToUtf16(command);
-  std::vector<std::uint8_t> data;
-  data.reserve((text.size() + 1) * 2);
-  for (const char16_t unit : text) {
-    data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    data.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  data.push_back(0);
-  data.push_back(0);
+  const std::vector<std::uint8_t> data = regSzData(command);
   const long set = registry.setValue(key.get(), kRunValue, kRegSz, data.data(),
                                      static_cast<std::uint32_t>(data.size()));
   if (set != 0) {

@@ -1,7 +1,9 @@
 #pragma once
 // The start-at-logon entry: value "TalvorenNimbrel" (REG_SZ) under the current user's Run key.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "agent/install/registry.h"
 #include "common/result.h"
@@ -10,6 +12,9 @@ namespace dravok::install {
 
 inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kRunValue = "TalvorenNimbrel";
+
+// A text as REG_SZ data: little-endian UTF-16 code units and the terminating NUL.
+std::vector<std::uint8_t> regSzData(const std::string& text);
 
 // The entry's data for an installed copy: its path in double quotes, then " --sessiz".
 std::string runCommand(const std::string& installedPath);

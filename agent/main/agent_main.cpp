@@ -17,6 +17,7 @@
 #include "agent/core/support/support_bundle.h"
 #include "agent/http/front.h"
 #include "agent/http/serving/server.h"
+#include "agent/install/caller_console.h"
 #include "agent/install/install.h"
 #include "agent/main/till_monitor.h"
 #include "agent/print/held/held_folder.h"
@@ -123,6 +124,7 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge,
   print::link::Spooler& spooler = print::link::systemSpooler();
   core::addAgentRoutes(*router, core::QuitActions{.stopBridge = [&bridge] { bridge.close(); },
                                                   .exitProcess = [] { std::_Exit(0); }});
+  core::addTestPageRoutes(*router);
   // The journal of keyed prints, read now: a repeat after a restart finds its key.
   static print::keyed::PrintJournal printJournal(print::keyed::PrintJournalOptions{
       .path = joinPath(appDir(), kPrintJournalFileName), .log = core::logLine});
@@ -226,6 +228,9 @@ int agentRole(const std::string& first) {
   }
 
   core::logLine(std::string("Nimbrel ") + kVersion + " başladı (" + core::kAgentAddress + ")");
+  if (const auto& notTaken = core::config().notTaken) {
+    core::logLine(core::settingsProblemText(*notTaken));
+  }
 
   static terminal::BridgeSupervisor bridge(
       {.exe = joinPath(appDir(), std::string(kBridgeExeName))});
@@ -249,8 +254,24 @@ int agentMain(const std::vector<std::string>& args) {
 
   const std::string first = args.size() > 1 ? args[1] : std::string();
   if (first == "--durdur") {
-    (void)install::stopRunning();
-    return 0;
+    // Said on the console or output it was started from, never in a box: a script may call it.
+    const install::StopOutcome stopped = install::stopAgent();
+    switch (stopped) {
+      case install::StopOutcome::stopped:
+        install::tellCaller("Nimbrel durduruldu.");
+        break;
+      case install::StopOutcome::noneRunning:
+        install::tellCaller("Çalışan bir Nimbrel yok.");
+        break;
+      case install::StopOutcome::stillRunning:
+        install::tellCaller(
+            "Nimbrel durdurulamadı. Görev Yöneticisi → Ayrıntılar'da “talvoren-nimbrel.exe” "
+            "işlemini sonlandırın.");
+        break;
+    }
+    // The list of installed apps removes it this way: stopped first, then uninstalled.
+    if (args.size() > 2 && args[2] == "--kaldir") install::uninstall();
+    return stopped == install::StopOutcome::stillRunning ? 1 : 0;
   }
   if (first == "--kaldir") {
     install::uninstall();

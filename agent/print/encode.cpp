@@ -10,13 +10,15 @@ namespace dravok::print {
 
 namespace {
 
-// What one character becomes: up to three bytes.
+// What one character becomes: up to three bytes, and whether they stand for another character
+// than the one in the text.
 struct Output {
   unsigned char size;
   char bytes[3];
+  bool replaced = true;
 };
 
-constexpr Output kUnknown{1, {'?', 0, 0}};
+constexpr Output kUnknown{1, {'?', 0, 0}, true};
 
 // Every table entry lies in one of two windows of code points, so the precedence of the tables
 // (code page, transliteration, symbols, "?") is resolved at compile time into two flat arrays.
@@ -43,6 +45,7 @@ constexpr void putText(Lookup& lookup, char32_t cp, std::string_view text) {
   Output* o = lookup.slot(cp);
   if (!o || text.empty() || text.size() > 3) throw std::logic_error("table entry out of range");
   o->size = static_cast<unsigned char>(text.size());
+  o->replaced = true;
   for (std::size_t i = 0; i < text.size(); ++i) o->bytes[i] = text[i];
 }
 
@@ -51,7 +54,7 @@ constexpr void putBytes(Lookup& lookup, const std::array<ByteEntry, N>& table) {
   for (const auto& e : table) {
     Output* o = lookup.slot(e.codePoint);
     if (!o) throw std::logic_error("table entry out of range");
-    *o = Output{1, {static_cast<char>(e.byte), 0, 0}};
+    *o = Output{1, {static_cast<char>(e.byte), 0, 0}, false};
   }
 }
 
@@ -85,10 +88,11 @@ const Lookup& lookupFor(std::int64_t codepage) {
 
 }  // namespace
 
-void appendEncoded(std::string& out, std::string_view text, std::int64_t codepage) {
+std::size_t appendEncoded(std::string& out, std::string_view text, std::int64_t codepage) {
   const Lookup& lookup = lookupFor(codepage);
   const std::size_t n = text.size();
   std::size_t i = 0;
+  std::size_t replaced = 0;
   while (i < n) {
     std::size_t ascii = i;
     while (ascii < n && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
@@ -97,13 +101,16 @@ void appendEncoded(std::string& out, std::string_view text, std::int64_t codepag
     if (i == n) break;
     const Output& o = lookup.find(decodeUtf8(text, i));
     out.append(o.bytes, o.size);
+    replaced += o.replaced;
   }
+  return replaced;
 }
 
-std::string encode(std::string_view text, std::int64_t codepage) {
+std::string encode(std::string_view text, std::int64_t codepage, std::size_t* replaced) {
   std::string out;
   out.reserve(text.size());
-  appendEncoded(out, text, codepage);
+  const std::size_t count = appendEncoded(out, text, codepage);
+  if (replaced) *replaced += count;
   return out;
 }
 

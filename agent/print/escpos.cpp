@@ -20,7 +20,7 @@ struct WrapSpace {
 
 // The line's text, piece by piece, between its mode bytes.
 void appendText(std::string& out, const Line& line, std::int64_t width, std::int64_t codepage,
-                WrapSpace& space, std::vector<std::size_t>& breaks) {
+                WrapSpace& space, Receipt& receipt) {
   if (line.bold) out.append("\x1b\x45\x01", 3);
   if (line.doubleSize) out.append("\x1d\x21\x11", 3);
   if (line.underline) out.append("\x1b\x2d\x01", 3);
@@ -28,9 +28,9 @@ void appendText(std::string& out, const Line& line, std::int64_t width, std::int
   wrapInto(line.text, line.doubleSize ? width / 2 : width, space.scratch, space.offsets,
            space.pieces);
   for (std::string_view piece : space.pieces) {
-    appendEncoded(out, piece, codepage);
+    receipt.replaced += appendEncoded(out, piece, codepage);
     out.push_back('\n');
-    breaks.push_back(out.size());
+    receipt.breaks.push_back(out.size());
   }
   // Modes off in the reverse order; the size back to normal before emphasis off.
   if (line.reverse) out.append("\x1d\x42\x00", 3);
@@ -101,7 +101,7 @@ Receipt buildReceipt(const PrintJob& job) {
     const bool plain =
         line.qr.empty() && line.barcode.empty() && line.barcodeType.empty() && line.image.empty();
     if (plain) {
-      appendText(out, line, width, job.codepage, space, receipt.breaks);
+      appendText(out, line, width, job.codepage, space, receipt);
     } else {
       auto content = lineContent(line, paper);
       if (!content && content.error().kind == LineError::Kind::busy) {
@@ -115,7 +115,7 @@ Receipt buildReceipt(const PrintJob& job) {
         receipt.breaks.push_back(out.size());
       }
       // Below the code, its text when there is any.
-      if (!line.text.empty()) appendText(out, line, width, job.codepage, space, receipt.breaks);
+      if (!line.text.empty()) appendText(out, line, width, job.codepage, space, receipt);
     }
     // Nothing is built past the line that goes beyond the preview's length.
     length.readOn(out);

@@ -33,6 +33,8 @@ struct Receipt {
   // Lines whose QR code, barcode or picture the printer could not print; their text alone is
   // in the bytes. A receipt with problems is not to be printed.
   std::vector<LineProblem> problems;
+  // Characters of the text that its code page could not hold, printed as something else.
+  std::size_t replaced = 0;
   // Not empty when a picture found no room among the pictures being decoded in time: why, in
   // Turkish. The receipt is not to be printed; its bytes end before that line.
   std::string busy;

@@ -196,7 +196,11 @@ void print(PrintDesk& desk, Slots& jobs, http::Request& request, http::Reply& re
       return;
     }
     desk.count(job.printer, link::outcomeName(report.outcome));
-    writeReport(reply, report);
+    // A printed receipt says how many of its characters its code page could not hold.
+    JsonMap answer = reportBody(report);
+    if (report.printed() && receipt->replaced > 0)
+      answer.set("replaced", static_cast<std::int64_t>(receipt->replaced));
+    http::writeJSON(reply, replyStatus(report.outcome), answer);
   });
 }
 

@@ -6,8 +6,9 @@
 
 namespace dravok {
 
-// The system's message for a Windows error code (US English where the system has it, trailing
-// line breaks removed), or "winapi error #N" when there is none.
+// The system's message for a Windows error code, in the user's language (US English where the
+// system has no text in it, else any it has), trailing line breaks removed; "winapi error #N"
+// when there is none.
 std::string winErrorText(std::uint32_t code);
 
 inline Error winError(std::uint32_t code) {

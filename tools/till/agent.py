@@ -6,21 +6,23 @@ from .process import end_process
 class Agent:
     """dravok.exe under Wine in a given prefix, as the agent role."""
 
-    def __init__(self, prefix, exe=DRAVOK_EXE, args=("--sessiz",), stderr=None, wrap=()):
+    def __init__(self, prefix, exe=DRAVOK_EXE, args=("--sessiz",), stderr=None, wrap=(), env=None):
         """stderr: a file for the agent's standard error, where its log goes when the log file
-        cannot be opened; discarded when None. wrap: a command that runs wine (WinePrefix.popen)."""
+        cannot be opened; discarded when None. wrap: a command that runs wine (WinePrefix.popen).
+        env: variables of its own beside the prefix's (a locale, say)."""
         self.prefix = prefix
         self.exe = exe
         self.args = list(args)
         self.stderr = stderr
         self.wrap = list(wrap)
+        self.env = dict(env or {})
         self.proc = None
 
     def start(self, wait=True, timeout=60):
         if net.port_open(net.AGENT_PORT):
             raise RuntimeError("port 17788 is already taken by another process")
         kw = {} if self.stderr is None else {"stderr": self.stderr}
-        self.proc = self.prefix.popen([self.exe] + self.args, wrap=self.wrap, **kw)
+        self.proc = self.prefix.popen([self.exe] + self.args, wrap=self.wrap, env=self.env, **kw)
         if wait and not net.wait_serving(timeout):
             # What the agent got to before it stalled, for the report of a failed start.
             exited = self.proc.poll()

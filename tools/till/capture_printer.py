@@ -355,7 +355,9 @@ class CapturePrinter:
         self.port = self._server.server_address[1]
         if self.folder:
             self.folder.mkdir(parents=True, exist_ok=True)
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        # A short poll: stop() waits for the loop to see it.
+        self._thread = threading.Thread(target=self._server.serve_forever, args=(0.05,),
+                                        daemon=True)
         self._thread.start()
         return self
 

@@ -26,7 +26,7 @@ import yaml
 from jsonschema import Draft202012Validator, RefResolver
 
 from . import net
-from .paths import ROOT
+from .paths import ROOT, project_version
 
 API = ROOT / "docs" / "api.yaml"
 METHODS = ("get", "put", "post", "delete", "options", "head", "patch", "trace")
@@ -290,6 +290,10 @@ def check_document(document):
     counts = {"paths": 0, "operations": 0, "schemas": 0, "examples": 0}
     if not str(document.get("openapi", "")).startswith("3.1."):
         problems.append("openapi must be 3.1.x")
+    # The description is of this agent: its version is the agent's, as callers compare them.
+    if str(document.get("info", {}).get("version")) != project_version():
+        problems.append(f"info.version must be the agent's version {project_version()}, not "
+                        f"{document.get('info', {}).get('version')}")
     for place, node in walk(document):
         if "$ref" in node:
             try:

@@ -1,6 +1,7 @@
 import os
 import subprocess
 import sys
+import threading
 
 from .paths import TOOLS
 
@@ -72,3 +73,13 @@ def stop_all(stops, label):
             stop()
         except Exception as e:  # keep stopping the rest
             print(f"{label}: {e}", file=sys.stderr)
+
+
+def stop_together(stops, label):
+    """Calls each stop at once, each on a thread of its own, and returns when all are done; one
+    that fails is reported (after label) and does not hold up the others."""
+    threads = [threading.Thread(target=stop_all, args=([stop], label)) for stop in stops]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()

@@ -7,6 +7,19 @@ import tempfile
 from pathlib import Path
 
 
+TURKISH_LOCALE = "tr_TR.UTF-8"
+
+
+def turkish_windows():
+    """The environment under which a Wine process is a Windows set to Turkish: its user language,
+    and with it the system's own texts (FormatMessage), are Turkish. The locale must exist on
+    this machine (scripts/setup makes it)."""
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    if not any(name.lower().replace("-", "") == "tr_tr.utf8" for name in listed):
+        raise RuntimeError(f"the locale {TURKISH_LOCALE} is missing: run scripts/setup")
+    return {"LANG": TURKISH_LOCALE, "LC_ALL": TURKISH_LOCALE}
+
+
 class WinePrefix:
     """A throw-away Wine prefix; stop() ends every process of this prefix and nothing else."""
 
@@ -37,11 +50,13 @@ class WinePrefix:
     def app_dir(self):
         return self.local_appdata() / "Talvoren" / "Nimbrel"
 
-    def popen(self, args, wrap=(), **kw):
-        """`wrap`: a command that runs wine, such as one that gives it a namespace of its own."""
+    def popen(self, args, wrap=(), env=None, **kw):
+        """`wrap`: a command that runs wine, such as one that gives it a namespace of its own;
+        `env`: variables set for this process beside the prefix's own."""
         kw.setdefault("stdout", subprocess.DEVNULL)
         kw.setdefault("stderr", subprocess.DEVNULL)
-        return subprocess.Popen(list(wrap) + ["wine"] + [str(a) for a in args], env=self.env, **kw)
+        return subprocess.Popen(list(wrap) + ["wine"] + [str(a) for a in args],
+                                env={**self.env, **(env or {})}, **kw)
 
     @contextlib.contextmanager
     def server_kept(self):
@@ -61,10 +76,10 @@ class WinePrefix:
                 keeper.kill()
                 keeper.wait()
 
-    def run(self, args, timeout=120, **kw):
+    def run(self, args, timeout=120, env=None, **kw):
         kw.setdefault("capture_output", True)
-        return subprocess.run(["wine"] + [str(a) for a in args], env=self.env, timeout=timeout,
-                              **kw)
+        return subprocess.run(["wine"] + [str(a) for a in args], env={**self.env, **(env or {})},
+                              timeout=timeout, **kw)
 
     def reg_add(self, key, name, value, kind="REG_SZ"):
         self.run(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"], check=True)

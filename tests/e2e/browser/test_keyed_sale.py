@@ -20,6 +20,6 @@ def test_the_replay_button_shows_the_first_reply_and_the_card_is_charged_once(
     first, again = seen[0][2], seen[1][2]
     assert '"status": "paid"' in first and '"replayed"' not in first, first
     assert '"replayed": true' in again, again
-    assert element_text(dom, "pos-result").startswith("[paid] (önceki yanıt) "), dom[-2000:]
+    assert element_text(dom, "pos-result").startswith("[ödendi] (önceki yanıt) "), dom[-2000:]
     assert len(register.received("msgREQ_DoPayment")) == 1
     assert len(register.printed_receipts()) == 1

@@ -29,7 +29,7 @@ def test_the_live_weight_follows_the_scale_until_it_settles(site, agent, scale_s
             scale_sim.show(value, stable=stable)
             assert page.wait_for(shown(value, stable), 10), (value, element_text(
                 page.dom(), "live-weight"), page.report())
-        assert element_text(page.dom(), "live-weight") == "1.25 kg (sabit)"
+        assert element_text(page.dom(), "live-weight") == "1,25 kg (sabit)"
         # The watch ends on its own time, and the page says how many readings it showed.
         assert page.wait_for("document.body?.dataset.done === 'watch'", SECONDS + 15)
         dom = page.dom()

@@ -11,7 +11,8 @@ METHODS = ["GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "TRACE", "OPTIONS"]
 # Route -> what a request without a usable body gets, whatever its method.
 ANY_METHOD = {"/": 200, "/ping": 200, "/health": 200, "/metrics": 200, "/diagnostics": 200,
               "/printers": 200, "/print/held": 200, "/scale/ports": 200,
-              "/drawer": 400, "/drawer/status": 400, "/scale/read": 400}
+              "/drawer": 400, "/drawer/status": 400, "/scale/read": 400,
+              "/deneme": 200, "/deneme/nimbrel.js": 200}
 POST_ONLY = ["/quit", "/print", "/print/preview", "/drawer/watch", "/scale/watch", "/terminal",
              "/terminal/test", "/terminal/cmd"]
 # A held receipt of no such id: POST and DELETE find none, the rest are refused.

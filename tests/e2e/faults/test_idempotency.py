@@ -233,5 +233,5 @@ def test_the_status_page_lists_keyed_sales_with_their_repeats(till):
     page = till.agent.get("/").body.decode("utf-8")
     table = page[page.index("<h2>Son anahtarlı POS istekleri</h2>"):]
     row = table[:table.index("</tr>", table.index("<td>"))]
-    assert "<td>sale</td><td>15</td><td>card</td><td>paid: Kart ödemesi alındı" in row, row
+    assert "<td>satış</td><td>15,00 TL</td><td>kart</td><td>ödendi: Kart ödemesi alındı" in row, row
     assert row.endswith("<td>2</td>"), row

@@ -1,6 +1,7 @@
 """dravok.exe starting on a bad day: a settings file spoiled by hand, an application folder it
 cannot write, another agent already on the port. It must serve all the same, keep the user's
 files as they were, and leave exactly one agent on the port."""
+import html
 import http.server
 import json
 import re
@@ -36,26 +37,68 @@ def allowed(origin):
 OWN_ONLY = json.dumps({"origins": [OWN], "app_name": "Dükkan"}).encode()
 
 
-@pytest.mark.parametrize("content, origins_in_force", [
-    (OWN_ONLY, OWN),
-    (b"\x00\xff\xfe garbage {{{", ALLOWED),
-    (OWN_ONLY[: len(OWN_ONLY) // 2], ALLOWED),  # a save cut short
-    (b"\xef\xbb\xbf" + OWN_ONLY.replace(b", ", b",\r\n"), OWN),  # as Notepad saves it
+def not_taken(where):
+    """The status page's red line, and the log's at start, for a file not taken."""
+    return f"ayarlar.json kullanılmadı ({where}); varsayılan ayarlar geçerli"
+
+
+@pytest.mark.parametrize("content, origins_in_force, told", [
+    (OWN_ONLY, OWN, None),
+    (b"\x00\xff\xfe garbage {{{", ALLOWED, not_taken("satır 1, sütun 1: beklenmeyen bayt 0x00")),
+    (OWN_ONLY[: len(OWN_ONLY) // 2], ALLOWED,  # a save cut short
+     not_taken("satır 1, sütun 33: dosya yarıda bitiyor")),
+    (b"\xef\xbb\xbf" + OWN_ONLY.replace(b", ", b",\r\n"), OWN, None),  # as Notepad saves it
     (b'{"origins": [], "app_name": "D\xc3\xbckkan", "app_url": "https://kasa.example/"}',
-     ALLOWED),
-    (b'{"origins": [5]}', ALLOWED),
+     ALLOWED, not_taken("satır 1, sütun 13: “origins” listesi boş")),
+    (b'{"origins": [5]}', ALLOWED,
+     not_taken("satır 1, sütun 14: “origins” listesindeki her site metin olmalı")),
+    (b'{\n  "origins": [\n    "https://kasa.example",\n  ]\n}', ALLOWED,  # a trailing comma
+     not_taken("satır 4, sütun 3: beklenmeyen “]”")),
 ], ids=["own-origin", "garbage", "cut-short", "notepad-bom", "empty-origins",
-        "origin-not-text"])
-def test_settings_file_in_force_or_left_as_it_was(prefix, content, origins_in_force):
+        "origin-not-text", "trailing-comma"])
+def test_settings_file_in_force_or_left_as_it_was(prefix, content, origins_in_force, told):
     settings = prefix.app_dir() / "ayarlar.json"
     settings.parent.mkdir(parents=True, exist_ok=True)
     before = settings.read_bytes() if settings.exists() else None
     settings.write_bytes(content)
+    log_before = prefix.app_dir() / "nimbrel.log"
+    logged = log_before.read_text(encoding="utf-8") if log_before.exists() else ""
     agent = Agent(prefix).start()
     try:
         assert (allowed(ALLOWED), allowed(OWN)) == (origins_in_force == ALLOWED,
                                                     origins_in_force == OWN)
         assert settings.read_bytes() == content
+        # A file not taken is said in red on the status page, and once in the log at start.
+        page = html.unescape(agent.get("/").body.decode("utf-8"))
+        log = agent.log_text()[len(logged):]
+        if told is None:
+            assert 'class="bad"' not in page and "ayarlar.json kullanılmadı" not in log, log
+        else:
+            assert f'<p class="bad">{told}</p>' in page, page
+            assert log.count("ayarlar.json kullanılmadı") == 1 and told in log, log
+            assert log.index(START_LINE) < log.index(told), log
+    finally:
+        agent.stop()
+        if before is None:
+            settings.unlink()
+        else:
+            settings.write_bytes(before)
+
+
+def test_origins_no_browser_sends_are_shown_as_ignored_and_let_nothing_through(prefix):
+    settings = prefix.app_dir() / "ayarlar.json"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    before = settings.read_bytes() if settings.exists() else None
+    settings.write_text(json.dumps({"origins": ["kasa.example", "https://kasa.example/kasa",
+                                                OWN + "/"]}), encoding="utf-8")
+    agent = Agent(prefix).start()
+    try:
+        assert allowed(OWN) and not allowed("kasa.example") and not allowed(ALLOWED)
+        text = html.unescape(re.sub(r"<[^>]+>", "", agent.get("/").body.decode("utf-8")))
+        assert (f"İzin verilen siteler: {OWN}/ ve bu bilgisayardan http://localhost ile "
+                "http://127.0.0.1 (her port)\nYok sayılan siteler: kasa.example (başında "
+                "https:// yok); https://kasa.example/kasa (adresten sonra yol var; yalnızca "
+                "https://alan.adı yazılır)") in text, text
     finally:
         agent.stop()
         if before is None:

@@ -17,6 +17,7 @@ PROBES = WINDOWS_BUILD / "tests" / "install_probes"
 BOX_READER = PROBES / "box_reader.exe"
 FAKE_BROWSER = PROBES / "fake_browser.exe"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TalvorenNimbrel"
 
 
 class Display:
@@ -106,6 +107,38 @@ class Desk:
         p = self.prefix.popen([exe] + list(args))
         self.procs.append(p)
         return p
+
+    def command_line(self, line):
+        """Runs a command line as Windows keeps one in the registry (a quoted program and its
+        arguments), word for word: from a batch file, so that no quoting of ours comes between."""
+        batch = self.drive_c / "komut.bat"
+        batch.write_bytes(line.encode("utf-8") + b"\r\n")
+        p = self.prefix.popen(["cmd", "/c", "C:\\komut.bat"])
+        self.procs.append(p)
+        return p
+
+    def told(self, exe, *args, timeout=120):
+        """Runs a program to its end with its output into a file, as a script redirects it:
+        (its exit status, what it wrote)."""
+        with tempfile.TemporaryFile() as out:
+            p = self.prefix.popen([exe] + list(args), stdout=out)
+            self.procs.append(p)
+            status = p.wait(timeout=timeout)
+            out.seek(0)
+            return status, out.read().decode("utf-8", "replace")
+
+    def uninstall_entry(self):
+        """The values of the entry in Windows' list of installed apps as `reg query` shows them,
+        {name: (type, data)}; None when there is no such key."""
+        r = self.prefix.run(["reg", "query", UNINSTALL_KEY])
+        if r.returncode != 0:
+            return None
+        values = {}
+        for line in r.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                values[parts[0]] = (parts[1], parts[2] if len(parts) == 3 else "")
+        return values
 
     def run_value(self):
         """The start-at-logon value's data as `reg query` shows it, None when absent."""

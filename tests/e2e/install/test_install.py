@@ -104,16 +104,48 @@ def test_newer_agent_is_left_alone_and_nothing_is_installed(desk):
     assert not any(p.exists() for p in desk.shortcut_files())
 
 
+def uninstalled(desk):
+    return {"title": "dravok Nimbrel",
+            "text": "Açılışta başlatma ve kısayollar kaldırıldı. Ajanı tamamen kaldırmak için şu "
+                    "klasörü silebilirsiniz:\n" + desk.app_dir_windows()}
+
+
 def test_uninstall_removes_start_entry_and_shortcuts_while_the_agent_runs(desk):
     install(desk)
+    assert desk.uninstall_entry() is not None
     box = desk.answer_box(desk.start(desk.installed_copy(), "--kaldir"))
-    assert box == {"title": "dravok Nimbrel",
-                   "text": "Açılışta başlatma ve kısayollar kaldırıldı. Ajanı tamamen kaldırmak "
-                           "için şu klasörü silebilirsiniz:\n" + desk.app_dir_windows()}
+    assert box == uninstalled(desk)
     assert desk.run_value() is None
+    assert desk.uninstall_entry() is None
     assert not any(p.exists() for p in desk.shortcut_files())
     assert wait_agent_version(5) == VERSION
     assert desk.installed_copy().exists()
+
+
+def test_install_adds_the_agent_to_the_apps_list_whose_uninstall_stops_and_removes_it(desk):
+    install(desk)
+    entry = desk.uninstall_entry()
+    assert entry == {
+        "DisplayName": ("REG_SZ", "Talvoren Nimbrel"),
+        "DisplayVersion": ("REG_SZ", VERSION),
+        "Publisher": ("REG_SZ", "Talvoren"),
+        "DisplayIcon": ("REG_SZ", installed_path(desk) + ",0"),
+        "InstallLocation": ("REG_SZ", desk.app_dir_windows()),
+        "UninstallString": ("REG_SZ", f'"{installed_path(desk)}" --durdur --kaldir'),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+    }, entry
+    # "Uninstall" in Settings → Apps runs that command: the agent stops, then what install
+    # added goes and the folder to delete is named, as --durdur and then --kaldir do.
+    box = desk.answer_box(desk.command_line(entry["UninstallString"][1]))
+    assert box == uninstalled(desk)
+    assert not net.port_open(net.AGENT_PORT)
+    assert desk.run_value() is None
+    assert desk.uninstall_entry() is None
+    assert not any(p.exists() for p in desk.shortcut_files())
+    assert desk.installed_copy().exists()
+    log = (desk.app_dir() / "nimbrel.log").read_text(encoding="utf-8")
+    assert "kapatma isteği alındı (127.0.0.1:" in log, "the agent left through /quit"
 
 
 def test_setup_cleanup_stops_the_agent_and_removes_the_installed_copy(desk):
@@ -124,6 +156,7 @@ def test_setup_cleanup_stops_the_agent_and_removes_the_installed_copy(desk):
     assert desk.run_value() is None
     assert not any(p.exists() for p in desk.shortcut_files())
     assert not net.port_open(net.AGENT_PORT)
+    assert desk.uninstall_entry() is None
     assert (desk.app_dir() / "ayarlar.json").exists(), "the rest of the folder stays"
     assert desk.boxes() == []
 

@@ -29,9 +29,12 @@ def test_the_technicians_guide_holds(desk):
     box = desk.answer_box(desk.start(desk.installed_copy()))
     assert box["text"] == RUNNING
 
-    # "--durdur", a changed ayarlar.json, and a start again.
-    assert desk.start(desk.installed_copy(), "--durdur").wait(timeout=60) == 0
+    # "--durdur" says what it did where it was started from, a second time that none runs; a
+    # changed ayarlar.json, and a start again.
+    assert desk.told(desk.installed_copy(), "--durdur") == (0, "Nimbrel durduruldu.\r\n")
     assert net.wait_port_closed(net.AGENT_PORT, 10)
+    assert desk.told(desk.installed_copy(), "--durdur") == (0, "Çalışan bir Nimbrel yok.\r\n")
+    assert desk.boxes() == []
     settings_file = desk.app_dir() / "ayarlar.json"
     settings = json.loads(settings_file.read_text(encoding="utf-8"))
     settings["origins"].append("https://kasa.example")
@@ -42,12 +45,16 @@ def test_the_technicians_guide_holds(desk):
     log = (desk.app_dir() / "nimbrel.log").read_text(encoding="utf-8")
     assert log.count(f"Nimbrel {VERSION} başladı (127.0.0.1:17788)") == 2
 
-    # "--kaldir": the logon start and the shortcuts go; the agent runs on until it is stopped.
+    # "--kaldir": the logon start, the entry in the list of installed apps and the shortcuts
+    # go; the agent runs on until it is stopped.
+    assert desk.uninstall_entry()["UninstallString"] == (
+        "REG_SZ", f'"{installed_path(desk)}" --durdur --kaldir')
     box = desk.answer_box(desk.start(desk.installed_copy(), "--kaldir"))
     assert box["text"].startswith("Açılışta başlatma ve kısayollar kaldırıldı.")
     assert app_dir in box["text"]
     assert desk.run_value() is None
+    assert desk.uninstall_entry() is None
     assert not any(lnk.exists() for lnk in desk.shortcut_files())
     assert net.request("GET", "/ping").status == 200
-    assert desk.start(desk.installed_copy(), "--durdur").wait(timeout=60) == 0
+    assert desk.told(desk.installed_copy(), "--durdur") == (0, "Nimbrel durduruldu.\r\n")
     assert net.wait_port_closed(net.AGENT_PORT, 10)

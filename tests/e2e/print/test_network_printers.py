@@ -14,6 +14,8 @@ from till.settings import set_network_printers
 
 RECEIPT = {"printer": "Mutfak", "codepage": 13, "cut": True,
            "lines": [{"t": "MUTFAK FİŞİ", "a": "c", "b": True}, {"t": "Çay x2   30,00 ₺"}]}
+# Its reply: printed, and the ₺ that PC857 lacks went out as "TL".
+PRINTED = {"ok": True, "replaced": 1}
 
 
 def closed_port():
@@ -82,8 +84,8 @@ def kitchen(net_till):
 
 
 @pytest.mark.parametrize("status,code,reply", [
-    ("ready", 200, {"ok": True}),
-    ("paper_low", 200, {"ok": True, "warning": "Yazıcının kağıdı bitmek üzere: Mutfak"}),
+    ("ready", 200, PRINTED),
+    ("paper_low", 200, dict(PRINTED, warning="Yazıcının kağıdı bitmek üzere: Mutfak")),
     ("paper_out", 503, {"error": "Yazıcının kağıdı bitti: Mutfak", "ok": False,
                         "printer_status": "paper_out"}),
     ("cover_open", 503, {"error": "Yazıcının kapağı açık: Mutfak", "ok": False,
@@ -110,7 +112,7 @@ def test_a_silent_printer_prints_as_before_and_one_not_there_is_refused(net_till
     silent = net_till["silent"]
     silent.clear()
     r = net_till["agent"].post("/print", dict(RECEIPT, printer="Sessiz"))
-    assert (r.status, r.json()) == (200, {"ok": True})
+    assert (r.status, r.json()) == (200, PRINTED)
     assert len(silent.wait_for(1)) == 1
     r = net_till["agent"].post("/print", dict(RECEIPT, printer="Kapalı"))
     assert (r.status, r.json()) == (503, {"error": "Yazıcıya ulaşılamadı: Kapalı", "ok": False,

@@ -30,9 +30,10 @@ EXAMPLE_DRAWER_BYTES = bytes.fromhex(
 FEED_ONLY = bytes.fromhex("1B40 1B6100 1B6404")
 
 
-def ok(reply):
+def ok(reply, replaced=0):
+    """A receipt that printed, with `replaced` characters its code page could not hold."""
     assert reply.status == 200, reply.body
-    assert reply.json() == {"ok": True}
+    assert reply.json() == ({"ok": True, "replaced": replaced} if replaced else {"ok": True})
 
 
 def test_printers_lists_the_cups_queues_with_the_default_marked(till):
@@ -49,12 +50,13 @@ def test_printers_lists_the_cups_queues_with_the_default_marked(till):
                for p in body["printers"])
 
 
-@pytest.mark.parametrize("job,queue,expected", [
-    (EXAMPLE_CUT, "Kasa", EXAMPLE_CUT_BYTES),
-    (EXAMPLE_DRAWER, "Mutfak", EXAMPLE_DRAWER_BYTES),
+# The second's ₺ is not in Windows-1254: it prints as "TL", and the reply says so.
+@pytest.mark.parametrize("job,queue,expected,replaced", [
+    (EXAMPLE_CUT, "Kasa", EXAMPLE_CUT_BYTES, 0),
+    (EXAMPLE_DRAWER, "Mutfak", EXAMPLE_DRAWER_BYTES, 1),
 ], ids=["centred-bold-pc857-cut", "right-double-drawer-1254"])
-def test_worked_examples_arrive_byte_for_byte(fresh, job, queue, expected):
-    ok(fresh.agent.post("/print", job))
+def test_worked_examples_arrive_byte_for_byte(fresh, job, queue, expected, replaced):
+    ok(fresh.agent.post("/print", job), replaced)
     fresh.settle()
     docs = fresh.all_docs()
     assert docs[queue] == [expected], render(docs[queue][0]) if docs[queue] else docs
@@ -129,7 +131,8 @@ def test_name_cut_inside_an_emoji_still_prints(fresh):
     job = {"printer": "Kasa", "codepage": 13, "lines": [{"t": "Çay \ud83c"}, {"t": "\udf4e"}]}
     body = json.dumps(job)
     assert "\\ud83c" in body and "\\udf4e" in body
-    ok(fresh.agent.post("/print", body))
+    # Each half of the emoji prints as "?".
+    ok(fresh.agent.post("/print", body), replaced=2)
     fresh.settle()
     assert fresh.docs("Kasa") == [bytes.fromhex(
         "1B40 1B740D 1B6100 806179203F0A 1B6100 3F0A 1B6100 1B6404")]

@@ -14,6 +14,8 @@ from till.settings import set_serial_printers
 COM = "COM8"
 RECEIPT = {"printer": "Kasa", "codepage": 13, "cut": True,
            "lines": [{"t": "SERİ YAZICI", "a": "c", "b": True}, {"t": "Simit x3   45,00 ₺"}]}
+# Its reply: printed, and the ₺ that PC857 lacks went out as "TL".
+PRINTED = {"ok": True, "replaced": 1}
 QUESTIONS = DLE_EOT + b"\x01" + DLE_EOT + b"\x02" + DLE_EOT + b"\x04"
 
 
@@ -53,7 +55,7 @@ def till(serial_till):
 
 def test_a_receipt_prints_on_the_serial_printer(till):
     r = till["agent"].post("/print", RECEIPT)
-    assert (r.status, r.json()) == (200, {"ok": True})
+    assert (r.status, r.json()) == (200, PRINTED)
     [doc] = till["printer"].wait_for(1)
     assert "SERİ YAZICI" in text_of(doc) and DLE_EOT not in doc
     # Asked before and after the receipt, on the line itself.

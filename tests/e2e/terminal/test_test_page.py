@@ -33,7 +33,7 @@ def test_page_from_a_loopback_origin_shows_the_agents_replies(terminal):
         assert '"printers"' in got[1][2]
         terminal_reply = got[2][2]
         assert '"status": "paid"' in terminal_reply and '"connected": true' in terminal_reply
-        assert element_text(dom, "pos-result").startswith("[paid] Verifone yazarkasa bağlı")
+        assert element_text(dom, "pos-result").startswith("[tamam] Verifone yazarkasa bağlı")
         assert len(terminal.register.received("msgREQ_GMP3Pair")) >= 1
 
         ARTIFACTS.mkdir(parents=True, exist_ok=True)

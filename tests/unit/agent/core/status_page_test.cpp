@@ -76,6 +76,8 @@ TEST(StatusPage, PartsInOrder) {
       "<style>",
       heading.c_str(),
       "<p class=\"ok\">Çalışıyor (127.0.0.1:17788)</p>",
+      "<p><a href=\"/deneme\">Cihaz deneme sayfası</a>: deneme fişi, çekmece, terazi ve "
+      "yazarkasa bağlantısı</p>",
       "<h2>Yazıcılar</h2>\n<ul>\n</ul>",
       "İzin verilen siteler: <code>",
       "<br>",
@@ -96,6 +98,39 @@ TEST(StatusPage, PartsInOrder) {
   }
   EXPECT_EQ(page.find("<body"), std::string::npos);
   EXPECT_EQ(page.find("</html>"), std::string::npos);
+}
+
+// Settings that did not take are said at the top, in red, with the place in the file; the
+// allowed sites are the ones a browser can send, beside this computer's own, and the entries no
+// browser sends are shown as ignored, with why.
+TEST(StatusPage, SaysWhichSettingsDidNotTakeAndWhichSitesAreIgnored) {
+  print::link::FakeSpooler sp;
+  Config spoiled = defaultConfig();
+  spoiled.notTaken = SettingsProblem{"beklenmeyen “]”", 4, 3};
+  spoiled.origins = {"https://dukkan.example", "dukkan.example", "https://dukkan.example/kasa",
+                     "https://<i>/x"};
+  http::Router router;
+  addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), spoiled);
+  const std::string page = serve(router, "/").body;
+  EXPECT_NE(page.find("<p class=\"ok\">Çalışıyor (127.0.0.1:17788)</p>\n<p class=\"bad\">"
+                      "ayarlar.json kullanılmadı (satır 4, sütun 3: beklenmeyen “]”); varsayılan "
+                      "ayarlar geçerli</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("İzin verilen siteler: <code>https://dukkan.example</code> ve bu "
+                      "bilgisayardan <code>http://localhost</code> ile "
+                      "<code>http://127.0.0.1</code> (her port)<br>\n<span class=\"bad\">Yok "
+                      "sayılan siteler: <code>dukkan.example</code> (başında https:// yok); "
+                      "<code>https://dukkan.example/kasa</code> (adresten sonra yol var; yalnızca "
+                      "https://alan.adı yazılır); <code>https://&lt;i&gt;/x</code>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("<i>"), std::string::npos) << "an origin is escaped";
+
+  // Settings that took: no red line, and no ignored sites.
+  const std::string fine = get(sp, "/").body;
+  EXPECT_EQ(fine.find("class=\"bad\""), std::string::npos);
+  EXPECT_EQ(fine.find("Yok sayılan"), std::string::npos);
 }
 
 TEST(StatusPage, ListErrorIsShownInstead) {
@@ -150,7 +185,7 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
 
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
   const auto rowOf = [&](int n) {
-    const std::string amount = "<td>" + std::to_string(n) + ".5</td>";
+    const std::string amount = "<td>" + std::to_string(n) + ",50 TL</td>";
     const auto at = table.find(amount);
     return at == std::string::npos ? std::string() : table.substr(table.rfind("<tr>", at));
   };
@@ -158,12 +193,13 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 23) << table;
   EXPECT_TRUE(rowOf(1).empty());
   EXPECT_TRUE(rowOf(2).empty());
-  EXPECT_LT(table.find("<td>22.5</td>"), table.find("<td>3.5</td>"));
-  EXPECT_NE(rowOf(22).find("<td>sale</td><td>22.5</td><td>card</td><td>paid: Tamam &lt;k22&gt;"
-                           "</td><td>2</td></tr>"),
+  EXPECT_LT(table.find("<td>22,50 TL</td>"), table.find("<td>3,50 TL</td>"));
+  EXPECT_NE(rowOf(22).find("<td>satış</td><td>22,50 TL</td><td>kart</td><td>ödendi: Tamam "
+                           "&lt;k22&gt;</td><td>2</td></tr>"),
             std::string::npos)
       << rowOf(22);
-  EXPECT_NE(rowOf(21).find("<td>yanıt yok (yarıda kaldı)</td><td>0</td>"), std::string::npos);
+  // It never reached the register: no receipt was opened.
+  EXPECT_NE(rowOf(21).find("<td>gönderilmedi</td><td>0</td>"), std::string::npos) << rowOf(21);
 
   // Without a journal the section is left out.
   http::Router bare;
@@ -171,6 +207,73 @@ TEST(StatusPage, ListsTheLastKeyedTerminalRequestsFromTheJournal) {
                  dir.sub("yok.jsonl"));
   const http::Reply empty = serve(bare, "/");
   EXPECT_EQ(empty.body.find("Son anahtarlı"), std::string::npos);
+}
+
+// Each request in the shop's words: what it was, its amount in lira, how it was paid and how it
+// ended. One that got no reply says whether anything of it reached the register: one that
+// opened a receipt or sent a command may have charged the card, and must not read as unsent.
+TEST(StatusPage, TellsEachJournalRowInTheShopsWords) {
+  struct Row {
+    // The "received" line's own fields, then the request's later lines (their time and key
+    // added).
+    const char* lines;
+    const char* shown;  // the row's cells after the time
+  };
+  const Row rows[] = {
+      {R"("action":"sale","amount":"12.5","method":"cash"})"
+       "\n"
+       R"({"step":"reply","reply":{"status":"paid","message":"Nakit ödeme alındı"}})",
+       "<td>satış</td><td>12,50 TL</td><td>nakit</td><td>ödendi: Nakit ödeme alındı</td>"},
+      {R"("action":"sale","amount":"1234,5"})"
+       "\n"
+       R"({"step":"reply","reply":{"status":"failed","message":"İptal edildi"}})",
+       "<td>satış</td><td>1.234,50 TL</td><td>kart</td><td>ödenmedi: İptal edildi</td>"},
+      {R"("action":"sale","amount":"7","method":"card"})",
+       "<td>satış</td><td>7,00 TL</td><td>kart</td><td>gönderilmedi</td>"},
+      {R"("action":"sale","amount":"0.125","method":"card"})"
+       "\n"
+       R"({"step":"opened","receipt_no":"12","z_no":"3"})"
+       "\n"
+       R"({"step":"payment","amount":"0.13","type":"2"})",
+       "<td>satış</td><td>0,13 TL</td><td>kart</td><td>yanıtsız kaldı; sonucunu yazarkasadan "
+       "kontrol edin</td>"},
+      {R"("action":"zreport"})"
+       "\n"
+       R"({"step":"sent"})"
+       "\n"
+       R"({"step":"reply","reply":{"status":"paid","message":"Z raporu alındı"}})",
+       "<td>Z raporu</td><td></td><td></td><td>yapıldı: Z raporu alındı</td>"},
+      {R"("action":"cancel"})"
+       "\n"
+       R"({"step":"reply","reply":{"status":"error","message":"Açık fiş yok"}})",
+       "<td>fiş iptali</td><td></td><td></td><td>hata: Açık fiş yok</td>"},
+      {R"("action":"yeni","amount":"on lira","method":"çek"})",
+       "<td>yeni</td><td>on lira</td><td>çek</td><td>gönderilmedi</td>"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    testing::ScratchDir dir;
+    std::string text;
+    const std::string common = R"({"time":1765000000,"key":"k)" + std::to_string(i) + R"(",)";
+    std::string_view lines = rows[i].lines;
+    bool first = true;
+    while (!lines.empty()) {
+      const auto end = lines.find('\n');
+      std::string line(lines.substr(0, end));
+      lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+      text += common + (first ? R"("step":"received",)" + line : line.substr(1)) + "\n";
+      first = false;
+    }
+    testing::ScratchDir::write(dir / "satis-gunlugu.jsonl", text);
+    print::link::FakeSpooler sp;
+    http::Router router;
+    addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), config(), {},
+                   dir.sub("satis-gunlugu.jsonl"));
+    const std::string table =
+        between(serve(router, "/").body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
+    EXPECT_NE(table.find(std::string(rows[i].shown) + "<td>0</td></tr>"), std::string::npos)
+        << rows[i].shown << "\n"
+        << table;
+  }
 }
 
 // A journal at its retention floor, with an old key answered again at its end and a line no
@@ -201,8 +304,8 @@ TEST(StatusPage, ALongJournalShowsItsNewestRequestsFromItsEnd) {
   const std::string table = between(reply.body, "<h2>Son anahtarlı POS istekleri</h2>", "</table>");
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 23) << table;
   EXPECT_EQ(table.find("<td></td>"), std::string::npos) << "a row without its request";
-  EXPECT_LT(table.find("<td>10000</td>"), table.find("<td>9981</td>"));
-  EXPECT_EQ(table.find("<td>9980</td>"), std::string::npos);
+  EXPECT_LT(table.find("<td>10.000,00 TL</td>"), table.find("<td>9.981,00 TL</td>"));
+  EXPECT_EQ(table.find("<td>9.980,00 TL</td>"), std::string::npos);
 }
 
 // The picture of the last receipt sits in the page itself, as a data address.

@@ -2,7 +2,9 @@
 // Recording fakes of the install seams: each keeps the calls it received, in order, and fails
 // the calls a test arms in its `failures`, named as each fake says.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "agent/install/notifier.h"
 #include "agent/install/registry.h"
+#include "agent/install/run_entry.h"
 #include "agent/instance/instance_control.h"
 #include "agent/instance/processes.h"
 #include "agent/window/shell.h"
@@ -65,16 +68,22 @@ class FakeProcesses : public instance::Processes {
   std::function<void(int count)> onTool;
 };
 
-// Holds the values it was given, so a test can look at the entry as the registry would. Failures
-// are named by the function ("RegCreateKeyExW", "RegSetValueExW", "RegDeleteValueW",
-// "RegCloseKey") and answer the armed code.
+// Holds the values it was given under each key, so a test can look at the entries as the
+// registry would. Failures are named by the function ("RegCreateKeyExW", "RegSetValueExW",
+// "RegDeleteValueW", "RegCloseKey", "RegDeleteKeyW") and answer the armed code. The Run key's
+// handle is named "key" in the calls, any other key's by its last part.
 class FakeRegistry : public Registry {
  public:
+  using Values = std::map<std::string, std::vector<std::uint8_t>>;
+
   long createCurrentUserKey(const std::string& subKey, RegistryKey* key) override {
     if (auto code = record("RegCreateKeyExW", "RegCreateKeyExW(HKCU, " + subKey + ")")) {
       return *code;
     }
-    *key = kKey;
+    auto found = std::find(opened_.begin(), opened_.end(), subKey);
+    if (found == opened_.end()) found = opened_.insert(opened_.end(), subKey);
+    *key = reinterpret_cast<RegistryKey>(kKeyBase + (found - opened_.begin()));
+    keys[subKey];  // created, with no values yet
     return 0;
   }
   long setValue(RegistryKey key, const std::string& name, std::uint32_t type,
@@ -84,7 +93,8 @@ class FakeRegistry : public Registry {
                                                  std::to_string(size) + ")")) {
       return *code;
     }
-    values[name] = std::vector<std::uint8_t>(data, data + size);
+    keys[subKeyOf(key)][name] = std::vector<std::uint8_t>(data, data + size);
+    types[subKeyOf(key) + "\\" + name] = type;
     return 0;
   }
   long deleteValue(RegistryKey key, const std::string& name) override {
@@ -92,18 +102,26 @@ class FakeRegistry : public Registry {
             record("RegDeleteValueW", "RegDeleteValueW(" + keyName(key) + ", " + name + ")")) {
       return *code;
     }
-    if (values.erase(name) == 0) return 2;  // ERROR_FILE_NOT_FOUND
+    if (keys[subKeyOf(key)].erase(name) == 0) return 2;  // ERROR_FILE_NOT_FOUND
     return 0;
   }
   long closeKey(RegistryKey key) override {
     if (auto code = record("RegCloseKey", "RegCloseKey(" + keyName(key) + ")")) return *code;
     return 0;
   }
+  long deleteCurrentUserKey(const std::string& subKey) override {
+    if (auto code = record("RegDeleteKeyW", "RegDeleteKeyW(HKCU, " + subKey + ")")) return *code;
+    if (keys.erase(subKey) == 0) return 2;  // ERROR_FILE_NOT_FOUND
+    return 0;
+  }
 
-  // The REG_SZ value read back as UTF-8 text, without its NUL; nullopt when absent.
-  std::optional<std::string> text(const std::string& name) const {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
+  // A REG_SZ value read back as UTF-8 text, without its NUL; nullopt when absent.
+  std::optional<std::string> text(const std::string& name,
+                                  const std::string& subKey = kRunKey) const {
+    const auto key = keys.find(subKey);
+    if (key == keys.end()) return std::nullopt;
+    auto it = key->second.find(name);
+    if (it == key->second.end()) return std::nullopt;
     std::u16string units;
     for (std::size_t i = 0; i + 1 < it->second.size(); i += 2) {
       units.push_back(static_cast<char16_t>(it->second[i] | (it->second[i + 1] << 8)));
@@ -111,14 +129,25 @@ class FakeRegistry : public Registry {
     if (!units.empty() && units.back() == u'\0') units.pop_back();
     return utf16ToUtf8(units);
   }
+  // The Run key's values.
+  Values& values() { return keys[kRunKey]; }
 
-  static inline RegistryKey const kKey = reinterpret_cast<RegistryKey>(0x1234);
   std::vector<std::string> calls;
-  std::map<std::string, std::vector<std::uint8_t>> values;
+  std::map<std::string, Values> keys;
+  std::map<std::string, std::uint32_t> types;  // "subkey\\name" to the value's type
   FakeFailures failures;
 
  private:
-  static std::string keyName(RegistryKey key) { return key == kKey ? "key" : "bad key"; }
+  static constexpr std::uintptr_t kKeyBase = 0x1234;
+  std::string subKeyOf(RegistryKey key) const {
+    const auto index = reinterpret_cast<std::uintptr_t>(key) - kKeyBase;
+    return index < opened_.size() ? opened_[index] : std::string("bad key");
+  }
+  std::string keyName(RegistryKey key) const {
+    const std::string subKey = subKeyOf(key);
+    if (subKey == kRunKey) return "key";
+    return subKey.substr(subKey.rfind('\\') + 1);
+  }
   // Adds the call to `calls`; the armed code when this call of `function` fails.
   std::optional<long> record(const std::string& function, std::string call) {
     calls.push_back(std::move(call));
@@ -126,6 +155,7 @@ class FakeRegistry : public Registry {
     if (!failure) return std::nullopt;
     return static_cast<long>(failure->code);
   }
+  std::vector<std::string> opened_;
 };
 
 // Known folders from a table; a saved shortcut becomes a small real file holding its

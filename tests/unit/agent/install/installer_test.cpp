@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "agent/install/file_ops.h"
+#include "agent/install/uninstall_entry.h"
 #include "common/files/app_dir.h"
 #include "common/system/win_error.h"
 #include "tests/unit/agent/install/fakes.h"
@@ -102,6 +103,11 @@ struct Machine {
   }
 
   std::optional<std::string> runValue() const { return registry.text("TalvorenNimbrel"); }
+  // The entry in the list of installed apps: what it runs to uninstall, nullopt when absent.
+  std::optional<std::string> uninstallValue() const {
+    return registry.text("UninstallString", kUninstallKey);
+  }
+  std::string expectedUninstallValue() const { return "\"" + target + "\" --durdur --kaldir"; }
   std::string expectedRunValue() const { return "\"" + target + "\" --sessiz"; }
   bool exists(const std::string& path) const { return std::filesystem::exists(fsPath(path)); }
   ProcessCall startOfInstalledCopy() const { return {"start", target, {"--sessiz"}}; }
@@ -114,6 +120,8 @@ TEST(EnsureInstalled, FirstInstallCopiesRegistersStartsMakesShortcutsAndTells) {
   EXPECT_TRUE(outcome->endProcess);
   EXPECT_EQ(readFile(m.target), kNewBytes);
   EXPECT_EQ(m.runValue(), m.expectedRunValue());
+  EXPECT_EQ(m.uninstallValue(), m.expectedUninstallValue());
+  EXPECT_EQ(m.registry.text("InstallLocation", kUninstallKey), m.appDir);
   EXPECT_EQ(m.processes.calls, std::vector<ProcessCall>{m.startOfInstalledCopy()});
   EXPECT_TRUE(m.exists(m.desktopLink));
   EXPECT_TRUE(m.exists(m.programsLink));
@@ -292,6 +300,7 @@ TEST(EnsureInstalled, InstalledCopyStartedFromItsOwnPlaceOnlyRenewsItsEntry) {
     ASSERT_TRUE(outcome.ok()) << running;
     EXPECT_FALSE(outcome->endProcess) << running << ": the installed copy goes on to serve";
     EXPECT_EQ(m.runValue(), m.expectedRunValue()) << running;
+    EXPECT_EQ(m.uninstallValue(), m.expectedUninstallValue()) << running;
     EXPECT_TRUE(m.agent.calls.empty()) << running;
     EXPECT_TRUE(m.notifier.boxes.empty()) << running;
     EXPECT_TRUE(m.processes.calls.empty()) << running;
@@ -336,6 +345,19 @@ TEST(EnsureInstalled, ErrorsAfterTheCopyLetThisProcessServe) {
   }
 }
 
+// The list of installed apps is the user's way to remove it, not a condition of running: an
+// entry that cannot be written leaves the install as it is, told as a first install.
+TEST(EnsureInstalled, AnAppsListEntryThatCannotBeWrittenDoesNotStopTheInstall) {
+  Machine m;
+  m.registry.failures.failFrom("RegSetValueExW", 2, 5u);  // the first is the logon start's
+  const auto outcome = m.installer(m.download("dravok.exe")).ensureInstalled();
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_TRUE(outcome->endProcess);
+  EXPECT_EQ(m.runValue(), m.expectedRunValue());
+  EXPECT_EQ(m.processes.calls, std::vector<ProcessCall>{m.startOfInstalledCopy()});
+  EXPECT_EQ(m.notifier.boxes, oneBox("dravok Nimbrel", kFirstInstall + kShortcutSentence));
+}
+
 TEST(CleanupLegacy, RemovesTheEntryTheShortcutsAndTheInstalledCopy) {
   Machine m;
   ASSERT_TRUE(m.installer(m.download("dravok.exe")).ensureInstalled().ok());
@@ -343,6 +365,7 @@ TEST(CleanupLegacy, RemovesTheEntryTheShortcutsAndTheInstalledCopy) {
   writeFile(joinPath(m.appDir, "ayarlar.json"), "{}");
   m.installer(m.download("dravok.exe")).cleanupLegacy();
   EXPECT_FALSE(m.runValue().has_value());
+  EXPECT_FALSE(m.uninstallValue().has_value());
   EXPECT_FALSE(m.exists(m.desktopLink));
   EXPECT_FALSE(m.exists(m.programsLink));
   EXPECT_FALSE(m.exists(m.target));
@@ -367,8 +390,10 @@ TEST(Uninstall, RemovesEntryAndShortcutsKeepsTheAgentAndTellsWhichFolderToDelete
   m.notifier.boxes.clear();
   m.agent.calls.clear();
   m.processes.calls.clear();
+  ASSERT_TRUE(m.uninstallValue().has_value());
   m.installer(m.download("dravok.exe")).uninstall();
   EXPECT_FALSE(m.runValue().has_value());
+  EXPECT_EQ(m.registry.keys.count(kUninstallKey), 0u) << "the list of installed apps forgets it";
   EXPECT_FALSE(m.exists(m.desktopLink));
   EXPECT_FALSE(m.exists(m.programsLink));
   EXPECT_TRUE(m.exists(m.target));

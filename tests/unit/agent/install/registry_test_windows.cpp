@@ -9,6 +9,7 @@
 
 #include "agent/install/registry.h"
 #include "agent/install/run_entry.h"
+#include "agent/install/uninstall_entry.h"
 #include "common/text/utf.h"
 
 namespace dravok::install {
@@ -72,6 +73,46 @@ TEST(SystemRegistry, RunEntryIsWrittenAsRegSzWithItsNulAndDeletedAgain) {
   ASSERT_TRUE(setRun(systemRegistry(), "").ok());
   EXPECT_FALSE(readRunValue().has_value());
   EXPECT_TRUE(setRun(systemRegistry(), "").ok()) << "a missing entry is no error";
+}
+
+std::optional<std::wstring> uninstallText(const wchar_t* name) {
+  wchar_t buffer[1024];
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, toWide(kUninstallKey).c_str(), name, RRF_RT_ANY, &type,
+                   buffer, &size) != 0 ||
+      type != REG_SZ) {
+    return std::nullopt;
+  }
+  return std::wstring(buffer);
+}
+
+bool uninstallKeyExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, toWide(kUninstallKey).c_str(), 0, KEY_READ, &key) != 0) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+TEST(SystemRegistry, TheAppsListEntryIsWrittenAndDeletedWholeWithoutAdministratorRights) {
+  if (uninstallKeyExists()) GTEST_SKIP() << "this user has the agent installed";
+  const std::string dir = "C:\\Users\\Gülşen\\AppData\\Local\\Talvoren\\Nimbrel";
+  const std::string exe = dir + "\\talvoren-nimbrel.exe";
+  ASSERT_TRUE(writeUninstallEntry(systemRegistry(), exe, dir).ok());
+  EXPECT_EQ(uninstallText(L"DisplayName"), L"Talvoren Nimbrel");
+  EXPECT_EQ(uninstallText(L"InstallLocation"), toWide(dir));
+  EXPECT_EQ(uninstallText(L"UninstallString"), toWide("\"" + exe + "\" --durdur --kaldir"));
+  DWORD flag = 0;
+  DWORD size = sizeof flag;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, toWide(kUninstallKey).c_str(), L"NoRepair",
+                         RRF_RT_REG_DWORD, nullptr, &flag, &size),
+            0);
+  EXPECT_EQ(flag, 1u);
+
+  removeUninstallEntry(systemRegistry());
+  EXPECT_FALSE(uninstallKeyExists());
 }
 
 }  // namespace

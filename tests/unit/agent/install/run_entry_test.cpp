@@ -29,7 +29,7 @@ TEST(SetRun, StoresUtf16WithItsNulAndCountsTheNulInTheSize) {
   const std::vector<std::uint8_t> expected = {
       '"', 0, 'C', 0, ':', 0, '\\', 0, 0x5E, 0x01, '\\', 0, 'a', 0, '.', 0, 'e', 0, 'x', 0, 'e', 0,
       '"', 0, ' ', 0, '-', 0, '-',  0, 's',  0,    'e',  0, 's', 0, 's', 0, 'i', 0, 'z', 0, 0,   0};
-  EXPECT_EQ(reg.values["TalvorenNimbrel"], expected);
+  EXPECT_EQ(reg.values()["TalvorenNimbrel"], expected);
   EXPECT_EQ(reg.calls,
             (Calls{kCreate, "RegSetValueExW(key, TalvorenNimbrel, 1, 44)", "RegCloseKey(key)"}));
 }

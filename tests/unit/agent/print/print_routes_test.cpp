@@ -296,6 +296,33 @@ TEST_F(PrintRoutes, PrintSendsTheBuiltStreamAndIgnoresWhatFollowsTheJson) {
   EXPECT_EQ(spooler.documents[0].bytes, buildEscPos(job));
 }
 
+// A printed receipt tells how many characters its code page could not hold, over all its lines
+// and copies once, the text below a code included; none is left out of the reply. A receipt
+// that did not print says nothing of them.
+TEST_F(PrintRoutes, APrintedReceiptTellsHowManyCharactersWereReplaced) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("codepage":13,"lines":[{"t":"TEŞEKKÜRLER"}])", "{\"ok\":true}\n"},
+      {R"("lines":[{"t":"TEŞEKKÜRLER"}])", "{\"ok\":true,\"replaced\":2}\n"},
+      {R"("codepage":13,"copies":3,"lines":[{"t":"Çay 25,00 ₺"},{"t":"ß","h":true}])",
+       "{\"ok\":true,\"replaced\":2}\n"},
+      {R"("codepage":48,"width":32,"lines":[{"t":"äääääääää äääääääää äääääääää äääääääää"}])",
+       "{\"ok\":true,\"replaced\":36}\n"},
+      {R"("lines":[{"t":"İade edilmez","qr":"https://örnek.com.tr/ş"}])",
+       "{\"ok\":true,\"replaced\":1}\n"},
+  };
+  for (const auto& [fields, reply] : cases) {
+    link::FakeSpooler sp;
+    const auto r = call(sp, "POST", "/print", std::string(R"({"printer":"Kasa",)") + fields + "}");
+    EXPECT_EQ(r.status, 200u) << fields;
+    EXPECT_EQ(r.body, reply) << fields;
+  }
+  link::FakeSpooler gone;
+  gone.queues = {u"Mutfak"};
+  const auto failed = call(gone, "POST", "/print", R"({"printer":"Kasa","lines":[{"t":"₺"}]})");
+  EXPECT_EQ(failed.status, 500u);
+  EXPECT_EQ(failed.body.find("replaced"), std::string::npos) << failed.body;
+}
+
 TEST_F(PrintRoutes, BodyLimitIsOneMebibyte) {
   const std::size_t limit = 1 << 20;
   // The bulk in a key the job does not know: a megabyte of text would be too long to print.

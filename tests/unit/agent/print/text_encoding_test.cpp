@@ -83,40 +83,53 @@ std::string bytes(std::initializer_list<unsigned char> b) {
   return std::string(b.begin(), b.end());
 }
 
+// What a text becomes in a code page, and how many of its characters the code page could not
+// hold: each printed as a look-alike, "?" or a spelled-out form is counted once, whatever its
+// length on paper; ASCII and the code page's own letters are not.
 struct EncodeCase {
   const char* what;
   std::string text;
   std::int64_t codepage;
   std::string bytes;
+  std::size_t replaced;
 };
 
 TEST(Encode, Table) {
   const EncodeCase cases[] = {
-      {"no table: ASCII fallbacks", "Çay ₺ 5 … €", 0, "Cay TL 5 ... EUR"},
-      {"PC857", "Çay äö", 13, bytes({0x80, 0x61, 0x79, 0x20, 0x84, 0x94})},
-      {"Windows-1254 lacks ä", "Çay äö", 48, bytes({0xC7, 0x61, 0x79, 0x20, 0x3F, 0xF6})},
-      {"not in any table", "ß", 13, "?"},
-      {"lone bad byte", "\xff", 13, "?"},
-      {"lone bad byte without table", "\xff", 0, "?"},
-      {"each bad byte is one question mark", "a\xe2\x82z", 0, "a??z"},
-      {"controls pass unchanged", std::string("\x1b\t\n\0x", 5), 13, std::string("\x1b\t\n\0x", 5)},
-      {"code page 16 encodes like none", "İş ğü", 16, "Is gu"},
-      {"negative number selects no table", "ı", -13, "i"},
-      {"left angle quote is not a symbol", "\u2039\u203a", 0, "?>"},
-      {"no-break space", "a\u00a0b", 48, "a b"},
-      {"quotes and dashes", "“a” ‘b’ −–—·•×", 0, "\"a\" 'b' ---.*x"},
+      {"no table: ASCII fallbacks", "Çay ₺ 5 … €", 0, "Cay TL 5 ... EUR", 4},
+      {"PC857", "Çay äö", 13, bytes({0x80, 0x61, 0x79, 0x20, 0x84, 0x94}), 0},
+      {"Windows-1254 lacks ä", "Çay äö", 48, bytes({0xC7, 0x61, 0x79, 0x20, 0x3F, 0xF6}), 1},
+      {"not in any table", "ß", 13, "?", 1},
+      {"lone bad byte", "\xff", 13, "?", 1},
+      {"lone bad byte without table", "\xff", 0, "?", 1},
+      {"each bad byte is one question mark", "a\xe2\x82z", 0, "a??z", 2},
+      {"controls pass unchanged", std::string("\x1b\t\n\0x", 5), 13, std::string("\x1b\t\n\0x", 5),
+       0},
+      {"code page 16 encodes like none", "İş ğü", 16, "Is gu", 4},
+      {"negative number selects no table", "ı", -13, "i", 1},
+      {"left angle quote is not a symbol", "\u2039\u203a", 0, "?>", 2},
+      {"no-break space", "a\u00a0b", 48, "a b", 1},
+      {"quotes and dashes", "“a” ‘b’ −–—·•×", 0, "\"a\" 'b' ---.*x", 10},
       {"PC857 letters", "ÇüéâäàçêëèïîıôöûİÖÜŞşáíóúñÑĞğ", 13,
        bytes({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x87, 0x88, 0x89, 0x8A,
               0x8B, 0x8C, 0x8D, 0x93, 0x94, 0x96, 0x98, 0x99, 0x9A, 0x9E,
-              0x9F, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7})},
+              0x9F, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}),
+       0},
       {"Windows-1254 letters", "ÇçĞğİıÖöŞşÜüâîûé", 48,
        bytes({0xC7, 0xE7, 0xD0, 0xF0, 0xDD, 0xFD, 0xD6, 0xF6, 0xDE, 0xFE, 0xDC, 0xFC, 0xE2, 0xEE,
-              0xFB, 0xE9})},
-      {"Windows-1254 falls back to symbols", "ê₺", 48, "?TL"},
-      {"transliteration", "ÇçĞğİıÖöŞşÜüâîûé", 0, "CcGgIiOoSsUuaiue"},
+              0xFB, 0xE9}),
+       0},
+      {"Windows-1254 falls back to symbols", "ê₺", 48, "?TL", 2},
+      {"transliteration", "ÇçĞğİıÖöŞşÜüâîûé", 0, "CcGgIiOoSsUuaiue", 16},
+      {"the receipt's thanks in PC857", "TEŞEKKÜRLER", 13,
+       bytes({0x54, 0x45, 0x9E, 0x45, 0x4B, 0x4B, 0x9A, 0x52, 0x4C, 0x45, 0x52}), 0},
+      {"the same without a code page", "TEŞEKKÜRLER", 0, "TESEKKURLER", 2},
+      {"the lira sign in PC857", "25,00 ₺", 13, "25,00 TL", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(encode(c.text, c.codepage), c.bytes) << c.what;
+    std::size_t replaced = 0;
+    EXPECT_EQ(encode(c.text, c.codepage, &replaced), c.bytes) << c.what;
+    EXPECT_EQ(replaced, c.replaced) << c.what;
   }
 }
 

@@ -21,8 +21,8 @@ TEST(KeyedPrints, ARepeatAnswersTheFirstReplyAndPrintsNothing) {
   EXPECT_EQ(first.status, 200u);
   EXPECT_EQ(first.body, "{\"ok\":true}\n");
   // The same job, its keys in another order: the same request.
-  const auto again =
-      till.call("/print", R"({"lines":[{"t":"Çay x2"}],"printer":"Kasa"})", {"fis-1"});
+  const auto again = till.call(
+      "/print", R"({"lines":[{"t":"Çay x2"}],"codepage":13,"printer":"Kasa"})", {"fis-1"});
   EXPECT_EQ(again.status, 200u);
   EXPECT_EQ(again.body, "{\"ok\":true,\"replayed\":true}\n");
   // After a restart too.

@@ -58,6 +58,6 @@ struct KeyedRoutes {
   http::Router router;
 };
 
-inline const std::string kReceipt = R"({"printer":"Kasa","lines":[{"t":"Çay x2"}]})";
+inline const std::string kReceipt = R"({"printer":"Kasa","codepage":13,"lines":[{"t":"Çay x2"}]})";
 
 }  // namespace dravok::print::keyed::testing
