@@ -123,13 +123,8 @@ void TillMonitor::addTo(core::MetricRegistry& registry) {
       "Each printer's status as last asked: 1 for the current one, 0 for the others.",
       {"printer", "status"}, [this] {
         Sample out;
-        static constexpr printer::PrinterStatus kAll[] = {
-            printer::PrinterStatus::ready,    printer::PrinterStatus::paperLow,
-            printer::PrinterStatus::paperOut, printer::PrinterStatus::coverOpen,
-            printer::PrinterStatus::offline,  printer::PrinterStatus::unreachable,
-            printer::PrinterStatus::unknown,  printer::PrinterStatus::error};
         for (const auto& p : parts_.survey.printers()) {
-          for (const auto status : kAll) {
+          for (const auto status : printer::allStatuses()) {
             out.push_back({{p.name, std::string(printer::statusName(status))},
                            p.status == status ? 1.0 : 0.0});
           }

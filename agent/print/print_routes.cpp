@@ -116,17 +116,8 @@ void writeReport(http::Reply& reply, const link::PrintReport& report) {
 // Refusals a receipt may be held for: its printer could not print it then, and nothing was
 // sent. A busy printer is not one: the same job may come again in a moment.
 bool holdable(const link::PrintReport& report) {
-  if (report.outcome != link::JobOutcome::refused || !report.status) return false;
-  switch (*report.status) {
-    case printer::PrinterStatus::paperOut:
-    case printer::PrinterStatus::coverOpen:
-    case printer::PrinterStatus::offline:
-    case printer::PrinterStatus::unreachable:
-    case printer::PrinterStatus::error:
-      return true;
-    default:
-      return false;
-  }
+  return report.outcome == link::JobOutcome::refused && report.status &&
+         !printer::printable(*report.status);
 }
 
 // The first line of text of a job, to tell its receipt by.

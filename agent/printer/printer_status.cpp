@@ -1,5 +1,8 @@
 #include "agent/printer/printer_status.h"
 
+#include <array>
+#include <iterator>
+
 namespace dravok::printer {
 
 namespace {
@@ -55,7 +58,18 @@ const StatusRow& rowOf(PrinterStatus status) {
   return kUnknownRow;
 }
 
+// The statuses in the table's order.
+constexpr auto kAllStatuses = [] {
+  std::array<PrinterStatus, std::size(kStatuses)> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = kStatuses[i].status;
+  return out;
+}();
+
 }  // namespace
+
+std::span<const PrinterStatus> allStatuses() {
+  return kAllStatuses;
+}
 
 std::string_view statusName(PrinterStatus status) {
   return rowOf(status).name;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ enum class PrinterStatus {
   error,        // the printer or the spooler reports an error
 };
 
+// Every status, each once.
+std::span<const PrinterStatus> allStatuses();
 // The name the API gives it: "ready", "paper_low", "paper_out", ...
 std::string_view statusName(PrinterStatus status);
 // The Turkish words the status page shows for it.
