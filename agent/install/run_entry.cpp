@@ -1,8 +1,8 @@
 #include "agent/install/run_entry.h"
 
+#include <utility>
 #include <vector>
 
-#include "common/system/unique_handle.h"
 #include "common/system/win_error.h"
 #include "common/text/utf.h"
 
@@ -21,18 +21,25 @@ std::vector<std::uint8_t> regSzData(const std::string& text) {
   return data;
 }
 
-std::string runCommand(const std::string& installedPath) {
-  return "\"" + installedPath + "\" --sessiz";
-}
-
-Status setRun(Registry& registry, const std::string& command) {
-  UniqueHandle<OpenedKeyTraits> key(nullptr, OpenedKeyTraits{&registry});
-  const long opened = registry.createCurrentUserKey(kRunKey, key.receive());
+Result<OpenedKey> openCurrentUserKey(Registry& registry, const std::string& subKey) {
+  OpenedKey key(nullptr, OpenedKeyTraits{&registry});
+  const long opened = registry.createCurrentUserKey(subKey, key.receive());
   if (opened != 0) {
     (void)key.release();  // nothing was opened, whatever the call left in the handle
     return Error{"kayıt defteri açılamadı (" + winErrorText(static_cast<std::uint32_t>(opened)) +
                  ")"};
   }
+  return key;
+}
+
+std::string runCommand(const std::string& installedPath) {
+  return "\"" + installedPath + "\" --sessiz";
+}
+
+Status setRun(Registry& registry, const std::string& command) {
+  auto opened = openCurrentUserKey(registry, kRunKey);
+  if (!opened) return opened.error();
+  const OpenedKey key = std::move(*opened);
   if (command.empty()) {
     (void)registry.deleteValue(key.get(), kRunValue);
     return {};

@@ -7,6 +7,7 @@
 
 #include "agent/install/registry.h"
 #include "common/result.h"
+#include "common/system/unique_handle.h"
 
 namespace dravok::install {
 
@@ -15,6 +16,12 @@ inline constexpr const char* kRunValue = "TalvorenNimbrel";
 
 // A text as REG_SZ data: little-endian UTF-16 code units and the terminating NUL.
 std::vector<std::uint8_t> regSzData(const std::string& text);
+
+using OpenedKey = UniqueHandle<OpenedKeyTraits>;
+
+// A key of the current user's, made when it is missing, opened for writing; error:
+// "kayıt defteri açılamadı (…)" with the system's text of the status.
+Result<OpenedKey> openCurrentUserKey(Registry& registry, const std::string& subKey);
 
 // The entry's data for an installed copy: its path in double quotes, then " --sessiz".
 std::string runCommand(const std::string& installedPath);

@@ -6,7 +6,6 @@
 
 #include "agent/core/agent_address.h"
 #include "agent/install/run_entry.h"
-#include "common/system/unique_handle.h"
 #include "common/system/win_error.h"
 #include "common/version.h"
 
@@ -18,13 +17,9 @@ std::string uninstallCommand(const std::string& installedPath) {
 
 Status writeUninstallEntry(Registry& registry, const std::string& installedPath,
                            const std::string& appDir) {
-  UniqueHandle<OpenedKeyTraits> key(nullptr, OpenedKeyTraits{&registry});
-  const long opened = registry.createCurrentUserKey(kUninstallKey, key.receive());
-  if (opened != 0) {
-    (void)key.release();  // nothing was opened, whatever the call left in the handle
-    return Error{"kayıt defteri açılamadı (" + winErrorText(static_cast<std::uint32_t>(opened)) +
-                 ")"};
-  }
+  auto opened = openCurrentUserKey(registry, kUninstallKey);
+  if (!opened) return opened.error();
+  const OpenedKey key = std::move(*opened);
   const std::pair<const char*, std::string> texts[] = {
       {"DisplayName", core::kProductName}, {"DisplayVersion", kVersion},
       {"Publisher", "Talvoren"},           {"DisplayIcon", installedPath + ",0"},

@@ -1,6 +1,7 @@
 """dravok.exe starting on a bad day: a settings file spoiled by hand, an application folder it
 cannot write, another agent already on the port. It must serve all the same, keep the user's
 files as they were, and leave exactly one agent on the port."""
+import contextlib
 import html
 import http.server
 import json
@@ -42,6 +43,22 @@ def not_taken(where):
     return f"ayarlar.json kullanılmadı ({where}); varsayılan ayarlar geçerli"
 
 
+@contextlib.contextmanager
+def settings_written(prefix, content):
+    """ayarlar.json holding `content` while the block runs, then as it was before."""
+    settings = prefix.app_dir() / "ayarlar.json"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    before = settings.read_bytes() if settings.exists() else None
+    settings.write_bytes(content)
+    try:
+        yield settings
+    finally:
+        if before is None:
+            settings.unlink()
+        else:
+            settings.write_bytes(before)
+
+
 @pytest.mark.parametrize("content, origins_in_force, told", [
     (OWN_ONLY, OWN, None),
     (b"\x00\xff\xfe garbage {{{", ALLOWED, not_taken("satır 1, sütun 1: beklenmeyen bayt 0x00")),
@@ -57,54 +74,40 @@ def not_taken(where):
 ], ids=["own-origin", "garbage", "cut-short", "notepad-bom", "empty-origins",
         "origin-not-text", "trailing-comma"])
 def test_settings_file_in_force_or_left_as_it_was(prefix, content, origins_in_force, told):
-    settings = prefix.app_dir() / "ayarlar.json"
-    settings.parent.mkdir(parents=True, exist_ok=True)
-    before = settings.read_bytes() if settings.exists() else None
-    settings.write_bytes(content)
     log_before = prefix.app_dir() / "nimbrel.log"
     logged = log_before.read_text(encoding="utf-8") if log_before.exists() else ""
-    agent = Agent(prefix).start()
-    try:
-        assert (allowed(ALLOWED), allowed(OWN)) == (origins_in_force == ALLOWED,
-                                                    origins_in_force == OWN)
-        assert settings.read_bytes() == content
-        # A file not taken is said in red on the status page, and once in the log at start.
-        page = html.unescape(agent.get("/").body.decode("utf-8"))
-        log = agent.log_text()[len(logged):]
-        if told is None:
-            assert 'class="bad"' not in page and "ayarlar.json kullanılmadı" not in log, log
-        else:
-            assert f'<p class="bad">{told}</p>' in page, page
-            assert log.count("ayarlar.json kullanılmadı") == 1 and told in log, log
-            assert log.index(START_LINE) < log.index(told), log
-    finally:
-        agent.stop()
-        if before is None:
-            settings.unlink()
-        else:
-            settings.write_bytes(before)
+    with settings_written(prefix, content) as settings:
+        agent = Agent(prefix).start()
+        try:
+            assert (allowed(ALLOWED), allowed(OWN)) == (origins_in_force == ALLOWED,
+                                                        origins_in_force == OWN)
+            assert settings.read_bytes() == content
+            # A file not taken is said in red on the status page, and once in the log at start.
+            page = html.unescape(agent.get("/").body.decode("utf-8"))
+            log = agent.log_text()[len(logged):]
+            if told is None:
+                assert 'class="bad"' not in page and "ayarlar.json kullanılmadı" not in log, log
+            else:
+                assert f'<p class="bad">{told}</p>' in page, page
+                assert log.count("ayarlar.json kullanılmadı") == 1 and told in log, log
+                assert log.index(START_LINE) < log.index(told), log
+        finally:
+            agent.stop()
 
 
 def test_origins_no_browser_sends_are_shown_as_ignored_and_let_nothing_through(prefix):
-    settings = prefix.app_dir() / "ayarlar.json"
-    settings.parent.mkdir(parents=True, exist_ok=True)
-    before = settings.read_bytes() if settings.exists() else None
-    settings.write_text(json.dumps({"origins": ["kasa.example", "https://kasa.example/kasa",
-                                                OWN + "/"]}), encoding="utf-8")
-    agent = Agent(prefix).start()
-    try:
-        assert allowed(OWN) and not allowed("kasa.example") and not allowed(ALLOWED)
-        text = html.unescape(re.sub(r"<[^>]+>", "", agent.get("/").body.decode("utf-8")))
-        assert (f"İzin verilen siteler: {OWN}/ ve bu bilgisayardan http://localhost ile "
-                "http://127.0.0.1 (her port)\nYok sayılan siteler: kasa.example (başında "
-                "https:// yok); https://kasa.example/kasa (adresten sonra yol var; yalnızca "
-                "https://alan.adı yazılır)") in text, text
-    finally:
-        agent.stop()
-        if before is None:
-            settings.unlink()
-        else:
-            settings.write_bytes(before)
+    listed = json.dumps({"origins": ["kasa.example", "https://kasa.example/kasa", OWN + "/"]})
+    with settings_written(prefix, listed.encode("utf-8")):
+        agent = Agent(prefix).start()
+        try:
+            assert allowed(OWN) and not allowed("kasa.example") and not allowed(ALLOWED)
+            text = html.unescape(re.sub(r"<[^>]+>", "", agent.get("/").body.decode("utf-8")))
+            assert (f"İzin verilen siteler: {OWN}/ ve bu bilgisayardan http://localhost ile "
+                    "http://127.0.0.1 (her port)\nYok sayılan siteler: kasa.example (başında "
+                    "https:// yok); https://kasa.example/kasa (adresten sonra yol var; yalnızca "
+                    "https://alan.adı yazılır)") in text, text
+        finally:
+            agent.stop()
 
 
 def serve_with_log_on_stderr(prefix, check):
