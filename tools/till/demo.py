@@ -52,6 +52,9 @@ def agent_port_taken():
     if net.port_open(net.AGENT_PORT):
         return True
     with socket.socket() as s:
+        # Connections of an agent that just stopped wait out TIME_WAIT on the port; they hold
+        # nothing that the agent's own bind would be refused for.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind((net.AGENT_HOST, net.AGENT_PORT))
         except OSError:

@@ -89,6 +89,8 @@ def test_ctrl_c_stops_the_running_demo_and_keeps_its_receipts():
 
 def test_a_taken_agent_port_ends_the_demo_with_one_clear_line():
     with socket.socket() as taken:
+        # A listener takes the port even so; the option lets it past an earlier test's TIME_WAIT.
+        taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         taken.bind((net.AGENT_HOST, net.AGENT_PORT))
         taken.listen()
         args, env = module_command("demo")
