@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/core/update_setting.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::core {
@@ -40,6 +41,8 @@ struct Config {
   // Read the same way: objects with a name and a port text, and numbers and texts where the
   // line settings go.
   std::vector<SerialPrinterSetting> serialPrinters = {};
+  // "update", read apart the same way; no feed (no checks) unless it or the build names one.
+  UpdateSetting update = {};
 };
 
 // The record as built in: the web application's public site over HTTPS, bare and with "www.".
