@@ -67,6 +67,8 @@ class ScaleStation {
   std::variant<std::shared_ptr<ScaleWatch>, ScaleRefusal> watch(const ScaleConfig& settings,
                                                                 std::chrono::seconds span);
   serial::SerialPorts& ports() { return ports_; }
+  // Whether a live watch holds its port now.
+  bool watching();
   // Counted under the lock that the waits let go of only as they begin, so a count seen here is
   // a wait under way: what the threaded tests wait for before they let the other side go on.
   StationWaits waiting();

@@ -229,6 +229,18 @@ void BridgeSupervisor::close() {
   stop();
 }
 
+void BridgeSupervisor::release() {
+  close();
+}
+
+void BridgeSupervisor::resume() {
+  {
+    std::lock_guard lock(warmMutex_);
+    closing_ = false;
+  }
+  if (warm_) wantWarm();
+}
+
 void BridgeSupervisor::stopLocked(bool endedByItself) {
   if (child_) {
     const Clock::TimePoint now = options_.clock->now();

@@ -77,6 +77,12 @@ class HeldReceipts {
   Result<HeldReceipt> hold(HeldReceipt receipt, std::int64_t seconds);
   std::vector<HeldSummary> list();
   std::size_t count();
+  // Whether one is printing this moment (a round's or a request's).
+  bool printing();
+  // While paused no round prints or drops anything (another copy of the agent, started on trial,
+  // takes the receipts over from the disk); returns once none is printing.
+  void pauseRounds();
+  void resumeRounds();
 
   // Prints one now: its report; nothing when there is none of that id.
   std::optional<link::PrintReport> printNow(const std::string& id);
@@ -107,6 +113,7 @@ class HeldReceipts {
   std::vector<Entry> entries_;                       // in the order held
   std::map<std::string, Clock::TimePoint> askedAt_;  // printer → when it was last asked
   std::uint64_t nextId_ = 0;
+  bool paused_ = false;
 };
 
 }  // namespace dravok::print::held
