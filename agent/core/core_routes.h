@@ -4,6 +4,7 @@
 // the agent's start-up.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ struct StatusHeld {
 };
 using HeldListing = std::function<std::vector<StatusHeld>()>;
 
+// What the status page says of the updates; nothing: the part is left out.
+struct StatusUpdate {
+  std::string feed;       // "" while updates are off
+  std::string state;      // as "/update" names it
+  std::string lastCheck;  // ISO 8601 UTC; "" before the first
+  std::string outcome;    // what came of it, in Turkish
+  std::string waiting;    // the version of a verified release waiting for the switch, or ""
+  std::vector<std::string> bad;
+  std::string error;
+};
+using UpdateListing = std::function<std::optional<StatusUpdate>()>;
+
 // What "/quit" does besides replying; both are required.
 struct QuitActions {
   // Stops the payment-terminal bridge for good (no terminal request runs after it); returns
@@ -49,10 +62,10 @@ struct QuitActions {
 // "/": the status page, with the allowed origins of `config` (which must outlive the router), the
 // picture of the last receipt printed (none when `lastReceipt` is empty) and the last keyed
 // terminal requests of the bridge's journal (by default the one in the application folder).
-// The receipts held for their printers, when the agent holds any, are listed.
+// The receipts held for their printers, when the agent holds any, are listed, and the updates.
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
                     ReceiptImage lastReceipt = {}, std::string journalPath = "",
-                    HeldListing held = {});
+                    HeldListing held = {}, UpdateListing updates = {});
 
 // "/ping" and "/quit".
 void addAgentRoutes(http::Router& router, QuitActions quit);

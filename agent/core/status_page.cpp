@@ -138,10 +138,45 @@ std::string heldSection(const HeldListing& held) {
   return out + "</table>\n";
 }
 
+std::string updateStateWords(const std::string& state) {
+  if (state == "off") return "kapalı";
+  if (state == "checking") return "denetleniyor";
+  if (state == "downloading") return "indiriliyor";
+  if (state == "waiting_idle") return "kasanın boşta kalması bekleniyor";
+  if (state == "installing") return "kuruluyor";
+  if (state == "failed") return "son işlem başarısız";
+  return "güncel";
+}
+
+// The version, the feed, the last check and what came of it, and what waits.
+std::string updateSection(const UpdateListing& updates) {
+  if (!updates) return {};
+  const std::optional<StatusUpdate> u = updates();
+  if (!u) return {};
+  std::string out = "<h2>Güncelleme</h2>\n<p>Sürüm: " + std::string(kVersion) + "<br>\n";
+  if (u->feed.empty()) {
+    out += "Kendiliğinden güncelleme kapalı";
+    if (!u->error.empty()) out += ": " + http::escapeHtml(u->error);
+    out += " (ayarlar.json'da <code>\"update\"</code>).</p>\n";
+    return out;
+  }
+  out += "Besleme: <code>" + http::escapeHtml(u->feed) + "</code><br>\n";
+  out += "Durum: " + http::escapeHtml(updateStateWords(u->state)) + "<br>\n";
+  out += "Son denetim: " +
+         (u->lastCheck.empty() ? std::string("henüz yok") : http::escapeHtml(u->lastCheck)) +
+         (u->outcome.empty() ? std::string() : " — " + http::escapeHtml(u->outcome)) + "<br>\n";
+  out += "Bekleyen: " + (u->waiting.empty() ? std::string("yok")
+                                            : http::escapeHtml(u->waiting) +
+                                                  " (doğrulandı, kasa boşta kalınca "
+                                                  "kurulacak)");
+  if (!u->bad.empty()) out += "<br>\nAlınmayan sürümler: " + http::escapeHtml(joined(u->bad, ", "));
+  return out + "</p>\n";
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
                        const ReceiptImage& lastReceipt, const std::string& journalPath,
-                       const HeldListing& held) {
+                       const HeldListing& held, const UpdateListing& updates) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<title>Talvoren Nimbrel</title>\n<style>";
@@ -168,6 +203,7 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
       http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
       "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
       http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
+  page += updateSection(updates);
   page += lastReceiptSection(lastReceipt);
   page += journalSection(journalPath);
   page += kBrowserPermissionHelp;
@@ -181,19 +217,21 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
 }  // namespace
 
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
-                    ReceiptImage lastReceipt, std::string journalPath, HeldListing held) {
+                    ReceiptImage lastReceipt, std::string journalPath, HeldListing held,
+                    UpdateListing updates) {
   if (journalPath.empty()) journalPath = joinPath(appDir(), kSaleJournalFileName);
-  router.add("/", [listPrinters = std::move(listPrinters), &config,
-                   lastReceipt = std::move(lastReceipt), journalPath = std::move(journalPath),
-                   held = std::move(held)](http::Request& request, http::Reply& reply) {
-    if (request.path != "/") {
-      http::writeNotFound(reply);
-      return;
-    }
-    reply.setHeader("Content-Type", "text/html; charset=utf-8");
-    reply.status = 200;
-    reply.body = statusPage(listPrinters(), config, lastReceipt, journalPath, held);
-  });
+  router.add(
+      "/", [listPrinters = std::move(listPrinters), &config, lastReceipt = std::move(lastReceipt),
+            journalPath = std::move(journalPath), held = std::move(held),
+            updates = std::move(updates)](http::Request& request, http::Reply& reply) {
+        if (request.path != "/") {
+          http::writeNotFound(reply);
+          return;
+        }
+        reply.setHeader("Content-Type", "text/html; charset=utf-8");
+        reply.status = 200;
+        reply.body = statusPage(listPrinters(), config, lastReceipt, journalPath, held, updates);
+      });
 }
 
 }  // namespace dravok::core

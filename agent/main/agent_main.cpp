@@ -15,6 +15,8 @@
 #include "agent/http/front.h"
 #include "agent/http/serving/server.h"
 #include "agent/install/install.h"
+#include "agent/main/serving_loop.h"
+#include "agent/main/update_wiring.h"
 #include "agent/print/held/held_folder.h"
 #include "agent/print/held/held_receipts.h"
 #include "agent/print/link/printers.h"
@@ -131,9 +133,6 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
   }();
   places.held = &heldReceipts;
   print::addPrintRoutes(router, places);
-  core::addStatusRoute(
-      router, print::printerListing(spooler, directPrinters()), core::config(),
-      [] { return lastReceipt.png(); }, "", print::heldListing(heldReceipts));
   // The till's one scale: one serial port open at a time, a live watch's or a read's, and never
   // a serial printer's.
   static scale::ScaleStation scaleStation(
@@ -145,8 +144,37 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge) {
       });
   scale::addScaleRoutes(router, scaleStation);
   addTerminalRoutes(router, bridge, appDir(), [] { startupWork().awaitFiles(); });
+  // The till is busy beside its requests while a watch holds the scale, a keyed sale or print
+  // of the last hour has no end, or a held receipt prints; a new copy on trial gets the
+  // register's bridge and the held receipts to itself.
+  const std::int64_t hold = update::kOpenKeyHold.count();
+  auto counted = agentUpdates().prepare(
+      router, core::config(),
+      {{update::BusyWith::scale, [] { return scaleStation.watching(); }},
+       {update::BusyWith::print, [] { return heldReceipts.printing(); }},
+       {update::BusyWith::print,
+        [hold] { return keyedPrints.openKeysSince(unixSeconds() - hold) > 0; }},
+       {update::BusyWith::sale,
+        [hold] {
+          return update::saleJournalOpen(joinPath(appDir(), kSaleJournalFileName),
+                                         unixSeconds() - hold);
+        }}},
+      {.letGo =
+           [&bridge] {
+             bridge.release();
+             heldReceipts.pauseRounds();
+           },
+       .takeBack =
+           [&bridge] {
+             heldReceipts.resumeRounds();
+             bridge.resume();
+           }});
+  core::addStatusRoute(
+      router, print::printerListing(spooler, directPrinters()), core::config(),
+      [] { return lastReceipt.png(); }, "", print::heldListing(heldReceipts),
+      agentUpdates().listing());
   return http::frontPhase(std::make_shared<const http::Router>(std::move(router)),
-                          core::config().origins);
+                          core::config().origins, std::move(counted));
 }
 
 std::string boxTitle() {
@@ -159,7 +187,9 @@ void appWindowRole() {
 }
 
 int agentRole(const std::string& first) {
-  if (!installedMode()) {
+  // A copy started on trial by an agent switching to it serves from where it is.
+  const bool onTrial = AgentUpdates::onTrial(executablePath());
+  if (!installedMode() && !onTrial) {
     auto installed = install::ensureInstalled();
     if (!installed) {
       install::notify(boxTitle(), "Kurulum yapılamadı: " + installed.error().message);
@@ -191,7 +221,10 @@ int agentRole(const std::string& first) {
   startupWork().begin(bridge);
   http::serving::ServeOptions options;
   options.log = core::logLine;
-  const Error failure = (*server)->serve(agentFront(bridge), std::move(options));
+  ServingLoop serving(std::move(*server), core::kAgentHost, core::kAgentPort);
+  const http::HeadPhase front = agentFront(bridge);
+  agentUpdates().begin(serving);
+  const Error failure = serving.run(front, options);
   core::logLine(failure.message);
   return 1;
 }
