@@ -60,4 +60,9 @@ bool ServingLoop::resume() {
   return state_ == State::serving;
 }
 
+void ServingLoop::end() {
+  std::lock_guard lock(mutex_);
+  if (state_ == State::serving) server_->stop();
+}
+
 }  // namespace dravok

@@ -28,6 +28,8 @@ class ServingLoop {
   // After pause(): the port bound anew (tried for up to half a minute) and served; whether it
   // was.
   bool resume();
+  // While serving: run() ends.
+  void end();
 
  private:
   enum class State { serving, pausing, paused, resuming, ended };

@@ -8,6 +8,7 @@
 #include "agent/update/crypto.h"
 #include "agent/update/rollout.h"
 #include "agent/update/tuf_verify.h"
+#include "common/files/platform.h"
 #include "common/files/whole_file.h"
 
 namespace dravok::update {
@@ -192,7 +193,7 @@ void Updater::check() {
   stage_ = take ? Stage::waitingIdle : Stage::idle;
   if (!take) {
     std::error_code ec;
-    if (std::filesystem::exists(p_.downloadPath, ec)) (void)removeFile(p_.downloadPath);
+    if (std::filesystem::exists(fsPath(p_.downloadPath), ec)) (void)removeFile(p_.downloadPath);
   }
   p_.log("güncelleme: " + outcome);
   keepStateLocked();

@@ -71,14 +71,14 @@ struct UpdaterParts {
   WallClock wallClock;
   std::string runningVersion;
   std::string downloadPath;  // the release's file, verified
-  std::function<void(std::string_view)> log;
+  std::function<void(std::string_view)> log = [](std::string_view) {};
   // Runs the check and the download at a low priority, restored after it.
   std::function<void(const std::function<void()>&)> lowPriority =
       [](const std::function<void()>& work) { work(); };
   // Before anything else on the updates' thread: the switch's hand-over (settler.h).
   Settler* settler = nullptr;
-  // A random factor in [0, 1), for the first check's time and the jitter.
-  std::function<double()> random;
+  // A random factor in [0, 1), for the jitter; 0.5 when none is given.
+  std::function<double()> random = {};
 };
 
 // What "/update" answers.
