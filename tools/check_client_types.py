@@ -43,6 +43,9 @@ REQUEST_TYPES = {
 # The module's type of what a call resolves with, per operation (its JSON replies of 200).
 REPLY_TYPES = {
     "ping": 'Awaited<ReturnType<N.Client["ping"]>>',
+    "updateState": "N.UpdateState",
+    "updateCheck": "N.UpdateState",
+    "updateInstall": "N.UpdateState",
     "listPrinters": 'Awaited<ReturnType<N.Client["printers"]>>',
     "print": "N.PrintReply",
     "openDrawer": "N.PrintReply",
@@ -69,6 +72,7 @@ AGREEMENTS = [
     ("N.SaleItem", 'NonNullable<S["SaleRequest"]["items"]>[number]', "request"),
     ("N.TerminalSettings & { cmd: N.TerminalCommand }", 'S["CommandRequest"]', "request"),
     ('Awaited<ReturnType<N.Client["ping"]>>', 'S["Ping"]', "reply"),
+    ("N.UpdateState", 'S["UpdateState"]', "reply"),
     ('Awaited<ReturnType<N.Client["printers"]>>', 'S["PrinterList"]', "reply"),
     ("N.PrintReply", 'S["PrintOk"]', "reply"),
     ('Awaited<ReturnType<N.Client["held"]>>', 'S["HeldList"]', "reply"),
