@@ -60,6 +60,17 @@ class Feed:
             microsecond=0)
         self.repo.add_release(Path(program), version, percent)
 
+    def refresh_timestamp(self, days=None):
+        """A new timestamp valid for `days` from now (negative: already expired)."""
+        self.repo.now = publish_update.datetime.now(publish_update.timezone.utc).replace(
+            microsecond=0)
+        self.repo.refresh_timestamp(days)
+
+    def release_file(self):
+        """The release's file as the server serves it."""
+        (path,) = self.repo.targets_dir.iterdir()
+        return path
+
     def downloads(self):
         return [p for p in self.served if p.startswith("/targets/")]
 
