@@ -166,6 +166,13 @@ export interface Health {
   scale_watch: string | null;
   /** What needs a person, in Turkish, name first ("Mutfak yazıcısının kağıdı bitti"). */
   problems: string[];
+  /** The agent's own updates in short, as update() tells them. */
+  update?: {
+    state: UpdateState["state"];
+    available: string | null;
+    last_check: string | null;
+    error: string | null;
+  };
 }
 
 export interface DrawerWatchSettings {
@@ -333,11 +340,32 @@ export interface KeyedOptions extends CallOptions {
 }
 export type SaleOptions = KeyedOptions;
 
+/** What the agent's own updates are doing ("/update"). */
+export interface UpdateState {
+  ok: true;
+  /** The running version. */
+  version: string;
+  state: "off" | "idle" | "checking" | "downloading" | "waiting_idle" | "installing" | "failed";
+  /** The version of a verified release waiting for the switch. */
+  available: string | null;
+  /** Versions that did not come up healthy, never taken again. */
+  bad: string[];
+  /** When the feed was last checked, ISO 8601 UTC. */
+  last_check: string | null;
+  /** The Turkish text of the last check's or switch's failure. */
+  error: string | null;
+}
+
 export interface Client {
   base: string;
   ping(opts?: CallOptions): Promise<{ name: string; ok: true; version: string }>;
   /** How the till is; `problems` holds what needs a person. */
   health(opts?: CallOptions): Promise<Health>;
+  update(opts?: CallOptions): Promise<UpdateState>;
+  /** Resolves once the check and its download have ended (within 120 s). */
+  checkUpdate(opts?: CallOptions): Promise<UpdateState>;
+  /** State "installing": the agent is away for a few seconds. AgentError 409 while busy. */
+  installUpdate(opts?: CallOptions): Promise<UpdateState>;
   printers(opts?: CallOptions): Promise<{
     ok: true;
     printers: {

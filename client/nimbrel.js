@@ -13,6 +13,7 @@ const LIMITS_MS = {
   quick: 5_000,            // "/ping", "/printers", "/scale/ports"
   print: 30_000,           // the spooler or a network printer takes the job
   terminal: 175_000,       // the supervisor's limit for one register request
+  updateCheck: 120_000,    // a check of the update feed with its download and verification
 };
 // A scale read takes its window ("timeout", 150 to 3000 ms, 450 by default) and the ENQ
 // handshake's 250 ms.
@@ -285,6 +286,27 @@ export function createClient(options = {}) {
      * waits for no device. (Prometheus metrics are at "/metrics", for a scraper on the till.)
      */
     health: (opts) => call("GET", "/health", undefined, LIMITS_MS.quick, opts),
+
+    /**
+     * What the agent's own updates are doing: {ok, version, state, available, bad, last_check,
+     * error}; state "off" unless the till's settings name an update feed.
+     */
+    update: (opts) => call("GET", "/update", undefined, LIMITS_MS.quick, opts),
+
+    /**
+     * Checks the update feed now; resolves with the same object once the check (and the
+     * download of a release this till takes) has ended. A refused feed resolves with state
+     * "failed" and the reason in `error`; AgentError 409 while updates are off.
+     */
+    checkUpdate: (opts) => call("POST", "/update/check", undefined, LIMITS_MS.updateCheck, opts),
+
+    /**
+     * Switches to the verified release that waits, now: resolves with state "installing", after
+     * which the agent is away for a few seconds; ping() then answers the new version (or the old
+     * one again, when the new one did not come up). AgentError 409 with the agent's Turkish text
+     * while a sale, a print or a weighing is under way, or when nothing waits.
+     */
+    installUpdate: (opts) => call("POST", "/update/install", undefined, LIMITS_MS.quick, opts),
 
     /**
      * The printers to print to, spooler queues and network printers:

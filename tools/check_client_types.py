@@ -51,6 +51,9 @@ REQUEST_TYPES = {
 REPLY_TYPES = {
     "ping": 'Awaited<ReturnType<N.Client["ping"]>>',
     "health": "N.Health",
+    "updateState": "N.UpdateState",
+    "updateCheck": "N.UpdateState",
+    "updateInstall": "N.UpdateState",
     "listPrinters": 'Awaited<ReturnType<N.Client["printers"]>>',
     "print": "N.PrintReply",
     "openDrawer": "N.PrintReply",
@@ -79,6 +82,7 @@ AGREEMENTS = [
     ("N.TerminalSettings & { cmd: N.TerminalCommand }", 'S["CommandRequest"]', "request"),
     ('Awaited<ReturnType<N.Client["ping"]>>', 'S["Ping"]', "reply"),
     ("N.Health", 'S["Health"]', "reply"),
+    ("N.UpdateState", 'S["UpdateState"]', "reply"),
     ('Awaited<ReturnType<N.Client["printers"]>>', 'S["PrinterList"]', "reply"),
     ("N.PrintReply", 'S["PrintOk"]', "reply"),
     ('Awaited<ReturnType<N.Client["held"]>>', 'S["HeldList"]', "reply"),

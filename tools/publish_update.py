@@ -241,9 +241,9 @@ class Repository:
         self.publish_timestamp(days=days)
 
     def rotate_root(self, roles=("root",), key_files=None, expires: datetime = None):
-        """Root version N+1 with a new key for each of roles (from key_files[role] where given),
-        signed by N's root keys and by its own. A role whose key changed gets its metadata
-        signed anew."""
+        """Root version N+1 with new keys for each of roles, as many as the role had (from
+        key_files[role] where given), so that its threshold can still be met; signed by N's root
+        keys and by its own. A role whose keys changed gets its metadata signed anew."""
         key_files = key_files or {}
         old = self.load("root")
         old_signers = self.signers_of(old.signed, "root")
@@ -251,11 +251,13 @@ class Repository:
         new.signed.version += 1
         new.signed.expires = expires or self.expires("root")
         for role in roles:
-            for keyid in list(new.signed.roles[role].keyids):
+            replaced = list(new.signed.roles[role].keyids)
+            for keyid in replaced:
                 new.signed.revoke_key(keyid, role)
             sources = list(key_files.get(role, []))
-            signer = new_key(self.keys, role, sources[0] if sources else None)
-            new.signed.add_key(signer.public_key, role)
+            for _ in replaced:
+                signer = new_key(self.keys, role, sources.pop(0) if sources else None)
+                new.signed.add_key(signer.public_key, role)
         self.write(new, unique(old_signers + self.signers_of(new.signed, "root")), versioned=True)
         if "targets" in roles:
             targets = self.load("targets")

@@ -33,7 +33,9 @@ ReadOutcome readWhole(const std::string& path, std::string& out) {
 
 Config defaultConfig() {
   const std::string host = kDefaultOriginHost;
-  return Config{{"https://" + host, "https://www." + host}, "", ""};
+  Config c{{"https://" + host, "https://www." + host}, "", ""};
+  c.update.url = kDefaultUpdateUrl;
+  return c;
 }
 
 const Config& config() {
@@ -75,6 +77,9 @@ void loadConfig(const std::string& path) {
     });
     fresh.serialPrinters = readSerialPrinters(*parsed, [](std::string_view why) {
       logLine("ayarlar.json: seri yazıcı atlandı (" + std::string(why) + ")");
+    });
+    fresh.update = readUpdateSetting(*parsed, kDefaultUpdateUrl, [](std::string_view why) {
+      logLine("ayarlar.json: güncelleme ayarı atlandı (" + std::string(why) + ")");
     });
   }
   currentConfig = std::move(fresh);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/core/settings_check.h"
+#include "agent/core/update_setting.h"
 #include "common/json/json_codec.h"
 
 namespace dravok::core {
@@ -48,6 +49,8 @@ struct Config {
   std::vector<SerialPrinterSetting> serialPrinters = {};
   // Set when the file was there but not taken (the defaults are in force): why, and where.
   std::optional<SettingsProblem> notTaken = std::nullopt;
+  // "update", read apart the same way; no feed (no checks) unless it or the build names one.
+  UpdateSetting update = {};
 };
 
 // The record as built in: the web application's public site over HTTPS, bare and with "www.".

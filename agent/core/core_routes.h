@@ -4,6 +4,7 @@
 // the agent's start-up.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,18 @@ struct StatusHeld {
 };
 using HeldListing = std::function<std::vector<StatusHeld>()>;
 
+// What the status page says of the updates; nothing: the part is left out.
+struct StatusUpdate {
+  std::string feed;       // "" while updates are off
+  std::string state;      // as "/update" names it
+  std::string lastCheck;  // ISO 8601 UTC; "" before the first
+  std::string outcome;    // what came of it, in Turkish
+  std::string waiting;    // the version of a verified release waiting for the switch, or ""
+  std::vector<std::string> bad;
+  std::string error;
+};
+using UpdateListing = std::function<std::optional<StatusUpdate>()>;
+
 // What "/quit" does besides replying; both are required.
 struct QuitActions {
   // Stops the payment-terminal bridge for good (no terminal request runs after it); returns
@@ -54,17 +67,19 @@ struct StatusSources {
   ReceiptImage lastReceipt = {};  // none: no picture
   std::string journalPath = "";   // the bridge's journal; "" for the one in the application folder
   HeldListing held = {};
+  UpdateListing updates = {};  // none: the part is left out
   // What needs a person, shown at the top in red; none: nothing is.
   std::function<std::vector<std::string>()> problems = {};
 };
 
 // "/": the status page, with the allowed origins of `config` (which must outlive the router), the
-// problems that need a person, the printers, the receipts held for them, the picture of the last
-// receipt printed and the last keyed terminal requests of the bridge's journal.
+// problems that need a person, the printers, the receipts held for them, the updates, the
+// picture of the last receipt printed and the last keyed terminal requests of the bridge's
+// journal.
 void addStatusRoute(http::Router& router, const Config& config, StatusSources sources);
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
                     ReceiptImage lastReceipt = {}, std::string journalPath = "",
-                    HeldListing held = {});
+                    HeldListing held = {}, UpdateListing updates = {});
 // The page itself, as "/" answers it.
 std::string statusPageText(const Config& config, const StatusSources& sources);
 

@@ -27,7 +27,7 @@ std::string healthJson(const HealthReport& r) {
   }
   bj::array problems;
   for (const auto& p : r.problems) problems.push_back(bj::value(p));
-  const bj::object body{
+  bj::object body{
       {"ok", true},
       {"version", r.version},
       {"uptime_s", r.uptimeSeconds},
@@ -41,6 +41,12 @@ std::string healthJson(const HealthReport& r) {
       {"scale_watch", optionalText(r.scaleWatch)},
       {"problems", std::move(problems)},
   };
+  if (r.update) {
+    body["update"] = bj::object{{"state", r.update->state},
+                                {"available", optionalText(r.update->available)},
+                                {"last_check", optionalText(r.update->lastCheck)},
+                                {"error", optionalText(r.update->error)}};
+  }
   std::string text;
   writeJson(text, body);
   return text;

@@ -19,6 +19,12 @@ struct HealthPrinter {
   std::optional<std::int64_t> ageSeconds;  // since it told its status; none while it never has
 };
 
+// The agent's own updates, as "/update" tells them in short.
+struct HealthUpdate {
+  std::string state;  // as "/update" names it
+  std::optional<std::string> available, lastCheck, error;
+};
+
 struct HealthReport {
   std::string version;
   std::int64_t uptimeSeconds = 0;
@@ -30,6 +36,7 @@ struct HealthReport {
   std::optional<std::string> bridgeLastError;
   std::size_t openKeys = 0;               // keyed requests without an end in their journals
   std::optional<std::string> scaleWatch;  // the watched port
+  std::optional<HealthUpdate> update;     // none: the field is left out
   // What needs a person, in Turkish, name first; empty when all is well.
   std::vector<std::string> problems;
 };

@@ -170,10 +170,45 @@ std::string settingsSection(const Config& config) {
   return out;
 }
 
+std::string updateStateWords(const std::string& state) {
+  if (state == "off") return "kapalı";
+  if (state == "checking") return "denetleniyor";
+  if (state == "downloading") return "indiriliyor";
+  if (state == "waiting_idle") return "kasanın boşta kalması bekleniyor";
+  if (state == "installing") return "kuruluyor";
+  if (state == "failed") return "son işlem başarısız";
+  return "güncel";
+}
+
+// The version, the feed, the last check and what came of it, and what waits.
+std::string updateSection(const UpdateListing& updates) {
+  if (!updates) return {};
+  const std::optional<StatusUpdate> u = updates();
+  if (!u) return {};
+  std::string out = "<h2>Güncelleme</h2>\n<p>Sürüm: " + std::string(kVersion) + "<br>\n";
+  if (u->feed.empty()) {
+    out += "Kendiliğinden güncelleme kapalı";
+    if (!u->error.empty()) out += ": " + http::escapeHtml(u->error);
+    out += " (ayarlar.json'da <code>\"update\"</code>).</p>\n";
+    return out;
+  }
+  out += "Besleme: <code>" + http::escapeHtml(u->feed) + "</code><br>\n";
+  out += "Durum: " + http::escapeHtml(updateStateWords(u->state)) + "<br>\n";
+  out += "Son denetim: " +
+         (u->lastCheck.empty() ? std::string("henüz yok") : http::escapeHtml(u->lastCheck)) +
+         (u->outcome.empty() ? std::string() : " — " + http::escapeHtml(u->outcome)) + "<br>\n";
+  out += "Bekleyen: " + (u->waiting.empty() ? std::string("yok")
+                                            : http::escapeHtml(u->waiting) +
+                                                  " (doğrulandı, kasa boşta kalınca "
+                                                  "kurulacak)");
+  if (!u->bad.empty()) out += "<br>\nAlınmayan sürümler: " + http::escapeHtml(joined(u->bad, ", "));
+  return out + "</p>\n";
+}
+
 // Values from outside the program (printer names, error texts, origins, paths) are escaped.
 std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const Config& config,
                        const ReceiptImage& lastReceipt, const std::string& journalPath,
-                       const HeldListing& held,
+                       const HeldListing& held, const UpdateListing& updates,
                        const std::function<std::vector<std::string>()>& problems) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -207,10 +242,12 @@ std::string statusPage(const Result<std::vector<StatusPrinter>>& printers, const
   }
   page += heldSection(held);
   page += settingsSection(config);
-  page +=
-      "<br>\nDeğiştirmek için: <code>" + http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
-      "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: <code>" +
-      http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
+  page += "<br>\nDeğiştirmek için: <code>" +
+          http::escapeHtml(joinPath(appDir(), kSettingsFileName)) +
+          "</code> (değişiklik Nimbrel yeniden başlatılınca geçerli olur)<br>\nGünlük dosyası: "
+          "<code>" +
+          http::escapeHtml(joinPath(appDir(), kAgentLogFileName)) + "</code></p>\n";
+  page += updateSection(updates);
   page += lastReceiptSection(lastReceipt);
   page += journalSection(journalPath);
   page += kBrowserPermissionHelp;
@@ -231,7 +268,7 @@ std::string statusPageText(const Config& config, const StatusSources& sources) {
   const std::string journalPath =
       sources.journalPath.empty() ? joinPath(appDir(), kSaleJournalFileName) : sources.journalPath;
   return statusPage(sources.printers(), config, sources.lastReceipt, journalPath, sources.held,
-                    sources.problems);
+                    sources.updates, sources.problems);
 }
 
 void addStatusRoute(http::Router& router, const Config& config, StatusSources sources) {
@@ -248,10 +285,14 @@ void addStatusRoute(http::Router& router, const Config& config, StatusSources so
 }
 
 void addStatusRoute(http::Router& router, PrinterListing listPrinters, const Config& config,
-                    ReceiptImage lastReceipt, std::string journalPath, HeldListing held) {
-  addStatusRoute(
-      router, config,
-      {std::move(listPrinters), std::move(lastReceipt), std::move(journalPath), std::move(held)});
+                    ReceiptImage lastReceipt, std::string journalPath, HeldListing held,
+                    UpdateListing updates) {
+  addStatusRoute(router, config,
+                 {.printers = std::move(listPrinters),
+                  .lastReceipt = std::move(lastReceipt),
+                  .journalPath = std::move(journalPath),
+                  .held = std::move(held),
+                  .updates = std::move(updates)});
 }
 
 }  // namespace dravok::core

@@ -5,9 +5,10 @@
 
 namespace dravok::http {
 
-HeadPhase frontPhase(std::shared_ptr<const Router> router,
-                     const std::vector<std::string>& origins) {
-  return [router = std::move(router), &origins](const Request& request) -> HeadDecision {
+HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins,
+                     RouteHook hook) {
+  return [router = std::move(router), &origins,
+          hook = std::move(hook)](const Request& request) -> HeadDecision {
     if (auto refused = refuseHost(request)) return std::move(*refused);
     OriginCheck origin = checkOrigin(request, origins);
     // A route that browsers may send DELETE says so in the methods its cross-origin headers
@@ -17,6 +18,9 @@ HeadPhase frontPhase(std::shared_ptr<const Router> router,
     }
     if (origin.answer) return std::move(*origin.answer);
     HeadDecision decision = router->route(request);
+    if (Route* route = std::get_if<Route>(&decision); route && hook) {
+      if (auto answer = hook(request, *route)) decision = std::move(*answer);
+    }
     // A redirect or a 404 to an allowed origin carries its cross-origin headers as a route's
     // reply does.
     if (Reply* answer = std::get_if<Reply>(&decision)) {

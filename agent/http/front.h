@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,13 @@
 
 namespace dravok::http {
 
+// Sees each routed request's route before its handler is wrapped with the cross-origin headers:
+// it may wrap the handler (to count it), or answer the request at once instead, and that answer
+// gets the headers as a route's own would.
+using RouteHook = std::function<std::optional<Reply>(const Request&, Route&)>;
+
 // `origins` is read on every request and must outlive the phase.
-HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins);
+HeadPhase frontPhase(std::shared_ptr<const Router> router, const std::vector<std::string>& origins,
+                     RouteHook hook = {});
 
 }  // namespace dravok::http

@@ -80,6 +80,9 @@ struct Reply {
   std::string body;
   // Set: the body is this stream's pieces instead of `body`.
   std::shared_ptr<ReplyStream> stream;
+  // Set: called once a whole reply has gone out, or has failed to (the connection closed), on
+  // the server's own thread, so it must not wait.
+  std::function<void()> afterSent;
 
   // Replaces an earlier header of the same name, else appends.
   void setHeader(const std::string& name, const std::string& value);

@@ -19,7 +19,9 @@
 #include "agent/http/serving/server.h"
 #include "agent/install/caller_console.h"
 #include "agent/install/install.h"
+#include "agent/main/serving_loop.h"
 #include "agent/main/till_monitor.h"
+#include "agent/main/update_wiring.h"
 #include "agent/print/held/held_folder.h"
 #include "agent/print/held/held_receipts.h"
 #include "agent/print/link/printers.h"
@@ -158,6 +160,31 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge,
   addTerminalRoutes(
       *router, bridge, appDir(), [] { startupWork().awaitFiles(); }, &terminal::registerLink());
 
+  // The till is busy beside its requests while a watch holds the scale, a keyed sale or print
+  // of the last hour has no end, or a held receipt prints; a new copy on trial gets the
+  // register's bridge and the held receipts to itself.
+  const std::int64_t hold = update::kOpenKeyHold.count();
+  auto counted = agentUpdates().prepare(
+      *router, core::config(),
+      {{update::BusyWith::scale, [] { return scaleStation.watching(); }},
+       {update::BusyWith::print, [] { return heldReceipts.printing(); }},
+       {update::BusyWith::print,
+        [hold] { return keyedPrints.openKeysSince(unixSeconds() - hold) > 0; }},
+       {update::BusyWith::sale,
+        [hold] {
+          return update::saleJournalOpen(joinPath(appDir(), kSaleJournalFileName),
+                                         unixSeconds() - hold);
+        }}},
+      {.letGo =
+           [&bridge] {
+             bridge.release();
+             heldReceipts.pauseRounds();
+           },
+       .takeBack =
+           [&bridge] {
+             heldReceipts.resumeRounds();
+             bridge.resume();
+           }});
   // Monitoring: "/health" from what is known, "/metrics" with every answer counted by route,
   // the status page's problems, and the support bundle.
   static TillMonitor monitor({survey, heldReceipts, keyedPrints, bridge, terminal::registerLink(),
@@ -171,25 +198,37 @@ http::HeadPhase agentFront(terminal::BridgeSupervisor& bridge,
   registry.add(metrics.scaleReads);
   registry.add(metrics.terminalRequests);
   monitor.addTo(registry);
-  core::addHealthRoutes(
-      *router, [] { return monitor.report(); }, registry);
-  const core::StatusSources status{
-      print::printerListing(spooler, directPrinters()), [] { return lastReceipt.png(); }, "",
-      print::heldListing(heldReceipts), [] { return monitor.report().problems; }};
+  const auto health = [updates = agentUpdates().listing()] {
+    core::HealthReport report = monitor.report();
+    if (const auto u = updates()) {
+      const auto given = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional<std::string>(text);
+      };
+      report.update =
+          core::HealthUpdate{u->state, given(u->waiting), given(u->lastCheck), given(u->error)};
+    }
+    return report;
+  };
+  core::addHealthRoutes(*router, health, registry);
+  const core::StatusSources status{.printers = print::printerListing(spooler, directPrinters()),
+                                   .lastReceipt = [] { return lastReceipt.png(); },
+                                   .held = print::heldListing(heldReceipts),
+                                   .updates = agentUpdates().listing(),
+                                   .problems = [] { return monitor.report().problems; }};
   core::addStatusRoute(*router, core::config(), status);
   core::StatusSources withoutPicture = status;
   withoutPicture.lastReceipt = {};
   core::support::addSupportRoute(
       *router,
       {appDir(), [withoutPicture] { return core::statusPageText(core::config(), withoutPicture); },
-       [] { return core::healthJson(monitor.report()); }, [] { return registry.text(); }});
+       [health] { return core::healthJson(health()); }, [] { return registry.text(); }});
   options.onAnswer = [router, &metrics](const std::string& path, unsigned status,
                                         std::chrono::steady_clock::duration took) {
     const std::string route = router->routeLabel(path);
     metrics.httpRequests.add({route, std::to_string(status)});
     metrics.httpDuration.observe({route}, std::chrono::duration<double>(took).count());
   };
-  return http::frontPhase(router, core::config().origins);
+  return http::frontPhase(router, core::config().origins, std::move(counted));
 }
 
 std::string boxTitle() {
@@ -202,7 +241,9 @@ void appWindowRole() {
 }
 
 int agentRole(const std::string& first) {
-  if (!installedMode()) {
+  // A copy started on trial by an agent switching to it serves from where it is.
+  const bool onTrial = AgentUpdates::onTrial(executablePath());
+  if (!installedMode() && !onTrial) {
     auto installed = install::ensureInstalled();
     if (!installed) {
       install::notify(boxTitle(), "Kurulum yapılamadı: " + installed.error().message);
@@ -237,8 +278,10 @@ int agentRole(const std::string& first) {
   startupWork().begin(bridge);
   http::serving::ServeOptions options;
   options.log = core::logLine;
-  http::HeadPhase front = agentFront(bridge, options);
-  const Error failure = (*server)->serve(std::move(front), std::move(options));
+  ServingLoop serving(std::move(*server), core::kAgentHost, core::kAgentPort);
+  const http::HeadPhase front = agentFront(bridge, options);
+  agentUpdates().begin(serving);
+  const Error failure = serving.run(front, options);
   core::logLine(failure.message);
   return 1;
 }

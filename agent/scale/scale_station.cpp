@@ -76,6 +76,11 @@ StationWaits ScaleStation::waiting() {
   return waits_;
 }
 
+bool ScaleStation::watching() {
+  std::lock_guard lock(mutex_);
+  return watch_ != nullptr;
+}
+
 void ScaleStation::publish(const std::shared_ptr<WatchShare>& share, const ScaleResult& reading) {
   std::lock_guard lock(mutex_);
   share->latest = reading;

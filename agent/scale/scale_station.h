@@ -70,6 +70,8 @@ class ScaleStation {
   // The port a live watch holds now; none while none runs. Never waits: while the station is
   // busy (a watch opening its port), what it saw last.
   std::optional<std::string> watchedPort();
+  // Whether a live watch holds its port now.
+  bool watching();
   // Counted under the lock that the waits let go of only as they begin, so a count seen here is
   // a wait under way: what the threaded tests wait for before they let the other side go on.
   StationWaits waiting();

@@ -232,6 +232,18 @@ void BridgeSupervisor::close() {
   stop();
 }
 
+void BridgeSupervisor::release() {
+  close();
+}
+
+void BridgeSupervisor::resume() {
+  {
+    std::lock_guard lock(warmMutex_);
+    closing_ = false;
+  }
+  if (warm_) wantWarm();
+}
+
 void BridgeSupervisor::stopLocked(bool endedByItself) {
   running_ = false;
   if (child_ && endedByItself) ++crashes_;

@@ -67,6 +67,12 @@ class BridgeSupervisor final : public TerminalBridge {
                   TimePoint replyBy = TimePoint::max()) override;
   void stop() override;
   void close() override;
+  // The agent lends the register to another copy of itself for a while: refuses every call from
+  // now on as close() does, stops the bridge (which frees the register's port as it ends) and
+  // starts none until resume(). Returns once it has stopped.
+  void release();
+  // After release(): calls are served again, and a bridge is kept warm as before.
+  void resume();
   // From now until close(): a bridge is started in the background at once and again whenever
   // one has ended (stopped, released, asked to restart, crashed). Call once.
   void keepWarm();

@@ -16,13 +16,16 @@ def project_version():
     return re.search(r"project\(dravok VERSION ([0-9.]+)", project).group(1)
 
 
-def _built_version():
-    """The version the Windows build was made with, as its generated version header says; the
-    project's own version when nothing is built yet."""
-    header = WINDOWS_BUILD / "common" / "generated" / "common" / "version.h"
-    if header.exists():
-        return re.search(r'kVersion = "([^"]+)"', header.read_text(encoding="utf-8")).group(1)
+def _built_version(name="version.cpp"):
+    """The version the Windows build made a program with, as its generated version file says;
+    the project's own version when nothing is built yet."""
+    made = WINDOWS_BUILD / "common" / "generated" / "common" / name
+    if made.exists():
+        return re.search(r'kVersion = "([^"]+)"', made.read_text(encoding="utf-8")).group(1)
     return project_version()
 
 
 VERSION = _built_version()
+# The same agent with the next version: the release of the update tests.
+DRAVOK_NEXT_EXE = WINDOWS_BUILD / "agent" / "dravok-next.exe"
+NEXT_VERSION = _built_version("version_next.cpp")

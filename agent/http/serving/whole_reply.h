@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -33,6 +34,7 @@ class WholeReply : public std::enable_shared_from_this<WholeReply<Connection>> {
   static std::shared_ptr<WholeReply> make(Reply reply, Terms terms) {
     try {
       auto made = std::shared_ptr<WholeReply>(new WholeReply(std::move(terms)));
+      made->afterSent_ = std::move(reply.afterSent);
       auto& response = made->response_;
       response.result(static_cast<bhttp::status>(reply.status));
       response.version(made->terms_.version);
@@ -50,6 +52,13 @@ class WholeReply : public std::enable_shared_from_this<WholeReply<Connection>> {
       return nullptr;
     }
   }
+
+  // Written, failed or never sent: the reply's afterSent is told.
+  ~WholeReply() {
+    if (afterSent_) afterSent_();
+  }
+  WholeReply(const WholeReply&) = delete;
+  WholeReply& operator=(const WholeReply&) = delete;
 
   // Writes it on the connection, which must hold it as its phase meanwhile.
   void start(Connection& connection) {
@@ -70,6 +79,7 @@ class WholeReply : public std::enable_shared_from_this<WholeReply<Connection>> {
  private:
   explicit WholeReply(Terms terms) : terms_(std::move(terms)) {}
 
+  std::function<void()> afterSent_;
   Terms terms_;
   bhttp::response<bhttp::string_body> response_;
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;

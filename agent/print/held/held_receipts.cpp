@@ -114,6 +114,11 @@ std::size_t HeldReceipts::count() {
   return entries_.size();
 }
 
+bool HeldReceipts::printing() {
+  std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.printing; });
+}
+
 void HeldReceipts::removeLocked(const std::string& id) {
   (void)folder_.remove(id);
   std::erase_if(entries_, [&](const Entry& e) { return e.receipt.id == id; });
@@ -200,6 +205,7 @@ void HeldReceipts::tick() {
   std::vector<std::string> due;
   {
     std::lock_guard lock(mutex_);
+    if (paused_) return;
     // Past their time: dropped unprinted, whatever their state.
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (it->printing || now <= it->receipt.until) {
@@ -239,13 +245,29 @@ void HeldReceipts::tick() {
         auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
           return e.receipt.printer == printer && waits(e.receipt) && !e.printing;
         });
-        if (it == entries_.end()) break;
+        if (it == entries_.end() || paused_) break;
         it->printing = true;
         next = it->receipt;
       }
       if (!printEntry(std::move(next)).printed()) break;
     }
   }
+}
+
+void HeldReceipts::pauseRounds() {
+  std::unique_lock lock(mutex_);
+  paused_ = true;
+  while (std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.printing; })) {
+    changed_.wait_for(lock, options_.times.round);
+  }
+}
+
+void HeldReceipts::resumeRounds() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  changed_.notify_all();
 }
 
 void HeldReceipts::run(std::stop_token stop) {

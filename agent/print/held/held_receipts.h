@@ -79,6 +79,12 @@ class HeldReceipts {
   // The same without waiting: while a receipt is being written, the list as last seen.
   std::vector<HeldSummary> glance();
   std::size_t count();
+  // Whether one is printing this moment (a round's or a request's).
+  bool printing();
+  // While paused no round prints or drops anything (another copy of the agent, started on trial,
+  // takes the receipts over from the disk); returns once none is printing.
+  void pauseRounds();
+  void resumeRounds();
 
   // Prints one now: its report; nothing when there is none of that id.
   std::optional<link::PrintReport> printNow(const std::string& id);
@@ -113,6 +119,7 @@ class HeldReceipts {
   std::uint64_t nextId_ = 0;
   std::mutex seenMutex_;  // guards lastSeen_
   std::vector<HeldSummary> lastSeen_;
+  bool paused_ = false;
 };
 
 }  // namespace dravok::print::held

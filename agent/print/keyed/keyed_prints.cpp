@@ -90,6 +90,11 @@ std::size_t KeyedPrints::openKeys() {
   return lastOpenKeys_;
 }
 
+std::size_t KeyedPrints::openKeysSince(std::int64_t since) {
+  std::lock_guard lock(mutex_);
+  return journal_.openKeysSince(since);
+}
+
 Status KeyedPrints::noteSending(const std::string& key) {
   return note(key, PrintStep::sending);
 }

@@ -65,6 +65,8 @@ class KeyedPrints {
 
   // Keys whose end is not on the disk.
   std::size_t openKeys();
+  // Those received at `since` or later, but the held receipts' (PrintJournal::openKeysSince).
+  std::size_t openKeysSince(std::int64_t since);
 
   // A key's receipt held for its printer, and what became of it later: its bytes about to go out
   // (an error: they must not), and its reply. For a receipt held under a key, by whoever prints

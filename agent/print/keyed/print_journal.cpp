@@ -148,6 +148,14 @@ std::size_t PrintJournal::openKeys() const {
   return open;
 }
 
+std::size_t PrintJournal::openKeysSince(std::int64_t since) const {
+  std::size_t open = 0;
+  for (const auto& [key, print] : keys_) {
+    open += !print.ended() && !print.heldStatus && print.time >= since ? 1 : 0;
+  }
+  return open;
+}
+
 Status PrintJournal::record(const std::string& key, PrintStep step, const bj::object& fields) {
   if (Status s = ready(); !s) return s;
   bj::object line;

@@ -74,6 +74,9 @@ class PrintJournal {
   const KeyedPrint* find(const std::string& key) const;
   // Keys whose end is not on the disk: their requests were cut short.
   std::size_t openKeys() const;
+  // Those of them received at `since` (seconds since 1970) or later, but the receipts kept for
+  // their printers, whose keys end when they print or are dropped.
+  std::size_t openKeysSince(std::int64_t since) const;
 
   // Appends one line for the key and returns once it is on the disk. On an error the act must
   // not follow; when part of the line may have reached the file all the same, the journal takes

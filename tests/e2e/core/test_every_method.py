@@ -10,11 +10,13 @@ from till import net
 METHODS = ["GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "TRACE", "OPTIONS"]
 # Route -> what a request without a usable body gets, whatever its method.
 ANY_METHOD = {"/": 200, "/ping": 200, "/health": 200, "/metrics": 200, "/diagnostics": 200,
-              "/printers": 200, "/print/held": 200, "/scale/ports": 200,
+              "/update": 200, "/printers": 200, "/print/held": 200, "/scale/ports": 200,
               "/drawer": 400, "/drawer/status": 400, "/scale/read": 400,
               "/deneme": 200, "/deneme/nimbrel.js": 200}
 POST_ONLY = ["/quit", "/print", "/print/preview", "/drawer/watch", "/scale/watch", "/terminal",
              "/terminal/test", "/terminal/cmd"]
+# POST only, and refused while the agent has no update feed (the tests' settings name none).
+UPDATE_POST_ONLY = ["/update/check", "/update/install"]
 # A held receipt of no such id: POST and DELETE find none, the rest are refused.
 HELD_ONE = {"POST": 404, "DELETE": 404, "OPTIONS": 204}
 UNKNOWN = ["/yok", "/scale", "/print/yok/daha", "/%C3%BCr%C3%BCn"]
@@ -39,6 +41,10 @@ def test_every_method_is_answered_as_documented(module_agent, method):
             continue
         r = send(method, path)
         want = {"POST": 400, "OPTIONS": 204}.get(method, 405)
+        assert r.status == want, (method, path, r.body[:200])
+    for path in UPDATE_POST_ONLY:
+        r = send(method, path)
+        want = {"POST": 409, "OPTIONS": 204}.get(method, 405)
         assert r.status == want, (method, path, r.body[:200])
     r = send(method, "/print/held/yok")
     assert r.status == HELD_ONE.get(method, 405), (method, r.body[:200])

@@ -85,6 +85,21 @@ def test_every_command_leaves_a_feed_the_reference_client_takes(tmp_path, consis
     assert client_view(repo, tmp_path / "new-state")[2].version == 3
 
 
+def test_a_root_of_two_keys_needing_both_is_rotated_to_two_new_keys(tmp_path):
+    repo, state = tmp_path / "feed", tmp_path / "state"
+    publish("init", repo, "--root-keys", 2, "--root-threshold", 2)
+    old_keys = set(client_view(repo, state)[2].roles["root"].keyids)
+    assert len(old_keys) == 2
+    publish("rotate-root", repo)
+    _, _, root = client_view(repo, state)
+    assert root.version == 2
+    assert root.roles["root"].threshold == 2 and len(root.roles["root"].keyids) == 2
+    assert not old_keys & set(root.roles["root"].keyids)
+    # The next rotation is signed by those two keys.
+    publish("rotate-root", repo)
+    assert client_view(repo, state)[2].version == 3
+
+
 def test_percent_out_of_range_is_refused(tmp_path):
     publish("init", tmp_path / "feed")
     with pytest.raises(subprocess.CalledProcessError):

@@ -32,6 +32,16 @@ TEST(Health, TheReportHasEveryFieldWithNullsForWhatIsNotKnown) {
     "problems": []})"));
 }
 
+TEST(Health, TheUpdatesAreToldInShortWithNullsForWhatIsNotThere) {
+  HealthReport r;
+  r.version = "1.7.0";
+  r.update = HealthUpdate{"waiting_idle", "1.8.0", "2027-01-03T20:00:00Z", std::nullopt};
+  const auto json = parseJson(healthJson(r));
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->at("update"), *parseJson(R"({"state": "waiting_idle", "available": "1.8.0",
+    "last_check": "2027-01-03T20:00:00Z", "error": null})"));
+}
+
 TEST(Health, APrinterNeedsAPersonInTheStatusesThatStopOrSoonStopIt) {
   using printer::PrinterStatus;
   const struct {

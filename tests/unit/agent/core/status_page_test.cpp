@@ -352,5 +352,38 @@ TEST(StatusPage, ListsTheReceiptsHeldForTheirPrintersOnlyWhileAnyWaits) {
       << page;
 }
 
+// The version, the feed, the last check and what came of it, and what waits; values from
+// outside (the feed's address, error texts) escaped.
+TEST(StatusPage, SaysWhatTheUpdatesDo) {
+  print::link::FakeSpooler sp;
+  std::optional<StatusUpdate> update;
+  http::Router router;
+  addStatusRoute(router, print::printerListing(sp, noDirectPrinters()), config(), {}, "", {},
+                 [&] { return update; });
+  EXPECT_EQ(serve(router, "/").body.find("<h2>Güncelleme</h2>"), std::string::npos);
+
+  update = StatusUpdate{};
+  EXPECT_EQ(between(serve(router, "/").body, "<h2>Güncelleme</h2>\n", "</p>"),
+            std::string("<p>Sürüm: ") + kVersion +
+                "<br>\nKendiliğinden güncelleme kapalı (ayarlar.json'da "
+                "<code>\"update\"</code>).");
+
+  update = StatusUpdate{.feed = "https://f.example/?a=1&b=<2>",
+                        .state = "waiting_idle",
+                        .lastCheck = "2027-01-03T23:00:00Z",
+                        .outcome = "1.8.0 indirildi ve doğrulandı; kasa boşta kalınca kurulacak",
+                        .waiting = "1.8.0",
+                        .bad = {"1.7.5", "1.7.9"},
+                        .error = ""};
+  EXPECT_EQ(between(serve(router, "/").body, "<h2>Güncelleme</h2>\n", "</p>"),
+            std::string("<p>Sürüm: ") + kVersion +
+                "<br>\nBesleme: <code>https://f.example/?a=1&amp;b=&lt;2&gt;</code><br>\n"
+                "Durum: kasanın boşta kalması bekleniyor<br>\n"
+                "Son denetim: 2027-01-03T23:00:00Z — 1.8.0 indirildi ve doğrulandı; kasa boşta "
+                "kalınca kurulacak<br>\n"
+                "Bekleyen: 1.8.0 (doğrulandı, kasa boşta kalınca kurulacak)<br>\n"
+                "Alınmayan sürümler: 1.7.5, 1.7.9");
+}
+
 }  // namespace
 }  // namespace dravok::core

@@ -418,3 +418,22 @@ TEST(ScaleWatchRoute, AWatchIsAnEventStreamHeldOpenForItsSecondsAndAMargin) {
 
 }  // namespace
 }  // namespace dravok::scale
+
+namespace dravok::scale {
+namespace {
+
+// An update's switch waits while a watch holds the scale, and goes on once it has ended.
+TEST(ScaleWatch, TheStationSaysWhileAWatchHoldsItsPort) {
+  Till till;
+  till.says = [](milliseconds) { return std::string("ST,GS,+0001.000kg\r\n"); };
+  till.answersPrompts();
+  EXPECT_FALSE(till.station.watching());
+  auto watch = till.watch("w", 2s);
+  EXPECT_TRUE(till.station.watching());
+  (void)listen(till, *watch);
+  watch.reset();
+  EXPECT_FALSE(till.station.watching());
+}
+
+}  // namespace
+}  // namespace dravok::scale

@@ -495,5 +495,26 @@ TEST_F(Supervisor, KeptWarmABridgeIsStartedAgainAfterAStopAndAfterACrash) {
   EXPECT_TRUE(logs.empty()) << ::testing::PrintToString(logs);
 }
 
+// An update lends the register to another copy of the agent: no call reaches the bridge, and
+// none is started, until it is taken back; then one is kept warm again.
+TEST_F(Supervisor, ReleasedTheBridgeEndsAndNoneStartsUntilItIsTakenBack) {
+  auto& bridge = make([](int, const std::string&) { return answer("{\"status\":\"paid\"}\n"); });
+  bridge.keepWarm();
+  ASSERT_TRUE(startedWithin(*launcher, 1));
+  bridge.release();
+  EXPECT_EQ(launcher->calls().back(), "waitExit#0 3000") << "ended before release returns";
+  const auto refused = bridge.call({}, 1s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, kBridgeClosing);
+  EXPECT_FALSE(bridge.warming());
+  EXPECT_EQ(launcher->started, 1);
+
+  bridge.resume();
+  ASSERT_TRUE(startedWithin(*launcher, 2)) << "kept warm again";
+  ASSERT_TRUE(bridge.call(bj::object{}, 1s));
+  EXPECT_EQ(launcher->calls().back(), "write#1 {}\n");
+  bridge.close();
+}
+
 }  // namespace
 }  // namespace dravok::terminal

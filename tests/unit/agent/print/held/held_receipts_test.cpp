@@ -273,3 +273,30 @@ TEST(HeldReceipts, AHoldThatCannotBeKeptLeavesTheRefusalAndABadTimeIsRefused) {
 
 }  // namespace
 }  // namespace dravok::print::held
+
+namespace dravok::print::held {
+namespace {
+
+// While another copy of the agent tries to take over, this one neither prints nor drops a held
+// receipt: both would, twice.
+TEST(HeldReceipts, PausedRoundsLeaveEveryReceiptToTheOtherCopy) {
+  Till till;
+  ASSERT_EQ(till.call("POST", "/print", job("Lahmacun", "Mutfak", 5)).status, 202u);
+  ASSERT_EQ(till.call("POST", "/print", job("Ayran")).status, 202u);
+  EXPECT_FALSE(till.held->printing());
+  const std::size_t askedBefore = till.asked();
+  till.held->pauseRounds();
+  till.kitchen.state.answers = kReady;
+  till.later(10s);
+  EXPECT_EQ(till.printed("Ayran"), 0u);
+  EXPECT_EQ(till.held->count(), 2u) << "not even the one past its time is dropped";
+  EXPECT_EQ(till.asked(), askedBefore) << "nor is its printer asked";
+  till.held->resumeRounds();
+  till.later(1s);
+  EXPECT_EQ(till.printed("Ayran"), 1u);
+  EXPECT_EQ(till.printed("Lahmacun"), 0u);
+  EXPECT_EQ(till.held->count(), 0u);
+}
+
+}  // namespace
+}  // namespace dravok::print::held

@@ -137,3 +137,29 @@ TEST(PrintJournal, AFullDiskLeavesTheFileAsItWasAndTheJournalGrowing) {
 
 }  // namespace
 }  // namespace dravok::print::keyed
+
+namespace dravok::print::keyed {
+namespace {
+
+// What holds an update's switch: a key without an end received since a time, but not one whose
+// receipt is kept for its printer (it ends when that prints or is dropped, by any copy).
+TEST(PrintJournal, OpenKeysSinceATimeLeaveTheHeldReceiptsOut) {
+  auto file = std::make_shared<FakeJournalFile>();
+  std::int64_t now = 1000;
+  PrintJournal journal(on(file, &now));
+  ASSERT_TRUE(journal.record("old", PrintStep::received, {{"route", "/print"}}));
+  now = 2000;
+  ASSERT_TRUE(journal.record("cut", PrintStep::received, {{"route", "/print"}}));
+  ASSERT_TRUE(journal.record("cut", PrintStep::sending));
+  ASSERT_TRUE(journal.record("done", PrintStep::received, {{"route", "/drawer"}}));
+  ASSERT_TRUE(journal.record("done", PrintStep::reply, {{"status", 200}, {"body", "{}"}}));
+  ASSERT_TRUE(journal.record("kept", PrintStep::received, {{"route", "/print"}}));
+  ASSERT_TRUE(journal.record("kept", PrintStep::held, {{"status", 202}, {"body", "{}"}}));
+  EXPECT_EQ(journal.openKeys(), 3u);
+  EXPECT_EQ(journal.openKeysSince(1000), 2u);
+  EXPECT_EQ(journal.openKeysSince(1500), 1u);
+  EXPECT_EQ(journal.openKeysSince(2001), 0u);
+}
+
+}  // namespace
+}  // namespace dravok::print::keyed
