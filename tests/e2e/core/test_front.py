@@ -195,21 +195,102 @@ def assert_served_again():
     assert out.endswith(PING_BODY)
 
 
+PING_KEEP_ALIVE = b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+
+
+class KeptConnections:
+    """`count` keep-alive connections to the agent, each asked for "/ping" at once and again every
+    few seconds by keeper threads, so that none reaches the agent's 20 s idle close however long
+    a busy machine takes to open them all. One the agent closes all the same is counted in `lost`
+    and opened again."""
+
+    def __init__(self, count, keepers=8, every=8.0):
+        self._entries = []  # [socket, when it last answered a ping, or 0.0 for not yet]
+        self._lock = threading.Condition()
+        self._stop = threading.Event()
+        self._every = every
+        self.lost = 0
+        self._threads = [threading.Thread(target=self._keep, args=(k, keepers), daemon=True)
+                         for k in range(keepers)]
+        for t in self._threads:
+            t.start()
+        try:
+            for _ in range(count):
+                s = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT), timeout=30)
+                with self._lock:
+                    self._entries.append([s, 0.0])
+        except BaseException:
+            self.close()
+            raise
+
+    def _keep(self, k, keepers):
+        while not self._stop.is_set():
+            with self._lock:
+                mine = [e for i, e in enumerate(self._entries) if i % keepers == k]
+            for entry in mine:
+                if self._stop.is_set() or time.monotonic() - entry[1] < self._every:
+                    continue
+                try:
+                    entry[0].sendall(PING_KEEP_ALIVE)
+                    answered = read_reply(entry[0]) == (b"HTTP/1.1 200 OK", PING_BODY)
+                except OSError:
+                    answered = False
+                if not answered:
+                    entry[0].close()
+                    try:
+                        entry[0] = socket.create_connection((net.AGENT_HOST, net.AGENT_PORT),
+                                                            timeout=30)
+                    except OSError:
+                        if self._stop.is_set():
+                            return
+                        raise
+                with self._lock:
+                    if answered:
+                        entry[1] = time.monotonic()
+                    else:
+                        self.lost += 1
+                        entry[1] = 0.0
+                    self._lock.notify_all()
+            self._stop.wait(0.05)
+
+    def pinged_since(self, moment, timeout=120):
+        """Waits until every connection has answered a ping after `moment`."""
+        with self._lock:
+            return self._lock.wait_for(
+                lambda: all(e[1] > moment for e in self._entries), timeout)
+
+    def close(self):
+        self._stop.set()
+        for t in self._threads:
+            t.join(timeout=60)
+        with self._lock:
+            for s, _ in self._entries:
+                s.close()
+
+
 def test_connections_beyond_the_cap_are_refused_with_a_turkish_json_error(module_agent):
-    held = open_connections(CONNECTION_CAP)
+    kept = KeptConnections(CONNECTION_CAP)
     try:
-        status, headers, body = split_reply(raw_exchange(PING_AND_CLOSE, timeout=30))
+        deadline = time.monotonic() + 120
+        while True:
+            lost_before, asked = kept.lost, time.monotonic()
+            status, headers, body = split_reply(raw_exchange(PING_AND_CLOSE, timeout=60))
+            if status != b"HTTP/1.1 200 OK" or time.monotonic() > deadline:
+                break
+            # Served: only because one of the kept ones had been closed just then, which the
+            # keepers see when they next ask it.
+            assert kept.pinged_since(asked)
+            assert kept.lost > lost_before, "served beyond the cap with every connection open"
         assert status == b"HTTP/1.1 503 Service Unavailable"
         assert b"Content-Type: application/json; charset=utf-8" in headers
         assert b"Connection: close" in headers
         assert json.loads(body) == {
             "error": "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin", "ok": False}
     finally:
-        close_all(held)
+        kept.close()
     assert_served_again()
 
 
-PING_KEEP_ALIVE = b"GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 BURST = 5000
 
 
@@ -270,10 +351,13 @@ def test_five_thousand_connections_at_once_are_each_served_or_refused(module_age
         served = [a for a in answers if a == (b"HTTP/1.1 200 OK", PING_BODY)]
         refused = [a for a in answers if a[0] == b"HTTP/1.1 503 Service Unavailable"]
         assert len(served) + len(refused) == BURST, [a for a in answers if a not in served][:3]
-        # Held connections idle out after 20 s, so a slow burst may serve a few more than the cap.
-        assert CONNECTION_CAP <= len(served) < BURST
-        assert json.loads(refused[0][1]) == {
+        # Held connections idle out after 20 s, so a slow burst serves more than the cap: on a
+        # busy machine every one (the refusal itself is the test's above). What this holds is
+        # that none of them is dropped or left without an answer.
+        assert len(served) >= CONNECTION_CAP
+        assert all(json.loads(body) == {
             "error": "Çok fazla bağlantı açık; lütfen biraz sonra yeniden deneyin", "ok": False}
+            for _, body in refused)
     finally:
         close_all(held)
     assert_served_again()
