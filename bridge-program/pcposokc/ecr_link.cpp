@@ -98,6 +98,9 @@ void EcrLink::close() {
     log_.write("COMM_Close " + transport_->describe());
     transport_->close();
     transport_.reset();
+    // The day's file is held only while a link is open: a closed library keeps no file of the
+    // folder from being removed.
+    log_.close();
   }
   reader_.clear();
   paired_ = false;
