@@ -5,8 +5,10 @@ printer has the whole receipt, median and p95 of 30 each. Beside the network pri
 same run and taken in turn with the agent's, its floor: the plainest Winsock client
 (bench/floors/plain_printer_client.exe) connecting, asking DLE EOT 1, 2 and 4, sending the
 same receipt's bytes and asking again, its questions one after each answer as the agent asks
-them, and also all three in one write. Beside them, "/printers" with one network printer that
-is ready and one whose port refuses.
+them, and also all three in one write. Each is also timed as the printer sees it, from its
+connection's start to the sender's close, the same clock for the agent and its floors. Beside
+them, "/ping" (what an answer of the agent's HTTP costs alone) and "/printers" with one network
+printer that is ready and one whose port refuses.
 
 Usage: bench/network_print.py [--prints N]
 Port 17788 must be free: run it in a network namespace of its own, e.g.
@@ -50,12 +52,12 @@ def floor(prefix, capture, receipt_file, count, at_once):
         raise SystemExit(f"the plain client failed: {out.stdout!r} {out.stderr!r}")
     if len(capture.wait_for(count, 60)) != count:
         raise SystemExit("the plain client's receipts never all arrived")
-    return times
+    return times, list(capture.connection_seconds)
 
 
 def agent_prints(agent, capture, name, count):
     """The agent's reply and the printer having the receipt, each print's (seconds)."""
-    replies, arrivals = [], []
+    replies, arrivals, connections = [], [], []
     for _ in range(count):
         capture.clear()
         started = time.monotonic()
@@ -67,7 +69,8 @@ def agent_prints(agent, capture, name, count):
             raise SystemExit(f"{name}: the receipt never arrived")
         arrivals.append(time.monotonic() - started)
         replies.append(replied - started)
-    return replies, arrivals
+        connections += capture.connection_seconds
+    return replies, arrivals, connections
 
 
 def main():
@@ -93,26 +96,39 @@ def main():
         agent.post("/print", dict(RECEIPT, printer="Mutfak"))  # the first, not counted
         receipt_bytes = network.wait_for(1, 60)[0]
         (prefix.path / "drive_c" / "receipt.bin").write_bytes(receipt_bytes)
-        replies, arrivals, in_turn, at_once = [], [], [], []
+        replies, arrivals, held = [], [], []
+        in_turn, in_turn_held, at_once, at_once_held = [], [], [], []
         left = args.prints
         while left > 0:
             block = min(10, left)
             left -= block
-            r, a = agent_prints(agent, network, "Mutfak", block)
+            r, a, c = agent_prints(agent, network, "Mutfak", block)
             replies += r
             arrivals += a
-            in_turn += floor(prefix, network, "C:\\receipt.bin", block, at_once=False)
-            at_once += floor(prefix, network, "C:\\receipt.bin", block, at_once=True)
-        rows.append(("network printer", figures(replies), figures(arrivals)))
+            held += c
+            t, c = floor(prefix, network, "C:\\receipt.bin", block, at_once=False)
+            in_turn += t
+            in_turn_held += c
+            t, c = floor(prefix, network, "C:\\receipt.bin", block, at_once=True)
+            at_once += t
+            at_once_held += c
+        rows.append(("network printer", figures(replies), figures(arrivals), figures(held)))
         floors.append(("a plain client, each question after the answer before it",
-                       figures(in_turn)))
-        floors.append(("a plain client, the three questions in one write", figures(at_once)))
+                       figures(in_turn), figures(in_turn_held)))
+        floors.append(("a plain client, the three questions in one write", figures(at_once),
+                       figures(at_once_held)))
 
         agent.post("/print", dict(RECEIPT, printer="Kasa"))  # the first, not counted
         capture = spooler.printers["Kasa"]
         capture.wait_for(1, 60)
-        replies, arrivals = agent_prints(agent, capture, "Kasa", args.prints)
-        rows.append(("spooler and CUPS", figures(replies), figures(arrivals)))
+        replies, arrivals, _ = agent_prints(agent, capture, "Kasa", args.prints)
+        rows.append(("spooler and CUPS", figures(replies), figures(arrivals), None))
+        pings = []
+        for _ in range(args.prints):
+            started = time.monotonic()
+            if agent.get("/ping").status != 200:
+                raise SystemExit("/ping failed")
+            pings.append(time.monotonic() - started)
         listings = []
         for _ in range(args.prints):
             started = time.monotonic()
@@ -126,12 +142,17 @@ def main():
         spooler.stop()
     print(f"{args.prints} prints each of a {len(RECEIPT['lines'])}-line receipt "
           f"({len(receipt_bytes)} bytes; ms, median / p95)")
-    print("| way to the printer | the agent's reply | the printer has the receipt |")
-    print("| --- | --- | --- |")
-    for label, (rm, rp), (am, ap) in rows:
-        print(f"| {label} | {rm:.2f} / {rp:.2f} | {am:.2f} / {ap:.2f} |")
-    for label, (fm, fp) in floors:
-        print(f"| floor: {label} (connection to close) | | {fm:.2f} / {fp:.2f} |")
+    print("| way to the printer | the agent's reply | the printer has the receipt "
+          "| at the printer, connection to close |")
+    print("| --- | --- | --- | --- |")
+    for label, (rm, rp), (am, ap), at_printer in rows:
+        held = f"{at_printer[0]:.2f} / {at_printer[1]:.2f}" if at_printer else ""
+        print(f"| {label} | {rm:.2f} / {rp:.2f} | {am:.2f} / {ap:.2f} | {held} |")
+    for label, (fm, fp), (hm, hp) in floors:
+        print(f"| floor: {label} | | {fm:.2f} / {fp:.2f} (its own clock, connect to close) "
+              f"| {hm:.2f} / {hp:.2f} |")
+    pm, pp = figures(pings)
+    print(f'"/ping": {pm:.2f} / {pp:.2f} ms')
     lm, lp = figures(listings)
     print(f'"/printers" with a ready and a refusing network printer: {lm:.1f} / {lp:.1f} ms')
 
