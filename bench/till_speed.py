@@ -4,13 +4,17 @@ floor measured in the same run (median of --runs, 30 by default; the simulators 
 unless said):
 
   - the first card sale after the agent starts (its warm bridge up) and after "release", beside
-    later sales;
+    later sales plus what the register's own connect, echo and pairing exchanges take, timed
+    between the first sales by the plainest client of the register simulator (the same requests
+    the bridge sent it), with the goal: the first sale within 2 ms of that sum;
   - the first receipt after the agent starts, beside later receipts;
   - a reading of type "w" and of type "enq", the scale answering 20 ms after each prompt, beside
     the plainest client of the same port (bench/floors/plain_scale_client.exe);
-  - start to the first answered "/ping", and the resident memory idle, beside the smallest
-    Winsock server (bench/floors/plain_server.exe), whose memory is also taken once it has
-    loaded the spooler as the agent's start-up does (--printers).
+  - start to the first answered "/ping" (the installed copy started with --sessiz, as a till
+    starts it; goal: within 5 ms of the floor's, the starts taken in turn with the floor's), and
+    the resident memory idle (the warm bridge is a process of its own, not counted), beside the
+    smallest Winsock server (bench/floors/plain_server.exe), whose memory is also taken once it
+    has loaded the spooler as the agent's start-up does (--printers; goal: within 3 MiB).
 
 Prints the table as Markdown. Build the windows preset first.
 Usage: bench/till_speed.py [--runs N]
@@ -19,7 +23,9 @@ Port 17788 must be free: run it in a network namespace of its own, e.g.
 """
 import argparse
 import http.client
+import secrets
 import shutil
+import socket
 import statistics
 import sys
 import time
@@ -34,7 +40,9 @@ from till.cups import TillPrinter  # noqa: E402
 from till.paths import DRAVOK_EXE, WINDOWS_BUILD  # noqa: E402
 from till.procs import prefix_pids, resident_kib, wait_warm_bridge  # noqa: E402
 from till.register import RegisterSim  # noqa: E402
+from till.register_codes import Tag  # noqa: E402
 from till.scale import SCALE_COM, ScaleSim  # noqa: E402
+from till.wire import FRAME, FrameReader, decode_message, encode_frame, encode_message  # noqa: E402
 from till.wine import WinePrefix  # noqa: E402
 
 FLOORS = WINDOWS_BUILD / "bench" / "floors"
@@ -108,6 +116,54 @@ def receipt():
         raise SystemExit(f"print: {r.status} {r.body!r}")
 
 
+def exchange(conn, reader, seq, tag, fields):
+    """One request and its answer on the register's link; the answer's fields."""
+    conn.sendall(encode_frame(encode_message(seq, int(tag), fields)))
+    while True:
+        nxt = reader.next()
+        if nxt is not None:
+            status, body = nxt
+            message = decode_message(body) if status == FRAME else None
+            if message is None or message[0] != seq:
+                raise SystemExit(f"the register's answer to {tag}: {status} {body!r}")
+            return dict(message[2])
+        data = conn.recv(65536)
+        if not data:
+            raise SystemExit("the register closed the link")
+        reader.feed(data)
+
+
+def register_floor(register, echo_fields, pair_fields):
+    """The register's own connect, echo and pairing, timed by the plainest client (ms each)."""
+    started = time.monotonic()
+    conn = socket.create_connection(("127.0.0.1", register.port), timeout=30)
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    connected = time.monotonic()
+    try:
+        reader = FrameReader()
+        token = secrets.token_hex(8)
+        if exchange(conn, reader, 1, Tag.msgREQ_GMP3Echo,
+                    echo_fields + [("@echo", token)]).get("@echo") != token:
+            raise SystemExit("the register's echo did not match")
+        echoed = time.monotonic()
+        if not exchange(conn, reader, 2, Tag.msgREQ_GMP3Pair,
+                        pair_fields + [("@vendor", "bench"), ("@model", "bench"),
+                                       ("@version", "1")]).get("@session"):
+            raise SystemExit("the register did not pair")
+        paired = time.monotonic()
+    finally:
+        conn.close()
+    return ((connected - started) * 1000, (echoed - connected) * 1000, (paired - echoed) * 1000)
+
+
+def sent_fields(register, name):
+    """The fields of the last request of this name that the register received, as sent."""
+    found = register.received(name)
+    if not found:
+        raise SystemExit(f"the bridge never sent {name}")
+    return list(found[-1]["fields"].items())
+
+
 def scale_read(kind):
     r = net.request("POST", "/scale/read", body={"port": SCALE_COM, "type": kind}, timeout=30)
     if r.status != 200:
@@ -129,7 +185,7 @@ def main():
     register = RegisterSim().start()
     scale = ScaleSim().start().attach(prefix, SCALE_COM)
     scale.set(delay_ms=20)
-    rows = []
+    rows, goals = [], []
     try:
         with prefix.server_kept():
             # Start to "/ping", and memory idle, beside the smallest server.
@@ -153,13 +209,17 @@ def main():
                 memory.append(resident_kib(prefix_pids(prefix, "talvoren-nimbrel.exe")[0]))
                 # The first receipt and the first sale of an agent just started.
                 agent.stop()
-            rows.append(("start to the first answered \"/ping\"", f"{median(starts):.0f} ms",
-                         f"a minimal Winsock server {median(floors):.0f} ms"))
+            rows.append(("start to the first answered \"/ping\"", f"{median(starts):.1f} ms",
+                         f"a minimal Winsock server {median(floors):.1f} ms"))
             rows.append(("the agent's resident memory, idle", f"{median(memory) / 1024:.1f} MiB",
                          f"a minimal Winsock server {median(floor_memory) / 1024:.1f} MiB; "
                          f"the same with the spooler loaded {median(spooler_memory) / 1024:.1f} MiB"))
+            goals.append(("start to the first \"/ping\" within 5 ms of the minimal server",
+                          median(starts) - median(floors), 5.0, "ms"))
+            goals.append(("idle memory within 3 MiB of the minimal server with the spooler",
+                          (median(memory) - median(spooler_memory)) / 1024, 3.0, "MiB"))
 
-            first_receipts, first_sales = [], []
+            first_receipts, first_sales, connects, echoes, pairings = [], [], [], [], []
             for _ in range(runs):
                 agent = started_agent(prefix)
                 first_ping()
@@ -168,6 +228,15 @@ def main():
                 first_receipts.append(timed(receipt))
                 first_sales.append(timed(lambda: sale(register)))
                 agent.stop()
+                # The register's own share of a first sale, taken in turn with it (the agent
+                # gone, so that the new pairing takes nothing from its bridge).
+                if not connects:
+                    echo_fields = sent_fields(register, "msgREQ_GMP3Echo")
+                    pair_fields = sent_fields(register, "msgREQ_GMP3Pair")
+                c, e, p = register_floor(register, echo_fields, pair_fields)
+                connects.append(c)
+                echoes.append(e)
+                pairings.append(p)
 
             agent = Agent(prefix, exe=installed_copy(prefix)).start()
             wait_warm_bridge(prefix)
@@ -185,9 +254,16 @@ def main():
                     time.sleep(0.01)
                 time.sleep(0.5)  # as a cashier's next sale comes: the fresh bridge has started
                 after_release.append(timed(lambda: sale(register)))
+            register_share = median(connects) + median(echoes) + median(pairings)
+            floor_sale = median(later_sales) + register_share
             rows.insert(0, ("first card sale after the agent starts",
                             f"{median(first_sales):.1f} ms",
-                            f"later sales {median(later_sales):.1f} ms"))
+                            f"later sales {median(later_sales):.1f} ms + the register's connect "
+                            f"{median(connects):.2f}, echo {median(echoes):.2f} and pairing "
+                            f"{median(pairings):.2f} ms = {floor_sale:.1f} ms"))
+            goals.append(("first card sale within 2 ms of later sales plus the register's "
+                          "connect, echo and pairing", median(first_sales) - floor_sale, 2.0,
+                          "ms"))
             rows.insert(1, ("first card sale after \"release\"", f"{median(after_release):.1f} ms",
                             f"later sales {median(later_sales):.1f} ms"))
             rows.insert(2, ("first receipt after the agent starts",
@@ -217,6 +293,12 @@ def main():
     print("| --- | --- | --- |")
     for what, now, floor in rows:
         print(f"| {what} | {now} | {floor} |")
+    print()
+    print("| goal | above its floor | limit | met |")
+    print("| --- | --- | --- | --- |")
+    for what, above, limit, unit in goals:
+        print(f"| {what} | {above:.2f} {unit} | {limit:.0f} {unit} | "
+              f"{'yes' if above <= limit else 'no'} |")
 
 
 if __name__ == "__main__":

@@ -9,11 +9,13 @@ endif()
 
 add_library(boost_headers INTERFACE)
 target_include_directories(boost_headers SYSTEM INTERFACE "${_staging}")
+# No Asio pipes (nothing here uses them): on Windows their names take a random nonce from
+# bcrypt.dll, whose import Wine answers by loading GnuTLS into every process at its start.
 target_compile_definitions(boost_headers INTERFACE
   BOOST_ASIO_SEPARATE_COMPILATION BOOST_BEAST_SEPARATE_COMPILATION BOOST_JSON_NO_LIB
-  BOOST_ASIO_NO_DEPRECATED)
+  BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_DISABLE_PIPE)
 find_package(Threads REQUIRED)
 target_link_libraries(boost_headers INTERFACE Threads::Threads)
 if(WIN32)
-  target_link_libraries(boost_headers INTERFACE ws2_32 mswsock bcrypt)
+  target_link_libraries(boost_headers INTERFACE ws2_32 mswsock)
 endif()

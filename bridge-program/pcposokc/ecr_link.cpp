@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -33,7 +35,10 @@ std::optional<long long> envMilliseconds() {
 }
 
 std::string randomToken() {
-  static thread_local std::mt19937_64 gen{std::random_device{}()};
+  // The token only tells this echo's answer from a stale one: seeded by the clock, not by
+  // std::random_device, whose first use costs the first connection about 2 ms under Wine.
+  static thread_local std::mt19937_64 gen{
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
   return buf;
@@ -98,6 +103,9 @@ void EcrLink::close() {
     log_.write("COMM_Close " + transport_->describe());
     transport_->close();
     transport_.reset();
+    // The day's file is held only while a link is open: a closed library keeps no file of the
+    // folder from being removed.
+    log_.close();
   }
   reader_.clear();
   paired_ = false;

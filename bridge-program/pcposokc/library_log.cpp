@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/files/app_dir.h"
-#include "common/files/append_file.h"
+#include "common/files/log_file.h"
 #include "common/files/platform.h"
 #include "common/log/log_line.h"
 
@@ -15,6 +15,7 @@ namespace dravok::pcposokc {
 void LibraryLog::configure(bool on, const std::string& folder) {
   on_ = on && !folder.empty();
   folder_ = folder;
+  file_.reset();
   if (on_) {
     std::error_code ignored;
     std::filesystem::create_directories(fsPath(folder_), ignored);
@@ -31,7 +32,15 @@ void LibraryLog::write(std::string_view text) {
   std::snprintf(name, sizeof name, "PCPOSOKC_%04d%02d%02d.log", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday);
   const std::string message = "[" + std::to_string(instance_) + "] " + std::string(text);
-  if (!appendToFile(joinPath(folder_, name), formatLogLine(kLibraryLogFormat, now, message))) {
+  // The day's file stays open until the day changes or the folder does.
+  if (!file_ || name != today_) {
+    file_.reset();
+    auto opened = LogFile::open(joinPath(folder_, name));
+    if (!opened) return;
+    file_ = std::move(*opened);
+  }
+  if (!file_->append(formatLogLine(kLibraryLogFormat, now, message))) {
+    file_.reset();
     return;
   }
   // The keepalive writes every minute for as long as the bridge runs: old days must go. Today's

@@ -1,13 +1,15 @@
 #pragma once
 // The library's own log: one file a day, "PCPOSOKC_YYYYMMDD.log", in the folder given to
-// SetLogStat, of which the newest kKeptLogDays stay. Writing failures are ignored: the log must
-// never stop an exchange.
+// SetLogStat, of which the newest kKeptLogDays stay; the day's file is kept open. Writing failures
+// are ignored: the log must never stop an exchange.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bridge-program/wire/record_text.h"
+#include "common/files/log_file.h"
 
 namespace dravok::pcposokc {
 
@@ -17,12 +19,15 @@ class LibraryLog {
   void configure(bool on, const std::string& folder);
   // Starting a day's file removes the daily files beyond the newest kKeptLogDays.
   void write(std::string_view text);
+  // The day's file closed; the next line opens it again.
+  void close() { file_.reset(); }
 
  private:
   int instance_;
   bool on_ = false;
   std::string folder_;
-  std::string today_;  // the file last written, whose folder has been pruned
+  std::string today_;            // the file last written, whose folder has been pruned
+  std::optional<LogFile> file_;  // today_'s, kept open
 };
 
 inline constexpr std::size_t kKeptLogDays = 14;

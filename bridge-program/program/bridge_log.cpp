@@ -6,23 +6,32 @@
 #include "common/files/file_names.h"
 #include "common/files/platform.h"
 #include "common/log/log_line.h"
-#include "common/log/log_sink.h"
 
 namespace dravok::kopru {
-
-namespace fs = std::filesystem;
 
 BridgeLog::BridgeLog(std::string folder)
     : folder_(std::move(folder)), path_(joinPath(folder_, kBridgeLogFileName)) {}
 
+LogFile* BridgeLog::file() {
+  if (!file_) {
+    std::error_code ignored;
+    std::filesystem::create_directories(fsPath(folder_), ignored);
+    auto opened = LogFile::open(path_);
+    if (!opened) return nullptr;
+    file_ = std::move(*opened);
+  }
+  return &*file_;
+}
+
 void BridgeLog::write(std::string_view text) {
+  const std::string line = formatLogLine(kBridgeLogFormat, localNow(), escapeControls(text));
   std::lock_guard lock(mutex_);
-  std::error_code ec;
-  fs::create_directories(fsPath(folder_), ec);
-  const fs::path file = fsPath(path_);
-  const auto size = fs::file_size(file, ec);
-  if (!ec && size > kLogLimitBytes) fs::remove(file, ec);
-  (void)appendLogLine(path_, kBridgeLogFormat, escapeControls(text));
+  LogFile* log = file();
+  if (!log) return;
+  // The size as the file has it, another bridge's entries counted: emptied in place, the file
+  // starts afresh even while a reader holds it open.
+  if (const auto size = log->size(); size && *size > kLogLimitBytes) (void)log->empty();
+  if (!log->append(line)) file_.reset();  // opened again for the next entry
 }
 
 }  // namespace dravok::kopru

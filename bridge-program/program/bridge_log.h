@@ -1,11 +1,16 @@
 #pragma once
 // The bridge's own log, "kopru.log": one line per entry with a millisecond time stamp, CR LF
-// line ends, started afresh once it grows past 2,000,000 bytes. Logging never fails its caller.
+// line ends, started afresh once it grows past 2,000,000 bytes. The file stays open from the
+// first entry on (each entry handed to the system as it is written); logging never fails its
+// caller.
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/files/log_file.h"
 
 namespace dravok::kopru {
 
@@ -22,9 +27,13 @@ class BridgeLog {
   const std::string& path() const { return path_; }
 
  private:
+  // The open file, opened (with its folder made) when it is not yet.
+  LogFile* file();
+
   std::string folder_;
   std::string path_;
   std::mutex mutex_;  // the size check and the append of one entry go together
+  std::optional<LogFile> file_;
 };
 
 }  // namespace dravok::kopru

@@ -5,7 +5,7 @@
 namespace dravok {
 
 bool LogSink::open(const std::string& path) {
-  auto file = AppendFile::open(path);
+  auto file = LogFile::open(path);
   if (!file) return false;
   std::lock_guard lock(mutex_);
   file_ = std::move(*file);
@@ -18,11 +18,6 @@ void LogSink::write(std::string_view message) {
   if (file_ && file_->append(line)) return;
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-}
-
-Status appendLogLine(const std::string& path, const LogLineFormat& format,
-                     std::string_view message) {
-  return appendToFile(path, formatLogLine(format, localNow(), message));
 }
 
 }  // namespace dravok

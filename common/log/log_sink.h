@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/files/append_file.h"
+#include "common/files/log_file.h"
 #include "common/log/log_line.h"
 
 namespace dravok {
@@ -27,12 +27,7 @@ class LogSink {
  private:
   const LogLineFormat format_;
   std::mutex mutex_;
-  std::optional<AppendFile> file_;
+  std::optional<LogFile> file_;
 };
-
-// One line appended to the file at `path`, opened for this line only: for logs whose file
-// changes while the process runs (a file per day, a file started afresh past a size).
-Status appendLogLine(const std::string& path, const LogLineFormat& format,
-                     std::string_view message);
 
 }  // namespace dravok

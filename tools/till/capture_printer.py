@@ -299,6 +299,7 @@ class _DocumentHandler(socketserver.BaseRequestHandler):
 
     def handle(self):
         printer = self.server.printer
+        self.opened = time.monotonic()
         answers = _Answers(self.request.sendall)
         try:
             self._take(printer, _Intake(printer, answers))
@@ -327,7 +328,7 @@ class _DocumentHandler(socketserver.BaseRequestHandler):
         data = intake.take_document()
         # A connection that only asked how the printer is prints nothing.
         if data or not asked:
-            printer._store(data)
+            printer._store(data, time.monotonic() - self.opened)
 
 
 class CapturePrinter:
@@ -338,6 +339,9 @@ class CapturePrinter:
         self.folder = Path(folder) if folder else None
         self.on_document = on_document
         self.documents = []
+        # Each document's connection, from its start to the sender's close (seconds): what a
+        # benchmark compares senders by, seen from the printer's side.
+        self.connection_seconds = []
         self.status = "ready"
         # The status it turns to once a receipt's bytes have come: a fault during the receipt.
         self.status_after_receipt = None
@@ -361,7 +365,7 @@ class CapturePrinter:
         self._thread.start()
         return self
 
-    def _store(self, data):
+    def _store(self, data, seconds=None):
         # Stored before the connection closes: the sender counts the document as delivered
         # only once it sees the close. The file is written before waiters hear of it.
         with self._cond:
@@ -369,6 +373,7 @@ class CapturePrinter:
             if self.folder:
                 (self.folder / ("doc-%04d.bin" % number)).write_bytes(data)
             self.documents.append(data)
+            self.connection_seconds.append(seconds)
             self._cond.notify_all()
         if self.on_document:
             self.on_document(number, data)
@@ -418,6 +423,7 @@ class CapturePrinter:
     def clear(self):
         with self._cond:
             self.documents.clear()
+            self.connection_seconds.clear()
 
     def stop(self):
         if self._server:
@@ -503,6 +509,7 @@ class SerialCapturePrinter(CapturePrinter):
     def clear(self):
         with self._cond:
             self.documents.clear()
+            self.connection_seconds.clear()
             self._line.clear()
 
     def attach(self, prefix, com, device=r"\Device\DravokPrinter0"):

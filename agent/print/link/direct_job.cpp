@@ -1,5 +1,7 @@
 #include "agent/print/link/direct_job.h"
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "agent/printer/status_answers.h"
@@ -43,26 +45,47 @@ class Conversation {
 
   Conversation(PrinterLink& link, Clock& clock) : link_(link), clock_(clock) {}
 
-  // DLE EOT 1, 2 and 4 in one write.
-  Status askThree(Three& asked, Ms stall) {
-    asked = {answers_.ask(1), answers_.ask(2), answers_.ask(4)};
-    return send(printer::statusRequest(1) + printer::statusRequest(2) + printer::statusRequest(4),
-                stall);
+  // DLE EOT 1, 2 and 4, and their answers awaited until each has come or `quiet` passes
+  // without a new one (each answer is the printer's progress); false when the link failed. In
+  // one write, or each question once the answer before it has come, as the link asks: then a
+  // wait run out sends the questions left at once, unawaited, as one write would have.
+  bool askThree(Three& asked, Ms stall, Ms quiet) {
+    if (!link_.questionsInTurn()) {
+      asked = {answers_.ask(1), answers_.ask(2), answers_.ask(4)};
+      return send(printer::statusRequest(1) + printer::statusRequest(2) + printer::statusRequest(4),
+                  stall) &&
+             await(quiet);
+    }
+    const std::pair<Question*, int> questions[] = {
+        {&asked.printer, 1}, {&asked.cause, 2}, {&asked.paper, 4}};
+    for (std::size_t i = 0; i < std::size(questions); ++i) {
+      auto [question, n] = questions[i];
+      *question = answers_.ask(n);
+      if (!send(printer::statusRequest(n), stall) || !await(quiet)) return false;
+      if (answers_.answer(*question)) continue;
+      std::string rest;
+      for (std::size_t j = i + 1; j < std::size(questions); ++j) {
+        *questions[j].first = answers_.ask(questions[j].second);
+        rest += printer::statusRequest(questions[j].second);
+      }
+      return rest.empty() || send(rest, stall);
+    }
+    return true;
   }
+  // DLE EOT 1 along the receipt, and whatever the printer has sent meanwhile taken in, to tell
+  // how far it has come.
   Question askOne(Ms stall, Status& sent) {
     const Question q = answers_.ask(1);
     sent = send(printer::statusRequest(1), stall);
-    return q;
-  }
-
-  // The bytes, and whatever the printer has sent meanwhile taken in.
-  Status send(std::string_view bytes, Ms stall) {
-    Status sent = link_.write(bytes, stall);
     if (sent) {
       if (auto got = link_.read(kReadMost, Ms(0))) answers_.take(*got);
     }
-    return sent;
+    return q;
   }
+
+  // The bytes. What the printer sends meanwhile waits for the next read: each call on a link
+  // costs (a round trip to the wineserver under Wine), and one is always made soon enough.
+  Status send(std::string_view bytes, Ms stall) { return link_.write(bytes, stall); }
 
   // Until every question has its answer, or `quiet` passes without a new one (each answer is
   // the printer's progress); false when the link failed first.
@@ -108,7 +131,7 @@ class Conversation {
 std::optional<StatusLook> askStatus(PrinterLink& link, Clock& clock, Ms each) {
   Conversation talk(link, clock);
   Conversation::Three asked{};
-  if (!talk.askThree(asked, each) || !talk.await(each)) return std::nullopt;
+  if (!talk.askThree(asked, each, each)) return std::nullopt;
   const auto status = talk.status(asked);
   const auto answer = talk.answers().answer(asked.printer);
   if (!status || !answer) return std::nullopt;
@@ -121,7 +144,7 @@ namespace {
 // after it.
 DirectJobOutcome runOn(Conversation& talk, Conversation::Three& before, Conversation::Three& after,
                        const DirectTimes& times, const JobBytes& job, const std::string& name) {
-  if (!talk.askThree(before, times.write) || !talk.await(times.answer)) {
+  if (!talk.askThree(before, times.write, times.answer)) {
     return {{JobOutcome::refused, printer::statusMessage(printer::PrinterStatus::unreachable, name),
              printer::PrinterStatus::unreachable},
             printer::PrinterStatus::unreachable};
@@ -164,8 +187,7 @@ DirectJobOutcome runOn(Conversation& talk, Conversation::Three& before, Conversa
     return {{JobOutcome::failed, notWhole(name), std::nullopt}, told};
   }
 
-  const bool answered =
-      talk.askThree(after, times.write) && talk.await(times.stall) && talk.settled();
+  const bool answered = talk.askThree(after, times.write, times.stall) && talk.settled();
   const std::optional<printer::PrinterStatus> now =
       answered ? talk.status(after) : std::optional<printer::PrinterStatus>();
   // It said it stopped: the receipt did not come out whole, whatever it says now.

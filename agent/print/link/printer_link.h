@@ -28,6 +28,11 @@ class PrinterLink {
   // comes within `limit` ("" when nothing does); an error when the link has failed and nothing
   // is left to read.
   virtual Result<std::string> read(std::size_t most, std::chrono::milliseconds limit) = 0;
+  // Whether each status question goes once the answer before it has come. Over TCP a printer
+  // that sends an answer alone holds the next until it is acknowledged (Nagle), which a system
+  // with nothing to send does only 40 ms (Linux) to 200 ms (Windows) later; the next question
+  // carries that acknowledgement at once. A serial line takes them all in one write.
+  virtual bool questionsInTurn() const { return false; }
 };
 
 class PrinterConnector {

@@ -413,6 +413,8 @@ TEST_F(LibraryLink, SwitchingTheLogOnKeepsTheNewestDailyFilesOfItsOwnNameOnly) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     left.insert(utf8Path(entry.path().filename()));
   }
+  // Switched off, the library lets go of today's file, which Windows removes only then.
+  EXPECT_TRUE(ecr->SetLogStat(false, "").ok());
   std::filesystem::remove_all(folder);
   for (const auto& name : others) EXPECT_TRUE(left.count(name)) << name << " is not ours";
   // Today's file (written by SetLogStat) and the 13 newest of the old days stay.

@@ -65,6 +65,27 @@ TEST_F(BridgeLogFile, StartsAfreshOnlyPastTheLimit) {
   EXPECT_EQ('b', read()[24]);
 }
 
+// A technician's viewer or a support tool holding the log open for reading sees each entry as
+// it is written, and does not keep the log from starting afresh past its limit.
+TEST_F(BridgeLogFile, AReaderHoldingTheLogOpenSeesEachEntryAndTheRestart) {
+  fill(kLogLimitBytes + 1);
+  std::ifstream reader(folder_ / "kopru.log", std::ios::binary);
+  ASSERT_TRUE(reader.is_open());
+  BridgeLog log(utf8Path(folder_));
+  log.write("b");
+  EXPECT_EQ(27u, fs::file_size(folder_ / "kopru.log")) << "started afresh";
+  log.write("c");
+  std::string line;
+  ASSERT_TRUE(std::getline(reader, line));
+  ASSERT_EQ(line.size(), 26u) << line.substr(0, 80);
+  EXPECT_EQ('b', line[24]);
+  reader.clear();
+  ASSERT_TRUE(std::getline(reader, line));
+  ASSERT_EQ(line.size(), 26u) << line.substr(0, 80);
+  EXPECT_EQ('c', line[24]);
+  EXPECT_EQ(54u, fs::file_size(folder_ / "kopru.log"));
+}
+
 TEST_F(BridgeLogFile, FailureIsIgnored) {
   // A file where the folder should be: nothing can be written, and nothing is thrown.
   fs::create_directories(folder_.parent_path());

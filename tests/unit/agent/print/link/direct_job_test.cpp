@@ -259,6 +259,59 @@ TEST(DirectPrinterJobs, APrinterThatStopsDuringTheReceiptIsToldApartFromASlowOne
   }
 }
 
+TEST(DirectPrinterJobs, APrinterThatHoldsItsNextAnswerUntilTheLastIsAcknowledgedIsNotWaitedOn) {
+  // Its stack sends each answer alone and the next only once the last is acknowledged: asked
+  // DLE EOT 1, 2 and 4 together, it would hold two answers before and two after the receipt
+  // until the agent's system acknowledged on its own. Each fault still reads as before.
+  const Receipt order = kitchenOrder(20);
+  const struct {
+    const char* what;
+    Answers before;
+    std::optional<Answers> after;
+    unsigned httpStatus;
+    std::optional<printer::PrinterStatus> status;
+  } cases[] = {
+      {"ready", {{1, 0x12}, {2, 0x12}, {4, 0x12}}, {}, 200, printer::PrinterStatus::ready},
+      {"paper near its end",
+       {{1, 0x12}, {2, 0x12}, {4, 0x1E}},
+       {},
+       200,
+       printer::PrinterStatus::paperLow},
+      {"cover open", kCoverOpen, {}, 503, printer::PrinterStatus::coverOpen},
+      {"paper out during the receipt",
+       {{1, 0x12}, {2, 0x12}, {4, 0x12}},
+       kPaperOut,
+       500,
+       printer::PrinterStatus::paperOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    FakePrinter printer(clock);
+    printer.state.answers = c.before;
+    printer.state.answersAfterReceipt = c.after;
+    printer.state.holdsAnswersUntilAcknowledged = true;
+    auto link = printer.connect(DirectTimes{}.connect);
+    ASSERT_TRUE(link);
+    const DirectJobOutcome outcome =
+        runDirectJob(**link, clock, DirectTimes{}, {order.bytes, order.breaks}, "Mutfak");
+    EXPECT_EQ(replyStatus(outcome.report.outcome), c.httpStatus) << outcome.report.message;
+    EXPECT_EQ(outcome.report.status, c.status);
+    EXPECT_EQ(printer.answersHeldForAcknowledgement(), 0);
+  }
+
+  // The printer's status alone (the list, the drawer's watch) is not waited on either.
+  FakeClock clock;
+  FakePrinter printer(clock);
+  printer.state.holdsAnswersUntilAcknowledged = true;
+  auto link = printer.connect(DirectTimes{}.connect);
+  ASSERT_TRUE(link);
+  const auto look = askStatus(**link, clock, DirectTimes{}.answer);
+  ASSERT_TRUE(look);
+  EXPECT_EQ(look->status, printer::PrinterStatus::ready);
+  EXPECT_EQ(printer.answersHeldForAcknowledgement(), 0);
+}
+
 TEST(DirectPrinterJobs, AWriteCutShortIsNoReceipt) {
   FakeClock clock;
   testing::FakePrinterState state;

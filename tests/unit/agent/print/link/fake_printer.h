@@ -2,8 +2,9 @@
 // A network receipt printer for the tests. It takes in what the agent writes in the order
 // written, at once or at a rate of its own measured on a clock, and answers each status request
 // (DLE EOT n) when it has taken it in: with the byte its state gives, not at all, late, twice,
-// or with garbage. It fails where a printer or the network would. Every connection it takes is
-// counted, with how many were open at once.
+// or with garbage, and may hold an answer while its last one is unacknowledged (Nagle). It
+// fails where a printer or the network would. Every connection it takes is counted, with how
+// many were open at once.
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,12 @@ struct FakePrinterState {
   std::size_t takesPerSecond = 0;
   // It takes in nothing beyond this many bytes of the connection (a printer that stopped).
   std::size_t stopsAt = std::numeric_limits<std::size_t>::max();
+  // Its network stack sends an answer alone and holds the next ones until the agent's side
+  // acknowledges it (Nagle's rule, each answer sent by itself): the agent's next write carries
+  // that acknowledgement, else its system sends one on its own `acknowledgementDelay` later (a
+  // delayed ACK: up to 200 ms on Windows, 40 ms on Linux).
+  bool holdsAnswersUntilAcknowledged = false;
+  std::chrono::milliseconds acknowledgementDelay{200};
 };
 
 class FakePrinter final : public PrinterConnector {
@@ -68,6 +75,11 @@ class FakePrinter final : public PrinterConnector {
     std::lock_guard lock(mutex_);
     return mostAtOnce_;
   }
+  // The answers that waited for the agent's system to acknowledge on its own.
+  int answersHeldForAcknowledgement() const {
+    std::lock_guard lock(mutex_);
+    return heldForAcknowledgement_;
+  }
 
   Result<std::unique_ptr<PrinterLink>> connect(std::chrono::milliseconds) override {
     std::lock_guard lock(mutex_);
@@ -89,9 +101,13 @@ class FakePrinter final : public PrinterConnector {
       --printer_.open_;
     }
 
+    bool questionsInTurn() const override { return true; }
+
     Status write(std::string_view bytes, std::chrono::milliseconds stall) override {
       std::unique_lock lock(printer_.mutex_);
       if (broken_) return Error{"Broken pipe"};
+      // The write carries the acknowledgement of every answer sent before it.
+      if (unacknowledgedSince_) acknowledge(printer_.clock_.now());
       const bool asking = bytes.size() % 3 == 0 && !bytes.empty() && isRequests(bytes);
       if (!asking) {
         const auto slow = printer_.state.slowJob;
@@ -159,6 +175,7 @@ class FakePrinter final : public PrinterConnector {
     struct Pending {
       Clock::TimePoint at;
       std::uint8_t byte;
+      std::size_t number;  // in the order made
     };
 
     static bool isRequests(std::string_view bytes) {
@@ -199,7 +216,7 @@ class FakePrinter final : public PrinterConnector {
         if (found == answers.end() || !found->second) continue;
         const auto late = s.lateBy.count(q.n) ? s.lateBy.at(q.n) : std::chrono::milliseconds(0);
         for (int k = 0; k < (s.answersTwice ? 2 : 1); ++k) {
-          pending_.push_back({now + late, *found->second});
+          pending_.push_back({now + late, *found->second, made_++});
         }
       }
       taken_ = limit;
@@ -221,12 +238,41 @@ class FakePrinter final : public PrinterConnector {
       std::sort(pending_.begin(), pending_.end(),
                 [](const Pending& a, const Pending& b) { return a.at < b.at; });
       const auto now = printer_.clock_.now();
+      const bool nagle = printer_.state.holdsAnswersUntilAcknowledged;
+      bool onItsOwn = false;  // the agent's system acknowledged by itself at last
+      if (nagle && unacknowledgedSince_ && now >= *heldUntil()) {
+        acknowledge(*heldUntil());
+        onItsOwn = true;
+      }
+      if (nagle && unacknowledgedSince_) return {};
       std::string out;
       while (!pending_.empty() && pending_.front().at <= now && out.size() < most) {
-        out.push_back(static_cast<char>(pending_.front().byte));
+        // Once acknowledged, the answers it held then go in one piece; else an answer goes
+        // alone.
+        const Pending& next = pending_.front();
+        const bool held =
+            acknowledged_ && next.number < acknowledged_->upTo && next.at <= acknowledged_->at;
+        if (nagle && !out.empty() && !held) break;
+        if (onItsOwn && held) ++printer_.heldForAcknowledgement_;
+        out.push_back(static_cast<char>(next.byte));
         pending_.erase(pending_.begin());
       }
+      if (nagle && !out.empty()) {
+        unacknowledgedSince_ = now;
+        acknowledged_.reset();
+      }
       return out;
+    }
+
+    void acknowledge(Clock::TimePoint at) {
+      unacknowledgedSince_.reset();
+      acknowledged_ = Acknowledgement{at, made_};
+    }
+
+    // While an answer is unacknowledged: when the agent's system acknowledges it by itself.
+    std::optional<Clock::TimePoint> heldUntil() const {
+      if (!printer_.state.holdsAnswersUntilAcknowledged || !unacknowledgedSince_) return {};
+      return *unacknowledgedSince_ + printer_.state.acknowledgementDelay;
     }
 
     // How long until the next answer comes: one already on its way, or the next question's
@@ -243,6 +289,9 @@ class FakePrinter final : public PrinterConnector {
           soonest = *in;
         }
       }
+      if (const auto held = heldUntil(); held && soonest) {
+        soonest = std::max(*soonest, std::chrono::ceil<std::chrono::milliseconds>(*held - now));
+      }
       return soonest;
     }
 
@@ -256,6 +305,13 @@ class FakePrinter final : public PrinterConnector {
     double credit_ = 0;
     Clock::TimePoint lastTick_;
     std::vector<Pending> pending_;
+    struct Acknowledgement {
+      Clock::TimePoint at;
+      std::size_t upTo;  // the answers made before it
+    };
+    std::optional<Clock::TimePoint> unacknowledgedSince_;  // the last answer sent, unacknowledged
+    std::optional<Acknowledgement> acknowledged_;          // since the last answer went
+    std::size_t made_ = 0;
     bool broken_ = false;
   };
 
@@ -266,6 +322,7 @@ class FakePrinter final : public PrinterConnector {
   int connections_ = 0;
   int open_ = 0;
   int mostAtOnce_ = 0;
+  int heldForAcknowledgement_ = 0;
 };
 
 // A network printer of this name reached through a fake the test keeps (and outlives it).
