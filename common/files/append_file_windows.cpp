@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "common/files/append_file.h"
-#include "common/scope_exit.h"
+#include "common/files/write_turn_windows.h"
 #include "common/system/win_error.h"
 #include "common/text/utf.h"
 
@@ -11,15 +11,6 @@ namespace {
 
 HANDLE handleOf(std::intptr_t h) {
   return reinterpret_cast<HANDLE>(h);
-}
-
-// Writers of one file take turns through an exclusive lock on one byte far past any log's end,
-// so no reader or writer of the data ever meets it.
-OVERLAPPED turnLock() {
-  OVERLAPPED at{};
-  at.Offset = 0xFFFFFFFE;
-  at.OffsetHigh = 0x7FFFFFFF;
-  return at;
 }
 
 }  // namespace
@@ -40,25 +31,15 @@ Result<AppendFile> AppendFile::open(const std::string& path) {
 
 Status AppendFile::append(std::string_view bytes) {
   const HANDLE h = handleOf(handle_.get());
-  // Windows needs no turns for appends; Wine finds the end and writes there in two steps, and
-  // two writers between them overwrite each other.
-  OVERLAPPED lock = turnLock();
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, /*dwReserved=*/0, /*nNumberOfBytesToLockLow=*/1,
-                  /*nNumberOfBytesToLockHigh=*/0, &lock)) {
-    return winError(GetLastError());
-  }
-  const ScopeExit unlock([&] {
-    OVERLAPPED at = turnLock();
-    UnlockFileEx(h, /*dwReserved=*/0, /*nNumberOfBytesToUnlockLow=*/1,
-                 /*nNumberOfBytesToUnlockHigh=*/0, &at);
+  return inWriteTurn(h, [&]() -> Status {
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                   /*lpOverlapped=*/nullptr)) {
+      return winError(GetLastError());
+    }
+    if (written != bytes.size()) return Error{"dosyaya tam yazılamadı"};
+    return {};
   });
-  DWORD written = 0;
-  if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                 /*lpOverlapped=*/nullptr)) {
-    return winError(GetLastError());
-  }
-  if (written != bytes.size()) return Error{"dosyaya tam yazılamadı"};
-  return {};
 }
 
 Status AppendFile::flushToDisk() {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "common/files/log_file.h"
-#include "common/scope_exit.h"
+#include "common/files/write_turn_windows.h"
 #include "common/system/win_error.h"
 #include "common/text/utf.h"
 
@@ -11,33 +11,6 @@ namespace {
 
 HANDLE handleOf(std::intptr_t h) {
   return reinterpret_cast<HANDLE>(h);
-}
-
-// Writers of one file take turns through an exclusive lock on one byte far past any log's end,
-// so no reader or writer of the data ever meets it: the same byte as AppendFile's, so that both
-// kinds of writer of one file take turns together.
-OVERLAPPED turnLock() {
-  OVERLAPPED at{};
-  at.Offset = 0xFFFFFFFE;
-  at.OffsetHigh = 0x7FFFFFFF;
-  return at;
-}
-
-// Runs `step` in the file's turn: Windows needs none for appends, but Wine finds the end and
-// writes there in two steps, and two writers between them overwrite each other.
-template <class Step>
-Status inTurn(HANDLE h, Step step) {
-  OVERLAPPED lock = turnLock();
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, /*dwReserved=*/0, /*nNumberOfBytesToLockLow=*/1,
-                  /*nNumberOfBytesToLockHigh=*/0, &lock)) {
-    return winError(GetLastError());
-  }
-  const ScopeExit unlock([&] {
-    OVERLAPPED at = turnLock();
-    UnlockFileEx(h, /*dwReserved=*/0, /*nNumberOfBytesToUnlockLow=*/1,
-                 /*nNumberOfBytesToUnlockHigh=*/0, &at);
-  });
-  return step();
 }
 
 }  // namespace
@@ -59,7 +32,7 @@ Result<LogFile> LogFile::open(const std::string& path) {
 
 Status LogFile::append(std::string_view bytes) {
   const HANDLE h = handleOf(handle_.get());
-  return inTurn(h, [&]() -> Status {
+  return inWriteTurn(h, [&]() -> Status {
     // Both halves of the offset all ones: at the end of the file as it is now.
     OVERLAPPED atEnd{};
     atEnd.Offset = 0xFFFFFFFF;
@@ -81,7 +54,7 @@ Result<std::uintmax_t> LogFile::size() const {
 
 Status LogFile::empty() {
   const HANDLE h = handleOf(handle_.get());
-  return inTurn(h, [&]() -> Status {
+  return inWriteTurn(h, [&]() -> Status {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(h, start, /*lpNewFilePointer=*/nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
       return winError(GetLastError());
