@@ -182,7 +182,8 @@ def test_a_till_killed_at_each_step_of_the_switch_starts_and_serves(till, feed, 
     started = len(t.log())
     t.start(t.logon_command())
     assert t.version() in ((restarts_as,) if restarts_as else (VERSION, NEXT_VERSION))
-    assert says in t.log()[started:]
+    # The start clears what the switch left beside serving, so its line may come just after.
+    t.wait_log(says, after=started)
     # Whatever the step, the till settles: the release is taken (again) and serves.
     t.wait_version(NEXT_VERSION, timeout=150)
     if digest(t.installed) != digest(DRAVOK_NEXT_EXE):
