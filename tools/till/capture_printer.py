@@ -32,7 +32,7 @@ import time
 import tty
 from pathlib import Path
 
-from .scale import SERIAL_MAP
+from .com_port import ComPortDevice
 
 # ESC t n numbers and the Python codecs that decode them; the printer's power-on table is PC437.
 CODE_PAGES = {0: "cp437", 12: "cp857", 13: "cp857", 61: "cp857", 48: "cp1254", 16: "cp1252",
@@ -435,7 +435,7 @@ class CapturePrinter:
             self._thread = None
 
 
-class SerialCapturePrinter(CapturePrinter):
+class SerialCapturePrinter(CapturePrinter, ComPortDevice):
     """The same printer on a pseudo-terminal (its slave side `pty`, which attach() makes a COM
     port of a Wine prefix), read by a thread of its own. Every byte that came over the line is
     kept as well (line_bytes(), status requests included), and line_settings() tells what the
@@ -513,20 +513,7 @@ class SerialCapturePrinter(CapturePrinter):
             self._line.clear()
 
     def attach(self, prefix, com, device=r"\Device\DravokPrinter0"):
-        """Makes COMn of the prefix this printer: the DOS device link now; the serial map entry
-        needs a running wineserver (the map is volatile), see add_to_serial_map."""
-        prefix.dosdevice(com.lower(), self.pty)
-        self.com = com
-        self.device = device
-        return self
-
-    def add_to_serial_map(self, prefix):
-        prefix.reg_add(SERIAL_MAP, self.device, self.com)
-
-    def detach(self, prefix):
-        link = prefix.path / "dosdevices" / self.com.lower()
-        if link.is_symlink():
-            link.unlink()
+        return super().attach(prefix, com, device)
 
     def stop(self):
         self._stopping.set()

@@ -3,13 +3,13 @@ import json
 import socket
 import subprocess
 
+from .com_port import ComPortDevice
 from .process import module_command, stop_process
 
-SERIAL_MAP = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
 SCALE_COM = "COM7"  # the port the tests and the demo give the simulated scale
 
 
-class ScaleSim:
+class ScaleSim(ComPortDevice):
     """One simulated scale on a pseudo-terminal of its own, driven over its control port."""
 
     def __init__(self, **options):
@@ -67,20 +67,7 @@ class ScaleSim:
         self.command("clear")
 
     def attach(self, prefix, com=SCALE_COM, device=r"\Device\DravokScale0"):
-        """Makes COMn of the prefix the scale: the DOS device link now; the serial map entry
-        needs a running wineserver (the map is volatile), see add_to_serial_map."""
-        prefix.dosdevice(com.lower(), self.pty)
-        self.com = com
-        self.device = device
-        return self
-
-    def add_to_serial_map(self, prefix):
-        prefix.reg_add(SERIAL_MAP, self.device, self.com)
-
-    def detach(self, prefix):
-        link = prefix.path / "dosdevices" / self.com.lower()
-        if link.is_symlink():
-            link.unlink()
+        return super().attach(prefix, com, device)
 
     def stop(self):
         if self._conn is not None:

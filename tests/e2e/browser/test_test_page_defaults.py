@@ -5,7 +5,8 @@ unanswered. Screenshots of the page after load and of the question are kept unde
 from till.browser import element_text, replies
 from till.devtools import Chromium
 from till.paths import ARTIFACTS, VERSION
-from till.scale import SCALE_COM, SERIAL_MAP
+from till.com_port import SERIAL_MAP
+from till.scale import SCALE_COM
 
 LOADED = "ping,printers,ports"
 Z_BUTTON = "document.querySelector('#commands button[data-cmd=zreport]')"

@@ -10,12 +10,11 @@ import uuid
 import pytest
 
 from till import net
-from till.agent import Agent
 from till.browser import element_text, replies, run_steps
-from till.capture_printer import CapturePrinter, text_of
+from till.capture_printer import text_of
 from till.devtools import CHROMIUM, Chromium
+from till.kitchen_till import kitchen_till
 from till.procs import wait_for
-from till.settings import set_network_printers
 from till.test_page_server import TestPageServer
 
 FOLDER = "bekleyen-fisler"
@@ -49,16 +48,8 @@ def held_files(prefix):
 
 @pytest.fixture(scope="module")
 def held_till(shared_prefix):
-    kitchen = CapturePrinter(port=0).start()
-    prefix = shared_prefix("held-receipts")
-    set_network_printers(prefix, {"Mutfak": f"127.0.0.1:{kitchen.port}"})
-    agent = Agent(prefix).start()
-    try:
-        yield {"agent": agent, "kitchen": kitchen, "prefix": prefix}
-    finally:
-        agent.stop()
-        set_network_printers(prefix, {})
-        kitchen.stop()
+    with kitchen_till(shared_prefix("held-receipts")) as parts:
+        yield parts
 
 
 @pytest.fixture

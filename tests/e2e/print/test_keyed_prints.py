@@ -7,10 +7,9 @@ import uuid
 
 import pytest
 
-from till.agent import Agent
-from till.capture_printer import CapturePrinter, text_of
+from till.capture_printer import text_of
+from till.kitchen_till import kitchen_till
 from till.procs import wait_for
-from till.settings import set_network_printers
 
 JOURNAL = "yazdirma-gunlugu.jsonl"
 UNKNOWN = {"error": "Bu fişin yazdırılıp yazdırılmadığı bilinmiyor; kağıda bakın, gerekirse yeni "
@@ -47,16 +46,8 @@ def journal_steps(prefix, key):
 
 @pytest.fixture(scope="module")
 def keyed_till(shared_prefix):
-    kitchen = CapturePrinter(port=0).start()
-    prefix = shared_prefix("keyed-prints")
-    set_network_printers(prefix, {"Mutfak": f"127.0.0.1:{kitchen.port}"})
-    agent = Agent(prefix).start()
-    try:
-        yield {"agent": agent, "kitchen": kitchen, "prefix": prefix}
-    finally:
-        agent.stop()
-        set_network_printers(prefix, {})
-        kitchen.stop()
+    with kitchen_till(shared_prefix("keyed-prints")) as parts:
+        yield parts
 
 
 @pytest.fixture
