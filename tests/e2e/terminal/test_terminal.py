@@ -26,9 +26,15 @@ def test_bridge_files_are_written_once_and_left_alone_when_identical(fresh_prefi
     app_dir = fresh_prefix.app_dir()
     agent = Agent(fresh_prefix).start()
     try:
-        for name in BRIDGE_FILES:
-            built = (WINDOWS_BUILD / "bridge-program" / name).read_bytes()
-            assert (app_dir / name).read_bytes() == built, name
+        # The agent writes them beside serving, so the first /ping may come before they are there.
+        built = {name: (WINDOWS_BUILD / "bridge-program" / name).read_bytes()
+                 for name in BRIDGE_FILES}
+
+        def written():
+            return all((app_dir / name).is_file() and (app_dir / name).read_bytes() == built[name]
+                       for name in BRIDGE_FILES)
+
+        assert wait_for(written, 60), sorted(p.name for p in app_dir.iterdir())
         times = {name: os.stat(app_dir / name).st_mtime_ns for name in BRIDGE_FILES}
     finally:
         agent.stop()
